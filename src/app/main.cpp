@@ -1,0 +1,38 @@
+#include "app/paths.h"
+#include "app/singleinstance.h"
+#include "app/splash.h"
+#include "data/hcdata.h"
+#include "mainwindow/main.h"
+#include <QApplication>
+#include <QFileInfo>
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // The first character of the program file's name unchanged, the rest lower-cased.
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    app.setApplicationName(base.left(1) + base.mid(1).toLower());
+
+    SingleInstance guard(AppPaths::programDir());
+    if (guard.anotherRunning())
+        return 0;
+    guard.listen();
+
+    auto splash = std::make_unique<TSplashForm>();
+    splash->show();
+    splash->repaint();
+    splash->SetStatusText(QStringLiteral("准备启动..."));
+    QApplication::setApplicationDisplayName(QStringLiteral("衡川人事档案管理系统 V4.1 网络版"));
+
+    TDM dm;
+    if (!dm.create(splash.get()))
+        return 0;
+
+    TfrmMain w;
+    guard.setWindow(&w);
+    splash.reset();
+    w.showMaximized();
+    const int rc = app.exec();
+    return rc;
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include <QObject>
+
+class QWidget;
+class QLineEdit;
+
+namespace UiUtil {
+// Enter moves the focus to the next control (Enter on a button still presses it).
+void enterMovesFocus(QWidget *dialog);
+// Clicking the box selects its whole text.
+void selectAllOnClick(QLineEdit *edit);
+}

@@ -1,0 +1,243 @@
+#include "data/hcdata.h"
+#include "app/appconfig.h"
+#include "app/msgbox.h"
+#include "app/paths.h"
+#include "app/splash.h"
+#include "data/connsettings.h"
+#include "data/localservice.h"
+#include "data/loginnetset.h"
+#include "data/schema.h"
+#include <QApplication>
+#include <QFile>
+#include <QSqlError>
+#include <QThread>
+#include <QUuid>
+
+QString CurrentOperator;
+bool LoginDone = false;
+bool LeaveReleased = false;
+QString SelectedKey;
+bool IsLocalServer = false;
+QString ServerHost;
+QString MySqlDir;
+TDM *DM = nullptr;
+
+DbError::DbError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+
+ConnParams ConnParams::make(bool local, const QString &host, const QString &port)
+{
+    ConnParams p;
+    p.local = local;
+    p.host = local ? QStringLiteral("127.0.0.1") : host.trimmed();
+    p.port = port.trimmed().toInt();
+    return p;
+}
+
+TDM::TDM() { DM = this; }
+
+TDM::~TDM()
+{
+    disconnect();
+    shutdown();
+    if (DM == this)
+        DM = nullptr;
+}
+
+QString TDM::localFilePath() { return AppPaths::file(QStringLiteral("persontemp.mdb")); }
+
+QSqlDatabase TDM::db() const { return QSqlDatabase::database(connectionName(), false); }
+
+bool TDM::isConnected() const { return QSqlDatabase::contains(connectionName()) && db().isOpen(); }
+
+bool TDM::connectTo(const ConnParams &p, QString *error)
+{
+    disconnect();
+    QSqlDatabase d = QSqlDatabase::contains(connectionName())
+                         ? QSqlDatabase::database(connectionName(), false)
+                         : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName());
+    d.setDatabaseName(Schema::databaseName());
+    d.setPort(p.port);
+    d.setHostName(p.local ? QStringLiteral("127.0.0.1") : p.host);
+    if (p.local) {
+        d.setUserName(QStringLiteral("root"));
+        d.setPassword(QString());
+    } else {
+        d.setUserName(QStringLiteral("dbremote"));
+        d.setPassword(AppConfig::databasePassword());
+    }
+    d.setConnectOptions(QString());
+    if (!d.open()) {
+        if (error)
+            *error = d.lastError().text();
+        return false;
+    }
+    QSqlQuery q(d);
+    q.exec(QStringLiteral("SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci"));
+    return true;
+}
+
+void TDM::disconnect()
+{
+    if (QSqlDatabase::contains(connectionName()))
+        db().close();
+}
+
+QSqlQuery TDM::run(const QString &sql, const QVariantList &binds) const
+{
+    QSqlQuery q(db());
+    q.setForwardOnly(false);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok)
+        throw DbError(q.lastError().text());
+    return q;
+}
+
+QVariant TDM::scalar(const QString &sql, const QVariantList &binds) const
+{
+    QSqlQuery q = run(sql, binds);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+int TDM::exec(const QString &sql, const QVariantList &binds) const { return run(sql, binds).numRowsAffected(); }
+
+void TDM::adoptService(std::unique_ptr<LocalDbService> service) { m_service = std::move(service); }
+
+void TDM::shutdown()
+{
+    if (m_service) {
+        m_service->stop();
+        m_service.reset();
+    }
+}
+
+static void status(TSplashForm *splash, const QString &text)
+{
+    if (splash)
+        splash->SetStatusText(text);
+}
+
+bool TDM::prepareServer(TSplashForm *splash, QString *error)
+{
+    m_service = std::make_unique<LocalDbService>(AppPaths::programDir());
+    MySqlDir = m_service->serverFolder();
+    // The local server listens on the port of the settings (3310 until there are any).
+    int port = AppConfig::number(QStringLiteral("Server/DefaultPort"));
+    if (ConnSettings::exists()) {
+        const int p = ConnSettings::read(ConnSettings::filePath()).port.trimmed().toInt();
+        if (p > 0 && p < 65536)
+            port = p;
+    }
+    if (!m_service->writeConfig(port, {}, error))
+        return false;
+    status(splash, QStringLiteral("开始加载数据库..."));
+    if (!m_service->isInitialised() && m_service->runningPid() == 0 && !m_service->initialise(error))
+        return false;
+    status(splash, QStringLiteral("数据库加载完成"));
+    status(splash, QStringLiteral("开始启动MySql服务..."));
+    if (!m_service->start(error) || !m_service->waitReady(AppConfig::serverStartTimeoutMs(), error))
+        return false;
+    const bool ok = Schema::ensure(QSqlDatabase::database(m_service->adminConnectionName(), false), error);
+    m_service->closeAdmin();
+    if (!ok)
+        return false;
+    status(splash, QStringLiteral("MySql服务启动完成，准备启动软件..."));
+    return true;
+}
+
+bool TDM::create(TSplashForm *splash)
+{
+    if (!QFile::exists(localFilePath())) {
+        Msg::error(nullptr, QStringLiteral("错误"), QStringLiteral("没有找到临时数据库文件，请重新安装软件解决！"));
+        return false;
+    }
+    QString error;
+    if (!prepareServer(splash, &error)) {
+        Msg::failure(nullptr, error);
+        return false;
+    }
+    if (ConnSettings::exists()) {
+        const ConnSettings s = ConnSettings::read(ConnSettings::filePath());
+        ServerHost = s.server;
+        int stage = 0;
+        if (!s.stageNumber(&stage, &error)) {
+            Msg::failure(nullptr, error);
+            return false;
+        }
+        IsLocalServer = stage == 1;
+        if (!connectTo(ConnParams::make(IsLocalServer, ServerHost, s.port), &error)) {
+            Msg::failure(nullptr, error);
+            return false;
+        }
+        return true;
+    }
+    Tfrmlogin_net_set dlg;
+    dlg.exec();
+    return isConnected() && !dlg.exitRequested();
+}
+
+DbTransaction::DbTransaction()
+{
+    QSqlDatabase d = DM->db();
+    // A transaction already running (a caller's) is left to its owner.
+    QSqlQuery q(d);
+    if (q.exec(QStringLiteral("SELECT @@in_transaction")) && q.next() && q.value(0).toInt() == 1)
+        return;
+    if (!d.transaction())
+        throw DbError(d.lastError().text());
+    m_own = true;
+}
+
+DbTransaction::~DbTransaction()
+{
+    if (m_own && !m_done)
+        DM->db().rollback();
+}
+
+void DbTransaction::commit()
+{
+    if (!m_own || m_done)
+        return;
+    if (!DM->db().commit())
+        throw DbError(DM->db().lastError().text());
+    m_done = true;
+}
+
+TempDb::TempDb() : m_name(QStringLiteral("FDCon_Temp_") + QUuid::createUuid().toString(QUuid::Id128))
+{
+    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    d.setDatabaseName(TDM::localFilePath());
+    d.open();
+}
+
+TempDb::~TempDb()
+{
+    { QSqlDatabase::database(m_name, false).close(); }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase TempDb::db() const { return QSqlDatabase::database(m_name, false); }
+bool TempDb::isOpen() const { return db().isOpen(); }
+
+QSqlQuery TempDb::run(const QString &sql, const QVariantList &binds) const
+{
+    if (!isOpen())
+        throw DbError(db().lastError().text());
+    QSqlQuery q(db());
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok)
+        throw DbError(q.lastError().text());
+    return q;
+}
+
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }

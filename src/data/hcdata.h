@@ -1,0 +1,112 @@
+#pragma once
+// The data module: the connection to the personnel database, the shared
+// query operations, the local settings file and the run-time values shared
+// by every screen.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+
+class LocalDbService;
+class TSplashForm;
+
+// Shared run-time values.
+extern QString CurrentOperator;
+extern bool LoginDone;
+extern bool LeaveReleased;
+extern QString SelectedKey;
+extern bool IsLocalServer;
+extern QString ServerHost;
+extern QString MySqlDir;
+
+// A failed statement; what() / message() carry the driver's own text.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString &message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Connection parameters of the personnel database.
+struct ConnParams {
+    bool local = true;
+    QString host;
+    int port = 3310;
+    // Local mode: root from this machine; network mode: the shared account.
+    static ConnParams make(bool local, const QString &host, const QString &port);
+};
+
+class TDM {
+public:
+    TDM();
+    ~TDM();
+    TDM(const TDM &) = delete;
+    TDM &operator=(const TDM &) = delete;
+
+    // Start-up: prepares and starts the local server, connects from the
+    // settings file or through the connection dialog. False: the program ends.
+    bool create(TSplashForm *splash);
+
+    // The connection to persondata41.
+    QSqlDatabase db() const;
+    bool isConnected() const;
+    bool connectTo(const ConnParams &p, QString *error);
+    void disconnect();
+
+    // Statements with bound values ("?" placeholders); throw DbError.
+    QSqlQuery run(const QString &sql, const QVariantList &binds = {}) const;
+    QVariant scalar(const QString &sql, const QVariantList &binds = {}) const;
+    int exec(const QString &sql, const QVariantList &binds = {}) const;  // rows affected
+
+    LocalDbService *service() const { return m_service.get(); }
+    // Takes over a running service (tests).
+    void adoptService(std::unique_ptr<LocalDbService> service);
+    // Stops the local server if this program started it.
+    void shutdown();
+
+    static QString connectionName() { return QStringLiteral("FDCon1"); }
+    static QString localFilePath();  // persontemp.mdb
+
+private:
+    bool prepareServer(TSplashForm *splash, QString *error);
+    std::unique_ptr<LocalDbService> m_service;
+};
+
+extern TDM *DM;
+
+// A transaction on the personnel database, started unless one already runs;
+// rolled back when it goes out of scope uncommitted.
+class DbTransaction {
+public:
+    DbTransaction();
+    ~DbTransaction();
+    void commit();
+
+private:
+    bool m_own = false;
+    bool m_done = false;
+};
+
+// The local settings file, connected only for the length of one use.
+class TempDb {
+public:
+    TempDb();
+    ~TempDb();
+    QSqlDatabase db() const;
+    bool isOpen() const;
+    QSqlQuery run(const QString &sql, const QVariantList &binds = {}) const;  // throws DbError
+
+private:
+    QString m_name;
+};
+
+// Hourglass while alive; restored also when an exception leaves the scope.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+};

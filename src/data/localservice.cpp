@@ -1,0 +1,248 @@
+#include "data/localservice.h"
+#include "data/inifile.h"
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QStandardPaths>
+#include <QThread>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+QString findTool(const QStringList &names)
+{
+    for (const QString &n : names) {
+        QString p = QStandardPaths::findExecutable(n);
+        if (p.isEmpty())
+            p = QStandardPaths::findExecutable(n, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+        if (!p.isEmpty())
+            return p;
+    }
+    return {};
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0)
+        return false;
+    // A zombie or an unrelated process that reused the pid does not count.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray s = stat.readAll();
+        const int close = s.lastIndexOf(')');
+        if (close > 0 && close + 2 < s.size() && s[close + 2] == 'Z')
+            return false;
+        const int open = s.indexOf('(');
+        const QByteArray comm = s.mid(open + 1, close - open - 1);
+        if (!comm.contains("mariadb") && !comm.contains("mysqld"))
+            return false;
+    }
+    return true;
+}
+
+QString tailOf(const QString &path, int lines)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList all = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return all.mid(qMax(0, all.size() - lines)).join(QLatin1Char('\n'));
+}
+}
+
+LocalDbService::LocalDbService(const QString &programDir) : m_dir(QDir(programDir).absolutePath()) {}
+
+QString LocalDbService::serverFolder() const { return m_dir + QStringLiteral("/mysql"); }
+QString LocalDbService::configPath() const { return serverFolder() + QStringLiteral("/my.ini"); }
+QString LocalDbService::dataDir() const { return m_dir + QStringLiteral("/data"); }
+QString LocalDbService::pidPath() const { return serverFolder() + QStringLiteral("/mysqld.pid"); }
+QString LocalDbService::errorLogPath() const { return serverFolder() + QStringLiteral("/mysqld.err"); }
+
+QString LocalDbService::socketPath() const
+{
+    const QString p = serverFolder() + QStringLiteral("/mysqld.sock");
+    if (p.toLocal8Bit().size() < 100)
+        return p;
+    // Unix socket paths are limited in length; use a short name tied to this folder.
+    const QByteArray h = QCryptographicHash::hash(m_dir.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QDir::tempPath() + QStringLiteral("/hcperson-") + QString::fromLatin1(h) + QStringLiteral(".sock");
+}
+
+bool LocalDbService::runningAsRoot() { return ::geteuid() == 0; }
+
+bool LocalDbService::writeConfig(int port, const QStringList &extraKeys, QString *error)
+{
+    if (!QDir().mkpath(serverFolder())) {
+        if (error)
+            *error = QStringLiteral("无法创建文件夹：%1").arg(serverFolder());
+        return false;
+    }
+    IniFile ini(configPath());
+    ini.load();
+    const QString s = QStringLiteral("mysqld");
+    ini.setValue(s, QStringLiteral("datadir"), dataDir());
+    ini.setValue(s, QStringLiteral("basedir"), QStringLiteral("/usr"));
+    ini.setValue(s, QStringLiteral("port"), QString::number(port));
+    ini.setValue(s, QStringLiteral("socket"), socketPath());
+    ini.setValue(s, QStringLiteral("pid-file"), pidPath());
+    ini.setValue(s, QStringLiteral("log-error"), errorLogPath());
+    for (const QString &kv : extraKeys) {
+        const int eq = kv.indexOf(QLatin1Char('='));
+        ini.setValue(s, eq < 0 ? kv : kv.left(eq), eq < 0 ? QString() : kv.mid(eq + 1));
+    }
+    ini.setValue(QStringLiteral("client"), QStringLiteral("socket"), socketPath());
+    if (!ini.save()) {
+        if (error)
+            *error = ini.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool LocalDbService::isInitialised() const
+{
+    return QFileInfo::exists(dataDir() + QStringLiteral("/mysql/user.frm")) ||
+           QFileInfo::exists(dataDir() + QStringLiteral("/mysql/global_priv.frm"));
+}
+
+bool LocalDbService::initialise(QString *error)
+{
+    const QString tool = findTool({QStringLiteral("mariadb-install-db"), QStringLiteral("mysql_install_db")});
+    if (tool.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("没有找到数据库初始化程序 mariadb-install-db，请重新安装软件解决！");
+        return false;
+    }
+    QDir().mkpath(dataDir());
+    QStringList args{QStringLiteral("--defaults-file=") + configPath(),
+                     QStringLiteral("--auth-root-authentication-method=normal"),
+                     QStringLiteral("--skip-test-db")};
+    if (runningAsRoot())
+        args << QStringLiteral("--user=root");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(tool, args);
+    if (!p.waitForStarted(30000) || !p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("数据库初始化失败：\n") + QString::fromLocal8Bit(p.readAll()).right(2000);
+        return false;
+    }
+    return true;
+}
+
+qint64 LocalDbService::runningPid() const
+{
+    QFile f(pidPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 pid = QString::fromLatin1(f.readAll()).trimmed().toLongLong();
+    return processAlive(pid) ? pid : 0;
+}
+
+bool LocalDbService::start(QString *error)
+{
+    if (runningPid() != 0)
+        return true;
+    const QString server = findTool({QStringLiteral("mariadbd"), QStringLiteral("mysqld")});
+    if (server.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("没有找到数据库服务程序 mariadbd，请重新安装软件解决！");
+        return false;
+    }
+    QStringList args{QStringLiteral("--defaults-file=") + configPath()};
+    if (runningAsRoot())
+        args << QStringLiteral("--user=root");
+    qint64 pid = 0;
+    QProcess p;
+    p.setProgram(server);
+    p.setArguments(args);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    if (!p.startDetached(&pid)) {
+        if (error)
+            *error = QStringLiteral("无法启动数据库服务：%1").arg(p.errorString());
+        return false;
+    }
+    m_startedPid = pid;
+    return true;
+}
+
+QString LocalDbService::adminConnectionName() const { return QStringLiteral("hc_admin_") + m_dir; }
+
+bool LocalDbService::openAdmin(QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::contains(adminConnectionName())
+                          ? QSqlDatabase::database(adminConnectionName(), false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), adminConnectionName());
+    if (db.isOpen())
+        return true;
+    db.setHostName(QStringLiteral("localhost"));
+    db.setUserName(QStringLiteral("root"));
+    db.setConnectOptions(QStringLiteral("UNIX_SOCKET=%1;MYSQL_OPT_CONNECT_TIMEOUT=5").arg(socketPath()));
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void LocalDbService::closeAdmin()
+{
+    if (QSqlDatabase::contains(adminConnectionName())) {
+        { QSqlDatabase::database(adminConnectionName(), false).close(); }
+        QSqlDatabase::removeDatabase(adminConnectionName());
+    }
+}
+
+bool LocalDbService::waitReady(int timeoutMs, QString *error)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QString last;
+    while (true) {
+        if (QFileInfo::exists(socketPath()) && openAdmin(&last))
+            return true;
+        if (m_startedPid != 0 && !processAlive(m_startedPid)) {
+            if (error)
+                *error = QStringLiteral("数据库服务启动失败：\n") + tailOf(errorLogPath(), 8);
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            if (error)
+                *error = QStringLiteral("数据库服务在规定时间内没有启动完成，请检查！\n") + last;
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(100);
+    }
+}
+
+bool LocalDbService::stop(int timeoutMs)
+{
+    closeAdmin();
+    if (m_startedPid == 0)
+        return true;
+    const qint64 pid = m_startedPid;
+    m_startedPid = 0;
+    if (!processAlive(pid))
+        return true;
+    // SIGTERM is the server's clean shutdown.
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    QDeadlineTimer deadline(timeoutMs);
+    while (processAlive(pid)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}

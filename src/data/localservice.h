@@ -1,0 +1,44 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The MariaDB server of this program folder: configuration, data directory,
+// socket and pid file all live inside the program folder; the machine's
+// system-wide service is never used.
+class LocalDbService {
+public:
+    explicit LocalDbService(const QString &programDir);
+
+    QString serverFolder() const;  // the "mysql" folder beside the program
+    QString configPath() const;    // mysql/my.ini
+    QString dataDir() const;       // data
+    QString socketPath() const;
+    QString pidPath() const;
+    QString errorLogPath() const;
+
+    // Writes the mysqld keys of the configuration (other lines stay).
+    bool writeConfig(int port, const QStringList &extraKeys, QString *error);
+    bool isInitialised() const;
+    // Creates the system tables of an empty data directory.
+    bool initialise(QString *error);
+    // Pid of this folder's running server, or 0.
+    qint64 runningPid() const;
+    // Starts the server unless this folder's server already runs.
+    bool start(QString *error);
+    // Waits until the server accepts connections, at most timeoutMs.
+    bool waitReady(int timeoutMs, QString *error);
+    // Shuts down a server this object started and waits for it to end.
+    bool stop(int timeoutMs = 120000);
+    bool startedByUs() const { return m_startedPid != 0; }
+
+    // Name of a root connection through the socket (created on demand).
+    QString adminConnectionName() const;
+    bool openAdmin(QString *error);
+    void closeAdmin();
+
+    static bool runningAsRoot();
+
+private:
+    QString m_dir;
+    qint64 m_startedPid = 0;
+};

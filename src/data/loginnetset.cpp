@@ -1,0 +1,206 @@
+#include "data/loginnetset.h"
+#include "app/msgbox.h"
+#include "app/uiutil.h"
+#include "data/connsettings.h"
+#include "data/hcdata.h"
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTcpSocket>
+#include <QVBoxLayout>
+
+static QPixmap bannerPicture(int w, int h)
+{
+    QPixmap pm(w, h);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, w, 0);
+    g.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
+    g.setColorAt(1, QColor(0x6f, 0xa8, 0xdc));
+    p.fillRect(pm.rect(), g);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(18);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect().adjusted(16, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("数据库连接设置"));
+    return pm;
+}
+
+Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmlogin_net_set"));
+    setWindowTitle(QStringLiteral("系统登陆设置"));
+    auto *banner = new QLabel(this);
+    banner->setPixmap(bannerPicture(360, 56));
+
+    auto *lblServer = new QLabel(QStringLiteral("服务器电脑名或IP"), this);
+    CheckBox1 = new QCheckBox(QStringLiteral("本机就是服务器电脑"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setStyleSheet(QStringLiteral("color: blue;"));
+    EdtServerName = new QLineEdit(this);
+    EdtServerName->setObjectName(QStringLiteral("EdtServerName"));
+    EdtServerName->setToolTip(QStringLiteral("填写用作服务器电脑的名称或IP地址"));
+    auto *lblPort = new QLabel(QStringLiteral("端    口"), this);
+    EdtPort = new QLineEdit(QStringLiteral("3310"), this);
+    EdtPort->setObjectName(QStringLiteral("EdtPort"));
+    EdtPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtPort));
+    BtnConnect = new QPushButton(QStringLiteral("连接(&C)"), this);
+    BtnConnect->setObjectName(QStringLiteral("BtnConnect"));
+    BtnSaveInI = new QPushButton(QStringLiteral("保存(&S)"), this);
+    BtnSaveInI->setObjectName(QStringLiteral("BtnSaveInI"));
+    BtnExit = new QPushButton(QStringLiteral("退出(&X)"), this);
+    BtnExit->setObjectName(QStringLiteral("BtnExit"));
+    for (QPushButton *b : {BtnConnect, BtnSaveInI, BtnExit})
+        b->setAutoDefault(false);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(lblServer, 0, 0);
+    grid->addWidget(CheckBox1, 0, 1);
+    grid->addWidget(EdtServerName, 1, 0, 1, 2);
+    grid->addWidget(lblPort, 2, 0);
+    grid->addWidget(EdtPort, 2, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtnConnect);
+    buttons->addWidget(BtnSaveInI);
+    buttons->addWidget(BtnExit);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 8);
+    outer->addWidget(banner);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(12, 4, 12, 0);
+    body->addLayout(grid);
+    body->addLayout(buttons);
+    outer->addLayout(body);
+    setFixedSize(sizeHint().expandedTo(QSize(360, 200)));
+
+    UiUtil::selectAllOnClick(EdtServerName);
+    UiUtil::selectAllOnClick(EdtPort);
+    UiUtil::enterMovesFocus(this);
+    EdtPort->installEventFilter(this);
+
+    connect(CheckBox1, &QCheckBox::clicked, this, &Tfrmlogin_net_set::CheckBox1Click);
+    connect(BtnConnect, &QPushButton::clicked, this, &Tfrmlogin_net_set::BtnConnectClick);
+    connect(BtnSaveInI, &QPushButton::clicked, this, &Tfrmlogin_net_set::BtnSaveInIClick);
+    connect(BtnExit, &QPushButton::clicked, this, &Tfrmlogin_net_set::BtnExitClick);
+}
+
+void Tfrmlogin_net_set::showEvent(QShowEvent *e)
+{
+    BtnSaveInI->setEnabled(false);
+    QDialog::showEvent(e);
+}
+
+bool Tfrmlogin_net_set::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (obj == EdtPort && ev->type() == QEvent::FocusOut && EdtPort->text().isEmpty())
+        EdtPort->setText(QStringLiteral("3310"));
+    return QDialog::eventFilter(obj, ev);
+}
+
+void Tfrmlogin_net_set::CheckBox1Click()
+{
+    if (CheckBox1->isChecked()) {
+        EdtServerName->setText(QStringLiteral("127.0.0.1"));
+        EdtServerName->setEnabled(false);
+        BtnConnect->setFocus();
+    } else {
+        EdtServerName->setEnabled(true);
+        EdtServerName->clear();
+        EdtServerName->setFocus();
+    }
+}
+
+QString Tfrmlogin_net_set::knownFailureText(const QString &driverMessage)
+{
+    const QString m = driverMessage.trimmed();
+    // Socket errors: Windows numbers and their Linux counterparts.
+    if (m.contains(QLatin1String("10061")) || m.contains(QLatin1String("(111)")))
+        return QStringLiteral("无法连接到服务器，请检查MySql服务是否开启？");
+    if (m.contains(QLatin1String("10051")) || m.contains(QLatin1String("(101)")))
+        return QStringLiteral("网络暂时不通，请检查！");
+    return {};
+}
+
+QString Tfrmlogin_net_set::probeFailureText(const QString &host, int port)
+{
+    // The client library reports a failed non-blocking connect as "in progress"
+    // (115); a plain socket tells refused from unreachable.
+    QTcpSocket probe;
+    probe.connectToHost(host, static_cast<quint16>(port));
+    if (probe.waitForConnected(3000)) {
+        probe.abort();
+        return {};
+    }
+    if (probe.error() == QAbstractSocket::ConnectionRefusedError)
+        return QStringLiteral("无法连接到服务器，请检查MySql服务是否开启？");
+    if (probe.error() == QAbstractSocket::NetworkError)
+        return QStringLiteral("网络暂时不通，请检查！");
+    return {};
+}
+
+void Tfrmlogin_net_set::BtnConnectClick()
+{
+    if (EdtServerName->text().trimmed().isEmpty()) {
+        Msg::info(this, QStringLiteral("提醒"), QStringLiteral("请填写服务器电脑名称或IP地址！"));
+        EdtServerName->setFocus();
+        return;
+    }
+    if (EdtPort->text().trimmed().isEmpty()) {
+        Msg::info(this, QStringLiteral("提醒"), QStringLiteral("请填写端口，默认是3310！"));
+        EdtPort->setFocus();
+        return;
+    }
+    QString error;
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = DM->connectTo(ConnParams::make(CheckBox1->isChecked(), EdtServerName->text(), EdtPort->text()), &error);
+    }
+    if (ok) {
+        Msg::info(this, QStringLiteral("提醒"), QStringLiteral("与服务器数据库连接成功，请保存设置！"));
+        BtnSaveInI->setEnabled(true);
+        BtnSaveInI->setFocus();
+        return;
+    }
+    QString known = knownFailureText(error);
+    if (known.isEmpty() && error.contains(QLatin1String("(115)")))
+        known = probeFailureText(CheckBox1->isChecked() ? QStringLiteral("127.0.0.1") : EdtServerName->text().trimmed(),
+                                 EdtPort->text().trimmed().toInt());
+    if (!known.isEmpty())
+        Msg::warn(this, QStringLiteral("提示"), known);
+    else
+        Msg::failure(this, error);
+}
+
+void Tfrmlogin_net_set::BtnSaveInIClick()
+{
+    ConnSettings s;
+    s.server = EdtServerName->text().trimmed();
+    s.port = EdtPort->text().trimmed();
+    s.stage = CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    QString error;
+    if (!ConnSettings::write(ConnSettings::filePath(), s, &error)) {
+        Msg::failure(this, error);
+        return;
+    }
+    m_saved = true;
+    Msg::info(this, QStringLiteral("提醒"), QStringLiteral("数据库连接参数保存成功！请重新登陆软件。"));
+    // The program ends; it starts again with the new file.
+    m_exit = true;
+    DM->disconnect();
+    accept();
+}
+
+void Tfrmlogin_net_set::BtnExitClick()
+{
+    m_exit = true;
+    DM->disconnect();
+    reject();
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The delivered schema and first rows of the personnel database, and the
+// in-place upgrade of older databases.
+namespace Schema {
+QString databaseName();  // persondata41
+int currentVersion();
+// Statements of a script, split at ";" ending a line; comment lines dropped.
+QStringList statements(const QString &script);
+QString resourceText(const QString &name);
+
+// On an admin connection: creates the database with schema and first rows
+// when it is missing, creates the accounts, upgrades an older schema.
+bool ensure(QSqlDatabase admin, QString *error);
+// Drops and creates the database afresh (tests, data initialisation).
+bool recreate(QSqlDatabase admin, QString *error);
+// The local settings file persontemp.mdb with its tables and first row.
+bool createLocalFile(const QString &path, QString *error);
+}

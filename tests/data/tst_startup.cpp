@@ -1,0 +1,206 @@
+#include "app/appconfig.h"
+#include "app/msgbox.h"
+#include "app/paths.h"
+#include "app/splash.h"
+#include "data/connsettings.h"
+#include "data/hcdata.h"
+#include "data/localservice.h"
+#include "testenv.h"
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+// Start-up of the data module against a real server of a temporary program
+// folder: first start, second start, the settings dialog and the failures.
+class TestStartup : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_port = 0;
+
+    void writeSettings(const QString &server, const QString &port, const QString &stage)
+    {
+        QVERIFY(ConnSettings::write(ConnSettings::filePath(), {server, port, stage}));
+    }
+    static QPushButton *button(QWidget *w, const char *name) { return w->findChild<QPushButton *>(name); }
+
+private slots:
+    void initTestCase()
+    {
+        UiHooks::enable(true);
+        AppConfig::set(QStringLiteral("Startup/StatusPauseMs"), 0);
+        AppPaths::setProgramDir(m_dir.path());
+        m_port = TestEnv::freePort();
+        AppConfig::set(QStringLiteral("Server/DefaultPort"), m_port);
+    }
+    void init() { UiHooks::reset(); }
+    void cleanup() { QFile::remove(ConnSettings::filePath()); }
+
+    void missingLocalFileEndsAtOnce()
+    {
+        TDM dm;
+        QVERIFY(!dm.create(nullptr));
+        QCOMPARE(TestEnv::messages(), QStringList{"错误|没有找到临时数据库文件，请重新安装软件解决！"});
+        QVERIFY(!QFile::exists(m_dir.filePath("data")));
+    }
+
+    void firstStartInitialisesSecondKeepsData()
+    {
+        QVERIFY(TestEnv::stageProgramFolder(m_dir.path()));
+        writeSettings("127.0.0.1", QString::number(m_port), "1");
+        qint64 pid = 0;
+        {
+            TSplashForm splash;
+            TDM dm;
+            QVERIFY2(dm.create(&splash), qPrintable(TestEnv::messages().join('\n')));
+            QCOMPARE(splash.statusText(), QStringLiteral("MySql服务启动完成，准备启动软件..."));
+            QVERIFY(IsLocalServer);
+            QVERIFY(dm.service()->startedByUs());
+            pid = dm.service()->runningPid();
+            QVERIFY(pid > 0);
+            QCOMPARE(dm.scalar("select count(*) from nation_set").toInt(), 56);
+            QCOMPARE(dm.scalar("select username from operator order by id").toString(), QStringLiteral("管理员"));
+            dm.exec("insert into nation_set (nation) values (?)", {QStringLiteral("测试族")});
+            // A second data module finds this folder's server running and starts none.
+            dm.disconnect();
+        }
+        // The server was shut down cleanly at the end.
+        QVERIFY(!QFile::exists(m_dir.filePath("mysql/mysqld.pid")));
+        QCOMPARE(LocalDbService(m_dir.path()).runningPid(), 0);
+        {
+            TDM dm;
+            QVERIFY(dm.create(nullptr));
+            QCOMPARE(dm.scalar("select count(*) from nation_set").toInt(), 57);
+            LocalDbService other(m_dir.path());
+            QVERIFY(other.runningPid() > 0);
+            QVERIFY(other.start(nullptr));
+            QVERIFY(!other.startedByUs());
+        }
+    }
+
+    void damagedSettingsEnd_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("stage not a number") << QByteArray("[Ser_PersonSet]\r\nServer=Z6x6W4s2O4KaRtgBDuufDFim\r\n"
+                                                          "dk=ZVMrG9Uw7cs=\r\nStage=%%%\r\n")
+                                            << "not a valid integer";
+        QTest::newRow("bad base64 stage") << QByteArray("[Ser_PersonSet]\r\nServer=Z6x6W4s2O4KaRtgBDuufDFim\r\n"
+                                                        "dk=ZVMrG9Uw7cs=\r\nStage=abcd\r\n")
+                                          << "not a valid integer";
+    }
+    void damagedSettingsEnd()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        QFile f(ConnSettings::filePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        TDM dm;
+        QVERIFY(!dm.create(nullptr));
+        QCOMPARE(UiHooks::shown().size(), 1);
+        QCOMPARE(UiHooks::shown()[0].title, QStringLiteral("错误"));
+        QVERIFY2(UiHooks::shown()[0].text.contains(expected), qPrintable(UiHooks::shown()[0].text));
+        QVERIFY(!dm.isConnected());
+    }
+
+    void failedConnectionEnds()
+    {
+        writeSettings("no-such-host.invalid", QString::number(m_port), "0");
+        TDM dm;
+        QVERIFY(!dm.create(nullptr));
+        QCOMPARE(UiHooks::shown().size(), 1);
+        QCOMPARE(UiHooks::shown()[0].icon, Msg::Icon::Error);
+    }
+
+    void dialogConnectsAndSaves()
+    {
+        TDM dm;
+        TestEnv::whenModal([this](QWidget *w) {
+            auto *server = w->findChild<QLineEdit *>("EdtServerName");
+            auto *port = w->findChild<QLineEdit *>("EdtPort");
+            QCOMPARE(w->windowTitle(), QStringLiteral("系统登陆设置"));
+            QVERIFY(!button(w, "BtnSaveInI")->isEnabled());
+            // Empty server name, then empty port.
+            button(w, "BtnConnect")->click();
+            server->setText("127.0.0.1");
+            port->clear();
+            button(w, "BtnConnect")->click();
+            // A refused connection.
+            port->setText(QString::number(TestEnv::freePort()));
+            button(w, "BtnConnect")->click();
+            QVERIFY(!button(w, "BtnSaveInI")->isEnabled());
+            // Local mode on the real port.
+            w->findChild<QCheckBox *>("CheckBox1")->click();
+            QVERIFY(!server->isEnabled());
+            port->setText(QString::number(m_port));
+            button(w, "BtnConnect")->click();
+            QVERIFY(button(w, "BtnSaveInI")->isEnabled());
+            button(w, "BtnSaveInI")->click();
+        });
+        QVERIFY(!dm.create(nullptr));  // saved: the program ends
+        QCOMPARE(TestEnv::messages(),
+                 (QStringList{"提醒|请填写服务器电脑名称或IP地址！", "提醒|请填写端口，默认是3310！",
+                              "提示|无法连接到服务器，请检查MySql服务是否开启？",
+                              "提醒|与服务器数据库连接成功，请保存设置！",
+                              "提醒|数据库连接参数保存成功！请重新登陆软件。"}));
+        const ConnSettings s = ConnSettings::read(ConnSettings::filePath());
+        QCOMPARE(s.server, QStringLiteral("127.0.0.1"));
+        QCOMPARE(s.port, QString::number(m_port));
+        QCOMPARE(s.stage, QStringLiteral("1"));
+    }
+
+    void dialogClosedAfterConnectingGoesOn()
+    {
+        TDM dm;
+        TestEnv::whenModal([this](QWidget *w) {
+            w->findChild<QCheckBox *>("CheckBox1")->click();
+            w->findChild<QLineEdit *>("EdtPort")->setText(QString::number(m_port));
+            button(w, "BtnConnect")->click();
+            w->close();
+        });
+        QVERIFY(dm.create(nullptr));
+        QVERIFY(dm.isConnected());
+        QVERIFY(!QFile::exists(ConnSettings::filePath()));
+    }
+
+    void dialogExitEnds()
+    {
+        TDM dm;
+        TestEnv::whenModal([](QWidget *w) { button(w, "BtnExit")->click(); });
+        QVERIFY(!dm.create(nullptr));
+        QVERIFY(!dm.isConnected());
+    }
+
+    void refusalTexts_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("linux refused") << "Can't connect to server on '10.0.0.5' (111) QMYSQL: Unable to connect"
+                                       << "无法连接到服务器，请检查MySql服务是否开启？";
+        QTest::newRow("windows refused") << "Can't connect to MySQL server on 'x' (10061)"
+                                         << "无法连接到服务器，请检查MySql服务是否开启？";
+        QTest::newRow("linux unreachable") << "Can't connect to server on '10.9.9.9' (101)" << "网络暂时不通，请检查！";
+        QTest::newRow("windows unreachable") << "Can't connect (10051)" << "网络暂时不通，请检查！";
+        QTest::newRow("other") << "Access denied for user 'dbremote'@'10.0.0.111'" << "";
+    }
+    void refusalTexts()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, expected);
+        QCOMPARE(Tfrmlogin_net_set_text(driver), expected);
+    }
+
+private:
+    static QString Tfrmlogin_net_set_text(const QString &m);
+};
+
+#include "data/loginnetset.h"
+QString TestStartup::Tfrmlogin_net_set_text(const QString &m) { return Tfrmlogin_net_set::knownFailureText(m); }
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

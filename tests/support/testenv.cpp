@@ -1,0 +1,130 @@
+#include "testenv.h"
+#include "app/appconfig.h"
+#include "app/msgbox.h"
+#include "app/paths.h"
+#include "data/hcdata.h"
+#include "data/localservice.h"
+#include "data/schema.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+namespace {
+struct Env {
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TDM> dm;
+    LocalDbService *service = nullptr;
+    int port = 0;
+    QString error;
+};
+Env &env()
+{
+    static Env e;
+    return e;
+}
+}
+
+int TestEnv::freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+bool TestEnv::stageProgramFolder(const QString &dir)
+{
+    QDir().mkpath(dir + QStringLiteral("/mysql"));
+    const QString ini = dir + QStringLiteral("/mysql/my.ini");
+    if (!QFile::exists(ini) && !QFile::copy(QStringLiteral(HC_DIST_DIR "/mysql/my.ini"), ini))
+        return false;
+    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
+    QString err;
+    return Schema::createLocalFile(dir + QStringLiteral("/persontemp.mdb"), &err);
+}
+
+bool TestEnv::start()
+{
+    Env &e = env();
+    UiHooks::enable(true);
+    AppConfig::set(QStringLiteral("Startup/StatusPauseMs"), 0);
+    e.dir = std::make_unique<QTemporaryDir>();
+    const QString dir = e.dir->path();
+    AppPaths::setProgramDir(dir);
+    if (!stageProgramFolder(dir)) {
+        e.error = QStringLiteral("cannot stage the program folder");
+        return false;
+    }
+    e.port = freePort();
+    auto service = std::make_unique<LocalDbService>(dir);
+    const QStringList fast{QStringLiteral("innodb_flush_log_at_trx_commit=2"),
+                           QStringLiteral("innodb_buffer_pool_size=64M"), QStringLiteral("skip-log-bin"),
+                           QStringLiteral("innodb_doublewrite=0")};
+    if (!service->writeConfig(e.port, fast, &e.error) || !service->initialise(&e.error) ||
+        !service->start(&e.error) || !service->waitReady(120000, &e.error))
+        return false;
+    e.service = service.get();
+    e.dm = std::make_unique<TDM>();
+    e.dm->adoptService(std::move(service));
+    return true;
+}
+
+bool TestEnv::freshDatabase()
+{
+    Env &e = env();
+    UiHooks::reset();
+    CurrentOperator.clear();
+    LoginDone = false;
+    LeaveReleased = false;
+    SelectedKey.clear();
+    e.dm->disconnect();
+    if (!e.service->openAdmin(&e.error))
+        return false;
+    if (!Schema::recreate(QSqlDatabase::database(e.service->adminConnectionName(), false), &e.error))
+        return false;
+    IsLocalServer = true;
+    ServerHost = QStringLiteral("127.0.0.1");
+    ConnParams p = ConnParams::make(true, ServerHost, QString::number(e.port));
+    return e.dm->connectTo(p, &e.error);
+}
+
+void TestEnv::stop()
+{
+    Env &e = env();
+    e.dm.reset();
+    e.service = nullptr;
+    e.dir.reset();
+}
+
+QString TestEnv::programDir() { return env().dir ? env().dir->path() : QString(); }
+int TestEnv::port() { return env().port; }
+QString TestEnv::lastError() { return env().error; }
+
+void TestEnv::whenModal(std::function<void(QWidget *)> action)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [action, tries, poll] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w) {
+            action(w);
+            return;
+        }
+        if (++*tries < 500)
+            QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+QStringList TestEnv::messages()
+{
+    QStringList out;
+    for (const UiHooks::Shown &s : UiHooks::shown())
+        out << s.title + QLatin1Char('|') + s.text;
+    return out;
+}

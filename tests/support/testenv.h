@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+// The test fixture: one private MariaDB server per test program, started by
+// the program's own local-service code in a temporary program folder on a
+// free port; each test gets a freshly created database.
+namespace TestEnv {
+// Prepares the temporary program folder (local file, server configuration),
+// starts the server and creates the data module. Call in initTestCase().
+bool start();
+// Recreates persondata41 with schema and first rows and connects DM to it.
+// Also resets the message hooks. Call in init().
+bool freshDatabase();
+// Stops the server. Call in cleanupTestCase().
+void stop();
+
+QString programDir();
+int port();
+QString lastError();
+
+// Makes an empty program folder like the staged one (local file, server
+// configuration) in dir; no server is started.
+bool stageProgramFolder(const QString &dir);
+int freePort();
+
+// Runs action on the next modal widget that appears (polls for up to 5 s).
+void whenModal(std::function<void(QWidget *)> action);
+// Texts of every message shown since the last reset, one per entry "title|text".
+QStringList messages();
+}
