@@ -1,0 +1,103 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QTableView>
+#include <QVariant>
+#include <QVector>
+
+class QSqlQuery;
+class QLabel;
+class QHBoxLayout;
+
+struct GridColumn {
+    QString field;
+    QString title;
+    int width = 80;
+    bool visible = true;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+enum class FooterKind { None, Text, Count, Sum };
+
+// Rows of a list held in memory; sorting reorders them in place.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setColumns(const QList<GridColumn> &cols);
+    const QList<GridColumn> &columns() const { return m_columns; }
+    // Fetches every row, keeping every field of the record.
+    void load(QSqlQuery &q);
+    void clear();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+
+    QVariant value(int row, const QString &field) const;
+    QVariantMap rowValues(int row) const;
+    QStringList fieldNames() const { return m_fields; }
+    int fieldIndex(const QString &field) const;
+    void sortBy(const QList<QPair<QString, Qt::SortOrder>> &keys);
+
+    void appendRow(const QVariantMap &values);
+    void updateRow(int row, const QVariantMap &values);
+    void removeRow(int row);
+    // Display text of a value (dates as yyyy-MM-dd, flags as shown).
+    static QString displayText(const QVariant &v);
+
+private:
+    QList<GridColumn> m_columns;
+    QStringList m_fields;
+    QHash<QString, int> m_fieldIndex;  // lower-case name -> index
+    QVector<QVector<QVariant>> m_rows;
+    QVector<int> m_columnField;         // column -> field index (-1 when the field is missing)
+    void mapColumns();
+};
+
+// The list grid: read-only, whole-row and multi-row selection, title click
+// sorts (Shift adds a column), a footer row under the rows.
+class DBGridEh : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGridEh(QWidget *parent = nullptr);
+    GridModel *gridModel() const { return m_model; }
+
+    void setColumns(const QList<GridColumn> &cols);
+    void loadQuery(QSqlQuery &q);
+    // Visible columns in the order shown, with their current widths.
+    QList<GridColumn> shownColumns() const;
+    int currentRow() const;
+    QVariant currentValue(const QString &field) const;
+    QList<int> selectedRows() const;
+    void setFooter(const QString &field, FooterKind kind, const QString &text = {});
+    void clearFooters();
+    // The widget to put in layouts: the grid with its footer row.
+    QWidget *container();
+    QString footerText(const QString &field) const;
+    // Drops any sort order (the rows stay as they are).
+    void clearSort();
+
+signals:
+    void dataRowDoubleClicked(int row);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private slots:
+    void headerClicked(int section);
+    void updateFooter();
+
+private:
+    GridModel *m_model;
+    QWidget *m_container = nullptr;
+    QWidget *m_footer = nullptr;
+    QHash<QString, QPair<FooterKind, QString>> m_footers;
+    QHash<QString, QString> m_footerTexts;
+    QList<QPair<QString, Qt::SortOrder>> m_sort;
+    friend class GridFooter;
+};
