@@ -1,4 +1,7 @@
+#include "access/password.h"
+#include "app/msgbox.h"
 #include "app/paths.h"
+#include "app/quitsignals.h"
 #include "app/singleinstance.h"
 #include "app/splash.h"
 #include "data/hcdata.h"
@@ -23,11 +26,18 @@ int main(int argc, char *argv[])
     splash->show();
     splash->repaint();
     splash->SetStatusText(QStringLiteral("准备启动..."));
-    QApplication::setApplicationDisplayName(QStringLiteral("衡川人事档案管理系统 V4.1 网络版"));
 
+    installQuitSignals();
     TDM dm;
     if (!dm.create(splash.get()))
         return 0;
+    try {
+        // Clear passwords of older databases become hashes.
+        upgradeStoredPasswords();
+    } catch (const DbError &e) {
+        Msg::failure(nullptr, e.message());
+        return 0;
+    }
 
     TfrmMain w;
     guard.setWindow(&w);

@@ -1,6 +1,7 @@
 #include "data/schema.h"
 #include "app/appconfig.h"
 #include "app/resources.h"
+#include "access/password.h"
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
@@ -40,7 +41,7 @@ bool runScript(QSqlDatabase db, const QString &resource, QString *error)
         QVariantList binds;
         if (st.contains(QLatin1String(kInitialPasswordMarker))) {
             st.replace(QLatin1String(kInitialPasswordMarker), QStringLiteral("?"));
-            binds << AppConfig::initialAdminPassword();
+            binds << hashPassword(AppConfig::initialAdminPassword());
         }
         if (!run(db, st, error, binds))
             return false;

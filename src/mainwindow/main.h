@@ -1,8 +1,18 @@
 #pragma once
 #include <QMainWindow>
 #include <QVariantList>
+#include <functional>
 
 class DBGridEh;
+class QAction;
+class QLabel;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QMenu;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -29,10 +39,82 @@ public:
     // Rebuilds the department tree (after captions or departments change).
     void ReloadTree();
 
+    // --- start-up -----------------------------------------------------------
+    // The login run at the first showing; returns LoginDone. Tests replace it.
+    static std::function<bool(QWidget *)> loginRunner;
+    // Runs after "确定要退出 … 吗？" was answered Yes, before the program ends
+    // (the backup offer).
+    static std::function<void(QWidget *)> exitHook;
+    // The first showing's work: login, status bar, grid columns, tree, list,
+    // tree width, reminders. False when the login was not completed.
+    bool FormShow();
+    bool startupDone() const { return m_startupDone; }
+
+    // --- commands ----------------------------------------------------------
+    // Runs a command of the dispatch table by its key (caption without the
+    // accelerator): rights query first, then the handler.
+    void runCommand(const QString &id);
+    QAction *commandAction(const QString &id) const;
+    // The current BID into SelectedKey; with an empty list shows message
+    // (title "提示") and returns false.
+    bool takeCurrentKey(const QString &emptyMessage);
+    // False (and message shown) when the main list has no rows.
+    bool requireRows(const QString &emptyMessage);
+    // The editing screen for SelectedKey (hook filled by the record screens).
+    std::function<void()> onEditRequested;
+    void RequestEdit();
+
+    void LeaveLock();
+    void ShowOperator();
+    void OpenCaptions();
+    void OpenGridViewSet();
+    void OpenBirthdayReminder();
+    void SaveGrid();
+    void SaveTreeWidth();
+    void ToggleBackground();
+    void LoadGirdView();
+    void LoadDataForDeptTree();
+    // Tree and grid shown or hidden together (birthday screen).
+    void ShowListArea(bool on);
+
+    // --- widgets -------------------------------------------------------------
+    QTreeWidget *tree() const { return TreeView1; }
+    QLabel *backgroundImage() const { return Image1; }
+    QString panelText(int panel) const;
+    QToolBar *toolBar() const { return ToolBar1; }
+
+signals:
+    void editRequested();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
 private:
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void buildPopups();
+    void treeSelectionChanged();
+    void treeItemExpanded(QTreeWidgetItem *item);
+    void Timer1Timer();
+    void runReminders();
+
     DBGridEh *m_grid = nullptr;
     QString m_lastSql;
     QVariantList m_lastBinds;
+    QToolBar *ToolBar1 = nullptr;
+    QTreeWidget *TreeView1 = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QLabel *Image1 = nullptr;
+    QWidget *m_gridBox = nullptr;
+    QList<QLabel *> m_panels;
+    QTimer *Timer1 = nullptr;
+    QHash<QString, QAction *> m_actions;
+    bool m_startupDone = false;
+    bool m_startupRunning = false;
+    bool m_buildingTree = false;
+    bool m_exitConfirmed = false;
 };
 
 extern TfrmMain *frmMain;

@@ -53,6 +53,9 @@ bool TestEnv::start()
     Env &e = env();
     UiHooks::enable(true);
     AppConfig::set(QStringLiteral("Startup/StatusPauseMs"), 0);
+    // Cheap password hashes keep fresh databases fast.
+    AppConfig::set(QStringLiteral("Security/PasswordHashOps"), 1);
+    AppConfig::set(QStringLiteral("Security/PasswordHashMemKiB"), 8);
     e.dir = std::make_unique<QTemporaryDir>();
     const QString dir = e.dir->path();
     AppPaths::setProgramDir(dir);

@@ -1,0 +1,97 @@
+#include "datagen.h"
+#include "data/hcdata.h"
+#include <QDate>
+#include <QRandomGenerator>
+
+namespace {
+const QStringList kTop = {"生产部", "销售部", "技术部", "财务部", "行政部", "质检部"};
+const QStringList kMid = {"一车间", "二车间", "市场科", "研发科"};
+const QStringList kLow = {"甲班", "乙班", "丙班"};
+const QStringList kSur = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙"};
+const QStringList kGiven = {"伟", "芳", "娜", "敏", "静", "强", "磊", "军", "洋", "勇", "艳", "杰", "涛", "明", "超"};
+
+QString pick(const QStringList &l, QRandomGenerator &r) { return l[r.bounded(l.size())]; }
+QStringList dict(const char *table, const char *field)
+{
+    QStringList out;
+    QSqlQuery q = DM->run(QStringLiteral("select %1 from %2").arg(QLatin1String(field), QLatin1String(table)));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+}
+
+QStringList DataGen::departments()
+{
+    QStringList out;
+    for (const QString &t : kTop)
+        for (const QString &m : kMid)
+            for (const QString &l : kLow)
+                out << t + "/" + m + "/" + l;
+    return out;
+}
+
+void DataGen::fill(int n)
+{
+    QRandomGenerator r(42);
+    // Department tree, three levels.
+    int id = 1;
+    DbTransaction tx;
+    for (const QString &t : kTop) {
+        const int tid = id++;
+        DM->exec("insert into department_set (id, department, pid, department_bak, haschild) values (?,?,0,?,1)", {tid, t, t});
+        for (const QString &m : kMid) {
+            const int mid = id++;
+            DM->exec("insert into department_set (id, department, pid, department_bak, haschild) values (?,?,?,?,1)",
+                     {mid, m, tid, t + "/" + m});
+            for (const QString &l : kLow)
+                DM->exec("insert into department_set (id, department, pid, department_bak, haschild) values (?,?,?,?,0)",
+                         {id++, l, mid, m + "/" + l});
+        }
+    }
+    const QStringList depts = departments();
+    const QStringList nations = dict("nation_set", "nation"), lit = dict("literacy_set", "literacy"),
+                      tech = dict("technical_set", "technical"), bus = dict("business_set", "business"),
+                      work = dict("worktype_set", "worktype"), pol = dict("polity_set", "polity"),
+                      mar = dict("marriage_set", "hyzk"), spec = dict("specialty_set", "specialty");
+    const QString resume = QString("1998年至2002年就读于某大学，毕业后进入本公司工作，历任技术员、助理工程师、工程师。").repeated(6);
+    const int batch = 500;
+    for (int start = 0; start < n; start += batch) {
+        const int m = qMin(batch, n - start);
+        QString sql = "insert into baseinfo (BID,Name,Sex,BirthDate,Nation,Polity,Marriage,Literacy,Specialty,Department,"
+                      "Technical,Business,WorkType,EmployDate,JobDate,gl,bdwgl,Hkgk,Address,Mobile,CodeID,grjl,gzjl,sflz) values ";
+        QVariantList b;
+        for (int i = 0; i < m; ++i) {
+            const int k = start + i;
+            sql += (i ? ",(" : "(") + QString("?").repeated(24).split("", Qt::SkipEmptyParts).join(",") + ")";
+            const QDate birth = QDate(1960, 1, 1).addDays(r.bounded(365 * 40));
+            const QDate employ = birth.addYears(20 + r.bounded(15));
+            b << QString("%1").arg(k + 1, 6, 10, QChar('0')) << pick(kSur, r) + pick(kGiven, r) + pick(kGiven, r)
+              << (r.bounded(2) ? "男" : "女") << birth << pick(nations.mid(0, 5), r) << pick(pol, r) << pick(mar, r)
+              << pick(lit, r) << pick(spec, r) << pick(depts, r) << pick(tech, r) << pick(bus, r) << pick(work, r)
+              << employ << employ.addYears(-1) << 2024 - employ.year() + 1 << 2024 - employ.year()
+              << (r.bounded(5) ? "否" : "是") << "某省某市某区某路" + QString::number(r.bounded(999)) + "号"
+              << "13" + QString::number(100000000 + r.bounded(899999999)) << QString("110101%1").arg(k, 12, 10, QChar('0'))
+              << resume << resume << (r.bounded(100) < 8 ? 1 : 0);
+        }
+        DM->exec(sql, b);
+        // Sub-records for each employee of the batch.
+        QString l = "insert into ldht (BID, StartDate, EndDate, End1) values ", q = "insert into qingjia (BID, Qjrq, Qjts, Yuanyin, Xjrq, Zt) values ",
+                z = "insert into zhengjian (BID, Z_Name, Z_ID, Z_Fu1, Z_Fu2) values ";
+        QVariantList lb, qb, zb;
+        const QDate today = QDate::currentDate();
+        for (int i = 0; i < m; ++i) {
+            const QString bid = QString("%1").arg(start + i + 1, 6, 10, QChar('0'));
+            l += i ? ",(?,?,?,?)" : "(?,?,?,?)";
+            lb << bid << today.addYears(-2) << today.addDays(r.bounded(800)) << QVariant(QMetaType(QMetaType::QDate));
+            q += i ? ",(?,?,?,?,?,?)" : "(?,?,?,?,?,?)";
+            qb << bid << today.addDays(-r.bounded(30)) << 3 << "事假" << today.addDays(r.bounded(20)) << (r.bounded(2) ? "未销假" : "已销假");
+            z += i ? ",(?,?,?,?,?)" : "(?,?,?,?,?)";
+            zb << bid << "上岗证" << QString::number(r.bounded(1000000)) << today.addDays(r.bounded(400)) << today.addDays(400 + r.bounded(400));
+        }
+        DM->exec(l, lb);
+        DM->exec(q, qb);
+        DM->exec(z, zb);
+    }
+    tx.commit();
+}

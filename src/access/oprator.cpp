@@ -1,0 +1,152 @@
+#include "access/oprator.h"
+#include "access/enterkey.h"
+#include "access/operlist.h"
+#include "access/password.h"
+#include "app/msgbox.h"
+#include "data/hcdata.h"
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSuperUser = QStringLiteral("管理员");
+}
+
+TfrmOprator::TfrmOprator(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmOprator"));
+    setWindowTitle(QStringLiteral("添加或删除操作员"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    DBGridEh1 = new OperatorList(QStringLiteral("操作员列表"), this);
+    UserEdt = new QLineEdit(this);
+    UserEdt->setObjectName(QStringLiteral("UserEdt"));
+    PassEdt = new QLineEdit(this);  // shown in clear while typed
+    PassEdt->setObjectName(QStringLiteral("PassEdt"));
+    AddBtn = new QPushButton(QStringLiteral("添加(&A)"), this);
+    AddBtn->setObjectName(QStringLiteral("AddBtn"));
+    DelBtn = new QPushButton(QStringLiteral("删除(&D)"), this);
+    DelBtn->setObjectName(QStringLiteral("DelBtn"));
+    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+
+    auto *form = new QGridLayout;
+    form->addWidget(new QLabel(QStringLiteral("操作员名："), this), 0, 0);
+    form->addWidget(UserEdt, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("登陆密码："), this), 1, 0);
+    form->addWidget(PassEdt, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(AddBtn);
+    buttons->addWidget(DelBtn);
+    buttons->addWidget(CancelBtn);
+    auto *right = new QVBoxLayout;
+    right->addLayout(form);
+    right->addStretch();
+    right->addLayout(buttons);
+    auto *lay = new QHBoxLayout(this);
+    lay->addWidget(DBGridEh1->container());
+    lay->addLayout(right);
+    resize(520, 300);
+
+    AccessUi::enterFocuses(UserEdt, PassEdt);
+    AccessUi::enterFocuses(PassEdt, AddBtn);
+    connect(AddBtn, &QPushButton::clicked, this, &TfrmOprator::AddBtnClick);
+    connect(DelBtn, &QPushButton::clicked, this, &TfrmOprator::DelBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmOprator::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmOprator::FormShow()
+{
+    try {
+        DBGridEh1->reload();
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+    }
+}
+
+void TfrmOprator::AddBtnClick()
+{
+    const QString title = QStringLiteral("提示");
+    const QString name = UserEdt->text().trimmed();
+    const QString pass = PassEdt->text().trimmed();
+    if (name.isEmpty()) {
+        Msg::info(this, title, QStringLiteral("请填写操作员名！"));
+        UserEdt->setFocus();
+        return;
+    }
+    if (name.contains(QLatin1Char('\''))) {
+        Msg::info(this, title, QStringLiteral("操作员名称中不能出现引号！"));
+        UserEdt->setFocus();
+        return;
+    }
+    if (pass.isEmpty()) {
+        Msg::info(this, title, QStringLiteral("请填写该操作员的登陆密码！"));
+        PassEdt->setFocus();
+        return;
+    }
+    try {
+        const int count =
+            DM->scalar(QStringLiteral("select count(*) as mc_sum from operator where username=?"), {name}).toInt();
+        if (count > 0) {
+            Msg::error(this, QStringLiteral("提醒"), QStringLiteral("操作员名称重复，请检查！"));
+            UserEdt->setFocus();
+            return;
+        }
+        DM->exec(QStringLiteral("insert into operator (username, userpass) values (?, ?)"), {name, hashPassword(pass)});
+        DBGridEh1->reload();
+        DBGridEh1->selectRowIndex(DBGridEh1->rowCount() - 1);
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+        return;
+    }
+    Msg::info(this, title, QStringLiteral("操作员添加成功！"));
+    UserEdt->clear();
+    PassEdt->clear();
+    UserEdt->setFocus();
+}
+
+void TfrmOprator::DelBtnClick()
+{
+    const QString title = QStringLiteral("提示");
+    const int id = DBGridEh1->currentId();
+    if (DBGridEh1->rowCount() == 0 || id < 0) {
+        Msg::info(this, title, QStringLiteral("表格内没有要删除的数据！"));
+        return;
+    }
+    const QString name = DBGridEh1->currentName();
+    if (name.trimmed() == CurrentOperator.trimmed()) {
+        Msg::error(this, title, QStringLiteral("不能删除当前登陆操作员！"));
+        return;
+    }
+    if (name.trimmed() == kSuperUser) {
+        Msg::info(this, title, QStringLiteral("不能删除超级用户“管理员”！"));
+        return;
+    }
+    if (!Msg::ask(this, title, QStringLiteral("确实要删除操作员〖") + name + QStringLiteral("〗吗？")))
+        return;
+    try {
+        // The super user's row is never deleted, whatever the list shows.
+        DM->exec(QStringLiteral("delete from operator where id=? and trim(username)<>?"), {id, kSuperUser});
+        DBGridEh1->reload();
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+    }
+}
+
+void OpenOperatorScreen(QWidget *parent)
+{
+    TfrmOprator frm(parent);
+    frm.exec();
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+#include <QVariantList>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The navigation tree of the main window: the company, the departments and
+// one group per classifying column of baseinfo.
+namespace DeptTree {
+
+enum NodeKind { Root = 0, Group = 1, Entry = 2, Department = 3 };
+constexpr int KindRole = Qt::UserRole + 1;    // NodeKind
+constexpr int ColumnRole = Qt::UserRole + 2;  // filter column of a group entry
+
+struct ListQuery {
+    QString sql;
+    QVariantList binds;
+};
+
+// The main list of every active record.
+ListQuery allActive();
+// The list a node selects (bound values only).
+ListQuery selectionQuery(const QTreeWidgetItem *item);
+// Level of a node: 0 for the root.
+int level(const QTreeWidgetItem *item);
+// Escapes the LIKE wildcards of a text so it matches itself.
+QString likeLiteral(const QString &text);
+
+// Rebuilds the whole tree (throws DbError); the department group is
+// returned so the caller can select it.
+QTreeWidgetItem *build(QTreeWidget *tree);
+// Reads the children of a department node anew; nothing for other nodes.
+// Throws DbError.
+void loadChildren(QTreeWidgetItem *item);
+}

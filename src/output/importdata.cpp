@@ -1,0 +1,249 @@
+#include "output/importdata.h"
+#include "data/hcdata.h"
+#include <QDate>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace ImportData {
+
+namespace {
+QString rowPrefix(int row) { return QStringLiteral("要导入的EXCEL数据中，第%1").arg(row); }
+const QString kDateTail = QStringLiteral("格式不是日期型，日期格式为“yyyy-mm-dd”！");
+}
+
+const QList<Field> &fields()
+{
+    static const QList<Field> f = {
+        {"BID", {"员工编号", "编号", "编 号", "编  号"}, Kind::Text, "编号"},
+        {"Name", {"员工姓名", "姓名", "姓 名", "姓  名"}, Kind::Text, "姓名"},
+        {"Cym", {"曾用名"}, Kind::Text, "曾用名"},
+        {"Sex", {"性别"}, Kind::Text, "性别"},
+        {"BirthDate", {"出生日期", "生日", "出生时间"}, Kind::Date, "出生日期"},
+        {"NativePlace", {"籍贯"}, Kind::Text, "籍贯"},
+        {"Nation", {"民族"}, Kind::Text, "民族"},
+        {"Polity", {"政治面貌"}, Kind::Text, "政治面貌"},
+        {"PolityDate", {"入党团时间", "入党时间", "入团时间"}, Kind::Date, "入党团时间"},
+        {"Marriage", {"婚姻状况"}, Kind::Text, "婚姻状况"},
+        {"Literacy", {"文化程度"}, Kind::Text, "文化程度"},
+        {"School", {"毕业学校"}, Kind::Text, "毕业学校"},
+        {"Specialty", {"所学专业"}, Kind::Text, "所学专业"},
+        {"Bysj", {"毕业时间", "毕业日期"}, Kind::Date, "毕业时间"},
+        {"Hukou", {"户口所在地"}, Kind::Text, "户口所在地"},
+        {"CodeID", {"身份证号码", "身份证号", "身份证"}, Kind::Text, "身份证号码"},
+        {"JobDate", {"参加工作时间", "参加工作日期", "工作日期"}, Kind::Date, "参加工作时间"},
+        {"gl", {"工龄"}, Kind::Whole, "工龄"},
+        {"Phone1", {"联系电话", "电话"}, Kind::Text, "联系电话"},
+        {"Mobile", {"手机号码", "手机"}, Kind::Text, "手机号码"},
+        {"Email", {"电子邮件", "邮箱", "电子邮箱"}, Kind::Text, "电子邮件"},
+        {"Interest", {"兴趣爱好", "爱好"}, Kind::Text, "兴趣爱好"},
+        {"Address", {"家族住址", "家庭住址", "住址"}, Kind::Text, "家庭住址"},
+        {"dah", {"档案号"}, Kind::Text, "档案号"},
+        {"regdate", {"登记日期", "登记日", "登记时间"}, Kind::Date, "登记日期"},
+        {"reguser", {"登记人"}, Kind::Text, "登记人"},
+        {"Department", {"部门"}, Kind::Text, "部门"},
+        {"Technical", {"职称"}, Kind::Text, "职称"},
+        {"TechnicalDate", {"职称聘任时间", "聘任时间", "职称聘任"}, Kind::Date, "职称聘任时间"},
+        {"Business", {"职务"}, Kind::Text, "职务"},
+        {"BusinessDate", {"职务任职时间", "任职时间", "职务任职"}, Kind::Date, "职务任职时间"},
+        {"WorkType", {"工种"}, Kind::Text, "工种"},
+        {"EmployDate", {"入本单位时间", "本单位时间", "进入本单位时间"}, Kind::Date, "入本单位时间"},
+        {"bdwgl", {"本单位工龄", "本单位的工龄"}, Kind::Whole, "本单位工龄"},
+        {"Hkgk", {"户口是否挂靠", "户口挂靠"}, Kind::Text, "户口是否挂靠"},
+        {"Hkgksj", {"户口挂靠时间", "户口挂靠日期"}, Kind::Date, "户口挂靠时间"},
+        {"Zzdjqk", {"转正定级情况", "转正定级"}, Kind::Text, "转正定级情况"},
+        {"Jhsyqk", {"计划生育情况", "计划生育"}, Kind::Text, "计划生育情况"},
+        {"Hkqcsj", {"户口迁出时间", "户口迁出日期", "户口迁出"}, Kind::Date, "户口迁出时间"},
+        {"Ndkhqk", {"年度考核情况", "年度考核"}, Kind::Text, "年度考核情况"},
+        {"Gongzi", {"工资银行帐号", "工资银行账号", "银行账号"}, Kind::Text, "工资银行帐号"},
+        {"Zhufang", {"住房公积金帐号", "住房公积金账号", "公积金账号", "住房公积金"}, Kind::Text, "住房公积金帐号"},
+        {"Yanglao", {"养老保险帐号", "养老保险账号", "养老保险"}, Kind::Text, "养老保险帐号"},
+        {"Yiliao", {"医疗保险帐号", "医疗保险账号", "医疗保险"}, Kind::Text, "医疗保险帐号"},
+        {"grjl", {"个人简历"}, Kind::Text, "个人简历"},
+        {"jtcy", {"家庭成员"}, Kind::Text, "家庭成员"},
+        {"xljy", {"学历教育"}, Kind::Text, "学历教育"},
+        {"jckh", {"奖惩考核"}, Kind::Text, "奖惩考核"},
+        {"gzjl", {"工作经历"}, Kind::Text, "工作经历"},
+    };
+    return f;
+}
+
+int Layout::columnOf(const QString &baseinfoColumn) const
+{
+    for (const auto &c : columns)
+        if (fields().at(c.second).column.compare(baseinfoColumn, Qt::CaseInsensitive) == 0)
+            return c.first;
+    return 0;
+}
+
+Layout recognise(const WorkSheet &sheet)
+{
+    Layout layout;
+    const auto row = sheet.cells.value(1);
+    QList<int> taken;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        const QString caption = it.value();  // captions are compared exactly, blanks included
+        for (int f = 0; f < fields().size(); ++f) {
+            if (fields().at(f).captions.contains(caption)) {
+                if (!taken.contains(f)) {  // the first column with a field's caption is used
+                    taken.append(f);
+                    layout.columns.append({it.key(), f});
+                }
+                break;
+            }
+        }
+    }
+    return layout;
+}
+
+int dataRows(const WorkSheet &sheet) { return std::max(0, sheet.lastRow() - 1); }
+
+QString value(const WorkSheet &sheet, int row, int col) { return col > 0 ? sheet.text(row, col).trimmed() : QString(); }
+
+QDate parseDate(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return d.isValid() && d.year() >= 1000 ? d : QDate();
+}
+
+bool isWhole(const QString &text, int *out)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!re.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (ok && out)
+        *out = v;
+    return ok;
+}
+
+Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bool(const QString &)> &activeExists,
+            const Progress &progress)
+{
+    const int last = sheet.lastRow();
+    for (const auto &[col, fi] : layout.columns) {
+        const Field &f = fields().at(fi);
+        const QString name = f.column.toLower();
+        QHash<QString, int> seen;  // numbers of this sheet, compared as the database does
+        for (int row = 2; row <= last; ++row) {
+            if (progress)
+                progress(row - 1);
+            const QString v = value(sheet, row, col);
+            auto fail = [row](const QString &tail) { return Issue{row, rowPrefix(row) + tail}; };
+            if (name == QLatin1String("bid")) {
+                if (v.isEmpty())
+                    continue;
+                if (v.contains(u'\''))
+                    return fail(QStringLiteral("行的编号中出现了引号，不能导入！"));
+                if (activeExists(v))
+                    return fail(QStringLiteral("行的编号在数据库中重复，请检查！"));
+                const QString key = v.toCaseFolded();
+                if (seen.contains(key))
+                    return fail(QStringLiteral("行的编号与第%1行的编号重复，请检查！").arg(seen.value(key)));
+                seen.insert(key, row);
+            } else if (name == QLatin1String("name")) {
+                if (v.isEmpty())
+                    return fail(QStringLiteral("行的姓名栏为空，不能导入！"));
+            } else if (name == QLatin1String("gl") || name == QLatin1String("bdwgl")) {
+                if (v.isEmpty())
+                    return fail(QStringLiteral("行的%1栏为空，不能导入！").arg(f.label));
+                if (!isWhole(v))
+                    return fail(QStringLiteral("行的%1不是整数型数据！").arg(f.label));
+            } else if (name == QLatin1String("regdate")) {
+                if (v.isEmpty())
+                    return fail(QStringLiteral("行的登记日期为空，不能导入！"));
+                if (!parseDate(v).isValid())
+                    return fail(QStringLiteral("行的登记日期") + kDateTail);
+            } else if (name == QLatin1String("hkgk")) {
+                if (v.isEmpty())
+                    return fail(QStringLiteral("行的户口是否挂靠栏为空，不能导入！"));
+                if (v != QStringLiteral("是") && v != QStringLiteral("否"))
+                    return fail(QStringLiteral("行的户口是否挂靠只能为：\n\n是 或 否 两种数值，请检查！"));
+            } else if (f.kind == Kind::Date) {
+                // the other date columns: empty, or a date the database can hold
+                if (!v.isEmpty() && !parseDate(v).isValid())
+                    return fail(QStringLiteral("行的") + f.label + kDateTail);
+            }
+        }
+    }
+    // Columns that every stored row needs.
+    if (last >= 2) {
+        if (!layout.columnOf(QStringLiteral("Name")))
+            return {2, rowPrefix(2) + QStringLiteral("行的姓名栏为空，不能导入！")};
+        if (!layout.columnOf(QStringLiteral("gl")))
+            return {2, rowPrefix(2) + QStringLiteral("行的工龄栏为空，不能导入！")};
+        if (!layout.columnOf(QStringLiteral("bdwgl")))
+            return {2, rowPrefix(2) + QStringLiteral("行的本单位工龄栏为空，不能导入！")};
+    }
+    return {};
+}
+
+bool activeNumberExists(const QString &number)
+{
+    return DM->scalar(QStringLiteral("select count(*) as bh_count from baseinfo where bid=? and sflz=0"), {number}).toInt() > 0;
+}
+
+int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Progress &progress)
+{
+    const int last = sheet.lastRow();
+    QStringList names;
+    QStringList marks;
+    for (const auto &c : layout.columns) {
+        names << fields().at(c.second).column;
+        marks << QStringLiteral("?");
+    }
+    names << QStringLiteral("sflz");
+    marks << QStringLiteral("0");
+    const QString sql = QStringLiteral("insert into baseinfo (%1) values (%2)").arg(names.join(u','), marks.join(u','));
+    int row = 2;
+    try {
+        DbTransaction tx;
+        for (; row <= last; ++row) {
+            QVariantList binds;
+            for (const auto &[col, fi] : layout.columns) {
+                const Field &f = fields().at(fi);
+                const QString v = value(sheet, row, col);
+                switch (f.kind) {
+                case Kind::Date: {
+                    const QDate d = parseDate(v);
+                    binds << (d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>()));
+                    break;
+                }
+                case Kind::Whole: {
+                    int n = 0;
+                    if (!isWhole(v, &n))
+                        throw DbError(rowPrefix(row) + QStringLiteral("行的%1不是整数型数据！").arg(f.label));
+                    binds << n;
+                    break;
+                }
+                case Kind::Text:
+                    binds << v;
+                    break;
+                }
+            }
+            DM->exec(sql, binds);
+            if (progress)
+                progress(row - 1);
+        }
+        tx.commit();
+    } catch (const DbError &e) {
+        if (error) {
+            const QString m = e.message();
+            if (m.contains(QLatin1String("Duplicate entry"), Qt::CaseInsensitive))
+                *error = rowPrefix(row) + QStringLiteral("行的编号在数据库中重复，请检查！");
+            else if (m.startsWith(rowPrefix(row)))
+                *error = m;
+            else
+                *error = rowPrefix(row) + QStringLiteral("行的数据不能保存：") + m;
+        }
+        return -1;
+    }
+    return last - 1;
+}
+
+}  // namespace ImportData

@@ -1,0 +1,197 @@
+#include "records/baseedit.h"
+#include "access/rights.h"
+#include "app/dbgrid.h"
+#include "app/msgbox.h"
+#include "data/hcdata.h"
+#include "mainwindow/main.h"
+#include "records/recordlinks.h"
+#include "records/records.h"
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QToolButton>
+
+using namespace RecordRules;
+
+TfrmBaseedit::TfrmBaseedit(QWidget *parent) : TRecordForm(true, parent)
+{
+    setObjectName(QStringLiteral("frmBaseedit"));
+    setWindowTitle(QStringLiteral("人事档案信息修改"));
+    connect(addToolButton(QStringLiteral("SaveBtn"), QStringLiteral("保存(&S)")), &QToolButton::clicked, this,
+            [this] { SaveBtnClick(); });
+    connect(addToolButton(QStringLiteral("CancelBtn"), QStringLiteral("取消(&C)")), &QToolButton::clicked, this,
+            &QDialog::reject);
+    connect(addToolButton(QStringLiteral("ToolButton1"), QStringLiteral("首记录")), &QToolButton::clicked, this,
+            &TfrmBaseedit::ToolButton1Click);
+    connect(addToolButton(QStringLiteral("ToolButton4"), QStringLiteral("上一个")), &QToolButton::clicked, this,
+            &TfrmBaseedit::ToolButton4Click);
+    connect(addToolButton(QStringLiteral("ToolButton5"), QStringLiteral("下一个")), &QToolButton::clicked, this,
+            &TfrmBaseedit::ToolButton5Click);
+    connect(addToolButton(QStringLiteral("ToolButton6"), QStringLiteral("末记录")), &QToolButton::clicked, this,
+            &TfrmBaseedit::ToolButton6Click);
+    connect(addToolButton(QStringLiteral("printBtn"), QStringLiteral(" 预览卡片 ")), &QToolButton::clicked, this,
+            &TfrmBaseedit::printBtnClick);
+    connect(addToolButton(QStringLiteral("RepostEditBtn"), QStringLiteral("报表修改")), &QToolButton::clicked, this,
+            &TfrmBaseedit::RepostEditBtnClick);
+    toolbarLayout()->addStretch();
+
+    m_tabs->setCurrentIndex(0);
+    applyCaptions();
+    fillLists();
+    showCurrent();
+}
+
+DBGridEh *TfrmBaseedit::grid() const { return frmMain ? frmMain->grid() : nullptr; }
+
+bool TfrmBaseedit::isModified() const { return snapshot() != m_shown; }
+
+void TfrmBaseedit::showCurrent()
+{
+    DBGridEh *g = grid();
+    if (!g || g->currentRow() < 0)
+        return;
+    const int row = g->currentRow();
+    QVariantMap values = g->gridModel()->rowValues(row);
+    m_id = g->gridModel()->value(row, QStringLiteral("id")).toInt();
+    try {
+        // The row as stored now (another workstation may have changed it).
+        QSqlQuery q = DM->run(QStringLiteral("select * from baseinfo where id=?"), {m_id});
+        if (q.next()) {
+            values.clear();
+            const QSqlRecord r = q.record();
+            for (int i = 0; i < r.count(); ++i)
+                values.insert(r.fieldName(i), q.value(i));
+        }
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+    }
+    showValues(values);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (it.key().compare(QLatin1String("BID"), Qt::CaseInsensitive) == 0)
+            m_oldBid = it.value().toString();
+    m_shown = snapshot();
+}
+
+bool TfrmBaseedit::SaveBtnClick() { return save(true); }
+
+bool TfrmBaseedit::save(bool closeAfter)
+{
+    if (!checkNumberAndName())
+        return false;
+    const QString bid = edit(QStringLiteral("IDEdt"))->text().trimmed();
+    try {
+        if (bid != m_oldBid && numberTaken(bid, m_id)) {
+            refuseDuplicate();
+            return false;
+        }
+        const QVariantMap values = collectValues();
+        WaitCursor wait;
+        updateRecord(m_id, m_oldBid, values, photo());
+    } catch (const DuplicateNumber &) {
+        refuseDuplicate();
+        return false;
+    } catch (const RuleError &e) {
+        Msg::failure(this, e.message());
+        return false;
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+        return false;
+    }
+    m_oldBid = bid;
+    m_shown = snapshot();
+    if (frmMain) {
+        // The list row carries the new number first, so the main window
+        // updates this row rather than adding one.
+        DBGridEh *g = grid();
+        auto rowOfId = [g, this] {
+            for (int r = 0; r < g->gridModel()->rowCount(); ++r)
+                if (g->gridModel()->value(r, QStringLiteral("id")).toInt() == m_id)
+                    return r;
+            return -1;
+        };
+        g->gridModel()->updateRow(rowOfId(), {{QStringLiteral("BID"), bid}});
+        frmMain->AfterRecordSaved(bid);
+        // Keep the main list on the record just saved.
+        if (const int r = rowOfId(); r >= 0)
+            g->selectRow(r);
+    }
+    Msg::info(this, QStringLiteral("提示"), QStringLiteral("保存成功！"));
+    if (closeAfter)
+        accept();
+    return true;
+}
+
+bool TfrmBaseedit::leaveCurrent()
+{
+    if (!isModified())
+        return true;
+    const auto b = Msg::askButtons(this, QStringLiteral("提示"), QStringLiteral("当前记录已经修改，是否保存修改？"),
+                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (b == QMessageBox::Yes)
+        return save(false);
+    return b == QMessageBox::No;
+}
+
+void TfrmBaseedit::moveTo(int row)
+{
+    DBGridEh *g = grid();
+    if (!g || row < 0 || row >= g->gridModel()->rowCount())
+        return;
+    if (!leaveCurrent())
+        return;
+    g->selectRow(row);
+    showCurrent();
+}
+
+void TfrmBaseedit::ToolButton1Click() { moveTo(0); }
+void TfrmBaseedit::ToolButton6Click()
+{
+    if (grid())
+        moveTo(grid()->gridModel()->rowCount() - 1);
+}
+void TfrmBaseedit::ToolButton4Click()
+{
+    if (!grid())
+        return;
+    const int r = grid()->currentRow();
+    if (r <= 0) {
+        Msg::info(this, QStringLiteral("提示"), QStringLiteral("已经到第一条记录了！"));
+        return;
+    }
+    moveTo(r - 1);
+}
+void TfrmBaseedit::ToolButton5Click()
+{
+    if (!grid())
+        return;
+    const int r = grid()->currentRow();
+    if (r >= grid()->gridModel()->rowCount() - 1) {
+        Msg::info(this, QStringLiteral("提示"), QStringLiteral("已经到最后一条记录了！"));
+        return;
+    }
+    moveTo(r + 1);
+}
+
+void TfrmBaseedit::printBtnClick() { RecordLinks::printCard(this, edit(QStringLiteral("IDEdt"))->text().trimmed()); }
+
+void TfrmBaseedit::RepostEditBtnClick()
+{
+    if (Rights::check(QStringLiteral("modify_edit_report"), this))
+        RecordLinks::designCard(this);
+}
+
+void OpenEditing(QWidget *parent)
+{
+    if (!frmMain || frmMain->grid()->gridModel()->rowCount() == 0) {
+        Msg::info(parent, QStringLiteral("提示"), QStringLiteral("没有要修改的档案数据！"));
+        return;
+    }
+    DBGridEh *g = frmMain->grid();
+    if (g->currentRow() < 0)
+        g->selectRow(0);
+    SelectedKey = frmMain->currentKey();
+    TfrmBaseedit frm(parent);
+    frm.exec();
+}

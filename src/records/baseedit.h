@@ -1,0 +1,33 @@
+#pragma once
+#include "records/baseform.h"
+
+class DBGridEh;
+
+// Editing of the main list's records, walking the list row by row.
+class TfrmBaseedit : public TRecordForm {
+    Q_OBJECT
+public:
+    explicit TfrmBaseedit(QWidget *parent = nullptr);
+    int recordId() const { return m_id; }
+    bool isModified() const;
+
+public slots:
+    bool SaveBtnClick();
+    void ToolButton1Click();
+    void ToolButton4Click();
+    void ToolButton5Click();
+    void ToolButton6Click();
+    void printBtnClick();
+    void RepostEditBtnClick();
+
+private:
+    bool save(bool closeAfter);
+    bool leaveCurrent();  // unsaved changes: save, discard or stay
+    void moveTo(int row);
+    void showCurrent();
+    DBGridEh *grid() const;
+
+    int m_id = 0;
+    QString m_oldBid;
+    QString m_shown;
+};

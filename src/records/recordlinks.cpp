@@ -1,0 +1,40 @@
+#include "records/recordlinks.h"
+#include "mainwindow/captions.h"
+#include "output/reportservice.h"
+#include "reference/departpicker.h"
+#include "reference/dictionaries.h"
+#include "data/hcdata.h"
+#include <QSqlQuery>
+
+namespace RecordLinks {
+
+QStringList dictionaryValues(const QString &table)
+{
+    if (table == QLatin1String("operator")) {
+        QStringList out;
+        QSqlQuery q = DM->run(QStringLiteral("select username from operator order by id"));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    return DictionaryValues(table);
+}
+
+QString fieldCaption(const QString &column, const QString &fallback)
+{
+    try {
+        const QString s = FieldCaption(column);
+        return s.isEmpty() ? fallback : s;
+    } catch (const DbError &) {
+        return fallback;
+    }
+}
+
+bool pickDepartment(QWidget *parent, QLineEdit *target) { return PickDepartment(parent, target); }
+
+// The camera screen goes here once it exists.
+bool takePicture(QWidget *, QImage *) { return false; }
+
+void printCard(QWidget *parent, const QString &bid) { PrintCard(parent, bid); }
+void designCard(QWidget *parent) { DesignCard(parent); }
+}

@@ -1,0 +1,293 @@
+#include "records/recordrules.h"
+#include "data/hcdata.h"
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace RecordRules {
+
+NumberCheck checkNumber(const QString &typed)
+{
+    const QString n = typed.trimmed();
+    if (n.isEmpty())
+        return NumberCheck::Empty;
+    if (n.contains(QLatin1Char('\'')))
+        return NumberCheck::Quote;
+    return NumberCheck::Ok;
+}
+
+bool numberTaken(const QString &bid, int exceptId)
+{
+    return DM->scalar(QStringLiteral("select count(*) as PerCount from baseinfo where BID=? and sflz=0 and id<>?"),
+                      {bid.trimmed(), exceptId})
+               .toInt()
+        > 0;
+}
+
+QString proposeNumber(int idLength, bool anyActive, const QString &lastBid)
+{
+    if (!anyActive) {
+        if (idLength < 1 || idLength > 8)
+            return {};
+        return QStringLiteral("1").rightJustified(idLength, QLatin1Char('0'));
+    }
+    const QString last = lastBid;
+    if (last.isEmpty() || last.size() > 18)
+        return {};
+    for (QChar c : last)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return {};
+    const QString s = QString::number(last.toULongLong() + 1);
+    const int d = idLength - int(s.size());
+    if (d > 7)
+        return {};
+    if (d <= 0)
+        return s;
+    return QString(d, QLatin1Char('0')) + s;
+}
+
+QString proposeNextNumber()
+{
+    QSqlQuery set = DM->run(QStringLiteral("select isadd, id_length from baseset order by id limit 1"));
+    if (!set.next() || !set.value(0).toBool())
+        return {};
+    const int len = set.value(1).toInt();
+    QSqlQuery last = DM->run(QStringLiteral("select BID from baseinfo where sflz=0 order by id desc limit 1"));
+    if (!last.next())
+        return proposeNumber(len, false, {});
+    return proposeNumber(len, true, last.value(0).toString());
+}
+
+int seniority(const QDate &start, const QDate &today)
+{
+    if (!start.isValid())
+        return -1;
+    return today.year() - start.year();
+}
+
+int recalculateSeniority(const QDate &today)
+{
+    DbTransaction tx;
+    const int y = today.year();
+    int n = DM->exec(QStringLiteral("update baseinfo set gl=?-year(JobDate) where sflz=0 and JobDate is not null"), {y});
+    n += DM->exec(QStringLiteral("update baseinfo set bdwgl=?-year(EmployDate) where sflz=0 and EmployDate is not null"),
+                  {y});
+    tx.commit();
+    return n;
+}
+
+const QStringList &linkedTables()
+{
+    static const QStringList t = {"dfgl",  "fzda", "gangwei", "gongshang",   "gongzi",   "ldht",
+                                  "lzda",  "peixun", "personchang", "qingjia", "zhengjian"};
+    return t;
+}
+
+void cascadeNumber(const QString &oldBid, const QString &newBid)
+{
+    for (const QString &t : linkedTables())
+        DM->exec(QStringLiteral("update %1 set BID=? where BID=?").arg(t), {newBid, oldBid});
+}
+
+// --- photographs ------------------------------------------------------------
+
+static QImage decode(const QByteArray &bytes, const char *format)
+{
+    QImage img;
+    img.loadFromData(bytes, format);
+    if (img.isNull())
+        img.loadFromData(bytes);  // mislabelled older rows: let the reader guess
+    return img;
+}
+
+Photo decodeStored(const QByteArray &bytes, const QString &pType)
+{
+    Photo p;
+    const QString t = pType.trimmed().toLower();
+    if (t.isEmpty() || bytes.isEmpty())
+        return p;
+    if (t == QLatin1String("bmp")) {
+        p.image = decode(bytes, "BMP");
+    } else {
+        p.image = decode(bytes, "JPG");
+        if (!p.image.isNull() && bytes.startsWith("\xFF\xD8"))
+            p.jpeg = bytes;
+    }
+    return p;
+}
+
+Photo loadFile(const QString &path)
+{
+    Photo p;
+    const QString name = path.trimmed().toLower();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return p;
+    const QByteArray bytes = f.read(64 * 1024 * 1024);
+    if (name.endsWith(QLatin1String("jpg")) || name.endsWith(QLatin1String("jpeg"))) {
+        p.image = decode(bytes, "JPG");
+        if (!p.image.isNull() && bytes.startsWith("\xFF\xD8"))
+            p.jpeg = bytes;
+    } else if (name.endsWith(QLatin1String("bmp"))) {
+        p.image = decode(bytes, "BMP");
+        if (!p.image.isNull())
+            p.marker = QStringLiteral("select.bmp");
+    }
+    return p;
+}
+
+QByteArray jpegBytes(const Photo &p)
+{
+    if (p.image.isNull())
+        return {};
+    if (!p.jpeg.isEmpty())
+        return p.jpeg;
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    QImage img = p.image;
+    if (img.hasAlphaChannel())
+        img = img.convertToFormat(QImage::Format_RGB32);
+    QImageWriter w(&buf, "JPG");
+    if (!w.write(img))
+        throw RuleError(QStringLiteral("照片转换为JPEG格式失败！"));
+    return out;
+}
+
+// --- saving -------------------------------------------------------------------
+
+static bool isDuplicateKey(const DbError &e)
+{
+    const QString m = e.message();
+    return m.contains(QLatin1String("Duplicate entry"), Qt::CaseInsensitive)
+        && m.contains(QLatin1String("bid_active"), Qt::CaseInsensitive);
+}
+
+static void addPhoto(QVariantMap &v, const Photo &photo)
+{
+    if (photo.isNull()) {
+        v.insert(QStringLiteral("p_type"), QVariant(QMetaType::fromType<QString>()));
+        v.insert(QStringLiteral("photo"), QVariant(QMetaType::fromType<QByteArray>()));
+    } else {
+        v.insert(QStringLiteral("p_type"), QStringLiteral("jpg"));
+        v.insert(QStringLiteral("photo"), jpegBytes(photo));
+    }
+}
+
+// Column names come only from the record screens' fixed tables; anything
+// else is refused.
+static void checkColumns(const QVariantMap &v)
+{
+    for (auto it = v.begin(); it != v.end(); ++it)
+        for (QChar c : it.key())
+            if (!(c.isLetterOrNumber() || c == QLatin1Char('_')) || c.unicode() > 127)
+                throw RuleError(QStringLiteral("无效的字段名：") + it.key());
+}
+
+int insertRecord(const QVariantMap &values, const Photo &photo)
+{
+    QVariantMap v = values;
+    addPhoto(v, photo);
+    checkColumns(v);
+    QStringList cols, marks;
+    QVariantList binds;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        cols << it.key();
+        marks << QStringLiteral("?");
+        binds << it.value();
+    }
+    try {
+        DbTransaction tx;
+        QSqlQuery q = DM->run(
+            QStringLiteral("insert into baseinfo (%1) values (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+            binds);
+        const int id = q.lastInsertId().toInt();
+        tx.commit();
+        return id;
+    } catch (const DbError &e) {
+        if (isDuplicateKey(e))
+            throw DuplicateNumber();
+        throw;
+    }
+}
+
+void updateRecord(int id, const QString &oldBid, const QVariantMap &values, const Photo &photo)
+{
+    QVariantMap v = values;
+    addPhoto(v, photo);
+    checkColumns(v);
+    QStringList sets;
+    QVariantList binds;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        sets << it.key() + QStringLiteral("=?");
+        binds << it.value();
+    }
+    binds << id;
+    try {
+        DbTransaction tx;
+        cascadeNumber(oldBid, v.value(QStringLiteral("BID")).toString());
+        DM->exec(QStringLiteral("update baseinfo set %1 where id=?").arg(sets.join(QLatin1Char(','))), binds);
+        tx.commit();
+    } catch (const DbError &e) {
+        if (isDuplicateKey(e))
+            throw DuplicateNumber();
+        throw;
+    }
+}
+
+// --- deletion -----------------------------------------------------------------
+
+int firstMissing(const QList<RecordKey> &keys)
+{
+    for (int i = 0; i < keys.size(); ++i)
+        if (DM->scalar(QStringLiteral("select count(*) as yg_count from baseinfo where id=? and BID=?"),
+                       {keys[i].id, keys[i].bid})
+                .toInt()
+            == 0)
+            return i;
+    return -1;
+}
+
+void deleteRecords(const QList<RecordKey> &keys)
+{
+    DbTransaction tx;
+    for (const RecordKey &k : keys)
+        DM->exec(QStringLiteral("delete from baseinfo where id=? and BID=?"), {k.id, k.bid});
+    // Linked rows go only when no remaining record (active or resigned) shares the number.
+    for (const RecordKey &k : keys) {
+        if (DM->scalar(QStringLiteral("select count(*) from baseinfo where BID=?"), {k.bid}).toInt() > 0)
+            continue;
+        for (const QString &t : linkedTables())
+            DM->exec(QStringLiteral("delete from %1 where BID=?").arg(t), {k.bid});
+    }
+    tx.commit();
+}
+
+QVariant typedDate(const QString &text, const QString &caption)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QVariant(QMetaType::fromType<QDate>());
+    for (const char *f : {"yyyy-MM-dd", "yyyy-M-d", "yyyy/MM/dd", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd"}) {
+        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
+        if (d.isValid())
+            return d;
+    }
+    throw RuleError(QStringLiteral("“%1”不是有效的日期：%2").arg(caption.simplified(), t));
+}
+
+int typedWhole(const QString &text, const QString &caption)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    if (!ok)
+        throw RuleError(QStringLiteral("“%1”不是有效的整数：%2").arg(caption.simplified(), t));
+    return n;
+}
+}

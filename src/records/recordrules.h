@@ -1,0 +1,95 @@
+#pragma once
+// Rules of the personnel record table baseinfo: personnel numbers, the
+// number proposal, seniority, photographs, the number change cascade,
+// saving, deletion and recalculation. No widgets here.
+#include <QByteArray>
+#include <QDate>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <stdexcept>
+
+namespace RecordRules {
+
+// A save refused by a rule; message() is the text shown to the operator.
+class RuleError : public std::runtime_error {
+public:
+    explicit RuleError(const QString &m) : std::runtime_error(m.toStdString()), m_message(m) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The active-number key of the database refused the row.
+class DuplicateNumber : public RuleError {
+public:
+    DuplicateNumber() : RuleError(QStringLiteral("编号重复，请检查！")) {}
+};
+
+// --- personnel numbers ---------------------------------------------------
+enum class NumberCheck { Ok, Empty, Quote };
+NumberCheck checkNumber(const QString &typed);  // trims first
+// True when an active record other than exceptId carries the number.
+bool numberTaken(const QString &bid, int exceptId = -1);
+
+// The proposal from id_length and the number of the active record with the
+// greatest id (anyActive false: there is none). Empty: nothing proposed.
+QString proposeNumber(int idLength, bool anyActive, const QString &lastBid);
+// Reads the shared settings (isadd, id_length) and the last active record.
+QString proposeNextNumber();
+
+// --- seniority -----------------------------------------------------------
+// Calendar years only; an empty start date gives -1 (keep what is stored).
+int seniority(const QDate &start, const QDate &today = QDate::currentDate());
+// Recomputes gl and bdwgl of every active record; returns rows touched.
+int recalculateSeniority(const QDate &today = QDate::currentDate());
+
+// --- the tables linked by personnel number, in cascade order -------------
+const QStringList &linkedTables();
+// Moves every linked row from oldBid to newBid (inside the caller's transaction).
+void cascadeNumber(const QString &oldBid, const QString &newBid);
+
+// --- photographs -----------------------------------------------------------
+// What a record screen shows: the picture and, when it came from JPEG bytes
+// (a .jpg file or a stored "jpg" photograph), those bytes unchanged.
+struct Photo {
+    QImage image;
+    QByteArray jpeg;
+    QString marker;  // "", "select.bmp" (a bitmap file chosen), "pz.bmp" (camera)
+    bool isNull() const { return image.isNull(); }
+};
+// Decodes a stored photograph by its type ("jpg", "bmp", empty = none).
+Photo decodeStored(const QByteArray &bytes, const QString &pType);
+// Loads a chosen file by its ending (.jpg/.jpeg as JPEG, .bmp as bitmap);
+// a null Photo for any other ending or unreadable content.
+Photo loadFile(const QString &path);
+// JPEG bytes to store: the JPEG source unchanged, anything else encoded.
+QByteArray jpegBytes(const Photo &p);
+
+// --- saving --------------------------------------------------------------
+// values: baseinfo column -> value (null for an empty date/field). Photo is
+// stored as p_type "jpg" + JPEG bytes, or both NULL without a picture.
+// Insert: returns the new id.
+int insertRecord(const QVariantMap &values, const Photo &photo);
+// Update of the row id; the cascade from oldBid to values["BID"] runs first,
+// all in one transaction.
+void updateRecord(int id, const QString &oldBid, const QVariantMap &values, const Photo &photo);
+
+// --- deletion --------------------------------------------------------------
+struct RecordKey {
+    int id = 0;
+    QString bid;
+};
+// The first key whose row no longer exists (id with that number); -1 when all exist.
+int firstMissing(const QList<RecordKey> &keys);
+// Deletes the rows and, for each number no remaining record carries, the
+// linked rows; one transaction.
+void deleteRecords(const QList<RecordKey> &keys);
+
+// Parses a typed date ("" = NULL). Throws RuleError naming the field.
+QVariant typedDate(const QString &text, const QString &caption);
+// A seniority box as a whole number ("" = 0). Throws RuleError.
+int typedWhole(const QString &text, const QString &caption);
+}

@@ -1,0 +1,124 @@
+#include "reference/departstore.h"
+#include "data/hcdata.h"
+
+namespace {
+int g_lockTimeout = 10;
+const QString kLockName = QStringLiteral("hcperson.department_set.id");
+
+// A server-wide named lock held while one workstation numbers a new department.
+class IdLock {
+public:
+    IdLock()
+    {
+        if (DM->scalar(QStringLiteral("select get_lock(?, ?)"), {kLockName, g_lockTimeout}).toInt() != 1)
+            throw DbError(DepartTexts::busy());
+    }
+    ~IdLock()
+    {
+        try {
+            DM->scalar(QStringLiteral("select release_lock(?)"), {kLockName});
+        } catch (const DbError &) {
+        }
+    }
+};
+
+DeptRow rowOf(const QSqlQuery &q)
+{
+    DeptRow r;
+    r.id = q.value(QStringLiteral("id")).toInt();
+    r.name = q.value(QStringLiteral("department")).toString();
+    r.pid = q.value(QStringLiteral("pid")).toInt();
+    r.bak = q.value(QStringLiteral("department_bak")).toString();
+    r.hasChild = q.value(QStringLiteral("haschild")).toInt() != 0;
+    return r;
+}
+}
+
+QString DepartStore::rootText() { return QStringLiteral("部门列表"); }
+
+void DepartStore::setLockTimeout(int seconds) { g_lockTimeout = seconds; }
+
+int DepartStore::count() { return DM->scalar(QStringLiteral("select count(*) as bm_Sum from department_set")).toInt(); }
+
+QList<DeptRow> DepartStore::children(int pid)
+{
+    QList<DeptRow> out;
+    QSqlQuery q = DM->run(QStringLiteral("select * from department_set where pid=? order by id"), {pid});
+    while (q.next())
+        out << rowOf(q);
+    return out;
+}
+
+int DepartStore::childCount(int id)
+{
+    return DM->scalar(QStringLiteral("select count(*) as id_count from department_set where pid=?"), {id}).toInt();
+}
+
+DepartStore::Result DepartStore::add(int parentId, const QString &parentName, const QString &name, int *newId)
+{
+    IdLock lock;
+    DbTransaction tx;
+    // A new top-level name must not occur anywhere in the tree; a new
+    // sub-department's only not among its siblings.
+    const int same = parentId == 0
+        ? DM->scalar(QStringLiteral("select count(*) as mcCount from department_set where department=?"), {name})
+              .toInt()
+        : DM->scalar(QStringLiteral("select count(*) as mcCount from department_set where pid=? and department=?"),
+                     {parentId, name})
+              .toInt();
+    if (same > 0)
+        return Result::Duplicate;
+    const int id = DM->scalar(QStringLiteral("select coalesce(max(id), 0) + 1 from department_set")).toInt();
+    const QString bak = (parentId == 0 ? rootText() : parentName) + QLatin1Char('/') + name;
+    DM->exec(QStringLiteral("insert into department_set (id, department, pid, department_bak, haschild) "
+                            "values (?, ?, ?, ?, 0)"),
+             {id, name, parentId, bak});
+    if (parentId != 0)
+        DM->exec(QStringLiteral("update department_set set haschild=1 where id=?"), {parentId});
+    tx.commit();
+    if (newId)
+        *newId = id;
+    return Result::Done;
+}
+
+DepartStore::Result DepartStore::rename(int id, int level, int parentId, const QString &parentName,
+                                        const QString &oldName, const QString &newName)
+{
+    DbTransaction tx;
+    if (newName != oldName) {
+        // The department itself is no duplicate (a change of letter case only).
+        const int same = level <= 1
+            ? DM->scalar(QStringLiteral("select count(*) as bmCount from department_set "
+                                        "where department=? and pid=0 and id<>?"),
+                         {newName, id})
+                  .toInt()
+            : DM->scalar(QStringLiteral("select count(*) as bmCount from department_set "
+                                        "where pid=? and department=? and id<>?"),
+                         {parentId, newName, id})
+                  .toInt();
+        if (same > 0)
+            return Result::Duplicate;
+    }
+    DM->exec(QStringLiteral("update department_set set department_bak=concat(?, '/', department) where pid=?"),
+             {newName, id});
+    const QString bak = (level <= 1 ? rootText() : parentName) + QLatin1Char('/') + newName;
+    DM->exec(QStringLiteral("update department_set set department=?, department_bak=? where id=?"),
+             {newName, bak, id});
+    tx.commit();
+    return Result::Done;
+}
+
+void DepartStore::remove(int id, int parentId)
+{
+    DbTransaction tx;
+    if (parentId != 0 && childCount(parentId) <= 1)
+        DM->exec(QStringLiteral("update department_set set haschild=0 where id=?"), {parentId});
+    DM->exec(QStringLiteral("delete from department_set where id=?"), {id});
+    tx.commit();
+}
+
+QString DepartTexts::addDuplicateTop() { return QStringLiteral("所填写的部门名称已经存在！请检查。"); }
+QString DepartTexts::addDuplicateLevel() { return QStringLiteral("所填写的部门名称已经在该级中存在！请检查。"); }
+QString DepartTexts::renameDuplicateTop() { return QStringLiteral("修改填写的部门名称已经存在！请检查。"); }
+QString DepartTexts::renameDuplicateLevel() { return QStringLiteral("所填写的部门名称已经该级中存在！请检查。"); }
+QString DepartTexts::busy() { return QStringLiteral("其他工作站正在保存部门数据，请稍后再试。"); }

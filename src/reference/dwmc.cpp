@@ -1,0 +1,109 @@
+#include "reference/dwmc.h"
+#include "app/msgbox.h"
+#include "data/hcdata.h"
+#include "reference/settings.h"
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void OpenCompanyInfo(QWidget *parent)
+{
+    Tfrmdwmc dlg(parent);
+    dlg.exec();
+}
+
+Tfrmdwmc::Tfrmdwmc(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmdwmc"));
+    setWindowTitle(QStringLiteral("单位信息修改"));
+    auto mk = [this](const char *name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    DwmcEdt = mk("DwmcEdt");
+    FrEdt = mk("FrEdt");
+    EmailEdt = mk("EmailEdt");
+    PhoneEdt = mk("PhoneEdt");
+    CzEdt = mk("CzEdt");
+    AddressEdt = mk("AddressEdt");
+    MemoEdt = new QPlainTextEdit(this);
+    MemoEdt->setObjectName(QStringLiteral("MemoEdt"));
+    MemoEdt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SureBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
+    SureBtn->setObjectName(QStringLiteral("SureBtn"));
+    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("单位名称："), DwmcEdt);
+    form->addRow(QStringLiteral("法人代表："), FrEdt);
+    form->addRow(QStringLiteral("电子邮箱："), EmailEdt);
+    form->addRow(QStringLiteral("联系电话："), PhoneEdt);
+    form->addRow(QStringLiteral("传    真："), CzEdt);
+    form->addRow(QStringLiteral("详细地址："), AddressEdt);
+    form->addRow(QStringLiteral("单位简介："), MemoEdt);
+    auto *btns = new QHBoxLayout;
+    btns->addStretch();
+    btns->addWidget(SureBtn);
+    btns->addWidget(CancelBtn);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(form);
+    lay->addLayout(btns);
+    setFixedSize(460, 400);
+    // Enter moves through the boxes in order.
+    QLineEdit *order[] = {FrEdt, EmailEdt, PhoneEdt, CzEdt, AddressEdt};
+    for (int i = 0; i < 5; ++i) {
+        QWidget *next = i < 4 ? static_cast<QWidget *>(order[i + 1]) : static_cast<QWidget *>(MemoEdt);
+        connect(order[i], &QLineEdit::returnPressed, next, [next] { next->setFocus(); });
+    }
+    SureBtn->setAutoDefault(false);
+    CancelBtn->setAutoDefault(false);
+    connect(SureBtn, &QPushButton::clicked, this, &Tfrmdwmc::SureBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    try {
+        const Settings::Local l = Settings::readLocal();
+        DwmcEdt->setText(l.Title);
+        DwmcEdt->setEnabled(false);
+        const Settings::Shared s = Settings::readShared();
+        FrEdt->setText(s.fr);
+        EmailEdt->setText(s.yx);
+        PhoneEdt->setText(s.dh);
+        CzEdt->setText(s.cz);
+        AddressEdt->setText(s.dz);
+        MemoEdt->setPlainText(s.jj);
+    } catch (const DbError &e) {
+        DwmcEdt->setEnabled(false);
+        Msg::failure(this, e.message());
+    }
+}
+
+void Tfrmdwmc::SureBtnClick()
+{
+    const QString name = DwmcEdt->text().trimmed();
+    if (name.isEmpty()) {
+        Msg::info(this, QStringLiteral("提示"), QStringLiteral("请填写单位名称！"));
+        return;
+    }
+    try {
+        Settings::Local l = Settings::readLocal();
+        l.Title = name;
+        Settings::Shared s = Settings::readShared();
+        s.fr = FrEdt->text().trimmed();
+        s.yx = EmailEdt->text().trimmed();
+        s.dh = PhoneEdt->text().trimmed();
+        s.cz = CzEdt->text().trimmed();
+        s.dz = AddressEdt->text().trimmed();
+        s.jj = MemoEdt->toPlainText().trimmed();
+        Settings::writeLocal(l);
+        Settings::writeShared(s);
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+        return;
+    }
+    Msg::info(this, QStringLiteral("提示"), QStringLiteral("保存成功！"));
+    accept();
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <QDialog>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// Opens the company-information screen (the caller checks "infoset").
+void OpenCompanyInfo(QWidget *parent);
+
+class Tfrmdwmc : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmdwmc(QWidget *parent = nullptr);
+
+    QLineEdit *DwmcEdt;
+    QLineEdit *FrEdt;
+    QLineEdit *EmailEdt;
+    QLineEdit *PhoneEdt;
+    QLineEdit *CzEdt;
+    QLineEdit *AddressEdt;
+    QPlainTextEdit *MemoEdt;
+    QPushButton *SureBtn;
+    QPushButton *CancelBtn;
+
+    void SureBtnClick();
+};

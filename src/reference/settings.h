@@ -1,0 +1,46 @@
+#pragma once
+#include <QString>
+
+// The two settings rows named baseset: the shared row on the server and the
+// workstation row in persontemp.mdb. Every reader goes to the table anew.
+namespace Settings {
+
+struct Shared {
+    bool exists = false;  // false: the table holds no row yet
+    int left_width = 0;
+    bool IsBirth = false;
+    int AlerDays = 0;
+    bool ishetong = false;
+    int alerhetong = 0;
+    bool iszhen = false;
+    int alerzhen = 0;
+    bool isjia = false;
+    int alerjia = 0;
+    bool isadd = false;
+    int id_length = 0;
+    QString fr, yx, dh, cz, dz, jj;
+};
+
+struct Local {
+    bool exists = false;
+    QString Title;
+    QString picpath;   // "123": not set
+    bool IsExit = false;
+    QString BackPath;  // "123": not set
+    int back1 = 0;
+    int back2 = 0;
+};
+
+// The "not set" marker of the path columns.
+inline QString notSet() { return QStringLiteral("123"); }
+
+// Throw DbError on failure.
+Shared readShared();
+// Writes the first row, creating it when the table is empty.
+void writeShared(const Shared &s);
+void saveLeftWidth(int width);
+void saveBirthday(bool isBirth, int days);
+
+Local readLocal();
+void writeLocal(const Local &l);
+}

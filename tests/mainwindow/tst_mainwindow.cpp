@@ -1,0 +1,294 @@
+#include "app/dbgrid.h"
+#include "app/msgbox.h"
+#include "data/hcdata.h"
+#include "mainwindow/captions.h"
+#include "mainwindow/depttree.h"
+#include "mainwindow/main.h"
+#include "reference/birthday.h"
+#include "testenv.h"
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QtTest>
+
+// The main window: first showing with its reminders, the tree's selections,
+// the grid columns and the command dispatch.
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    int m_logins = 0;
+
+    static void person(const QString &bid, const QString &name, const QString &sex, const QDate &birth,
+                       const QString &dept, int sflz = 0, const QString &business = {})
+    {
+        DM->exec("insert into baseinfo (BID,Name,Sex,BirthDate,Department,sflz,Business) values (?,?,?,?,?,?,?)",
+                 {bid, name, sex, birth, dept, sflz, business});
+    }
+    static QTreeWidgetItem *find(QTreeWidget *t, const QString &text)
+    {
+        const auto items = t->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return items.value(0);
+    }
+    void start(TfrmMain &w)
+    {
+        QVERIFY(w.FormShow());
+        QVERIFY(w.startupDone());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        TfrmMain::loginRunner = [this](QWidget *) {
+            ++m_logins;
+            CurrentOperator = QStringLiteral("管理员");
+            LoginDone = true;
+            return true;
+        };
+    }
+    void init()
+    {
+        QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
+        m_logins = 0;
+        LeaveReleased = false;
+        Birthday::setToday(QDate(2024, 12, 25));
+        // Reminders off unless a test turns them on.
+        DM->exec("update baseset set IsBirth=0, ishetong=0, iszhen=0, isjia=0");
+    }
+    void cleanup()
+    {
+        if (frmBithSearch)
+            delete frmBithSearch.data();
+    }
+    void cleanupTestCase() { TestEnv::stop(); }
+
+    void firstShowingWithoutReminders()
+    {
+        person("001", "张三", "男", QDate(1990, 12, 26), "生产部");
+        person("002", "李四", "女", QDate(1991, 3, 1), "销售部", 1);
+        TfrmMain w;
+        start(w);
+        QCOMPARE(m_logins, 1);
+        QCOMPARE(w.panelText(0), QStringLiteral("当前操作员：管理员"));
+        QCOMPARE(w.panelText(2), QStringLiteral("人数1人"));
+        QCOMPARE(w.panelText(3), QStringLiteral("2024-12-25"));
+        QCOMPARE(w.panelText(4), QStringLiteral("星期三"));
+        QVERIFY(w.panelText(6).startsWith(QStringLiteral("  农历：")));
+        QVERIFY(w.panelText(6).contains(QStringLiteral("圣诞节")));
+        QVERIFY(TestEnv::messages().isEmpty());
+        QVERIFY(!frmBithSearch);
+        QVERIFY(!w.tree()->isHidden());
+        QCOMPARE(w.grid()->footerText("BID"), QStringLiteral("合计："));
+        QCOMPARE(w.grid()->footerText("Name"), QStringLiteral("1"));
+        // The leave lock hides and shows the window: nothing is repeated.
+        LeaveReleased = true;
+        w.hide();
+        w.show();
+        QTest::qWait(50);
+        QCOMPARE(m_logins, 1);
+        QVERIFY(TestEnv::messages().isEmpty());
+    }
+
+    void refusedLoginStopsTheSequence()
+    {
+        auto saved = TfrmMain::loginRunner;
+        TfrmMain::loginRunner = [](QWidget *) { return false; };
+        TfrmMain w;
+        QVERIFY(!w.FormShow());
+        QVERIFY(w.panelText(0).isEmpty());
+        TfrmMain::loginRunner = saved;
+    }
+
+    void remindersAcrossTheYearEndInOrder()
+    {
+        DM->exec("update baseset set IsBirth=1, AlerDays=10, ishetong=1, alerhetong=30, iszhen=1, alerzhen=30, isjia=1, alerjia=7");
+        person("001", "张三", "男", QDate(1980, 1, 4), "生产部");   // inside, after the year end
+        person("002", "李四", "女", QDate(1981, 1, 5), "生产部");   // outside
+        person("003", "王五", "男", QDate(1982, 12, 25), "生产部", 1);  // resigned
+        DM->exec("insert into ldht (BID, EndDate, End3) values ('001', '2020-01-01', ?)", {QDate(2025, 1, 20)});
+        DM->exec("insert into zhengjian (BID, Z_Fu1, Z_Fu4) values ('001', ?, ?)", {QDate(2024, 12, 25), QDate(2025, 1, 24)});
+        DM->exec("insert into qingjia (BID, Xjrq, zt) values ('001', ?, '未销假'), ('002', ?, '已销假')",
+                 {QDate(2025, 1, 1), QDate(2025, 1, 1)});
+        TfrmMain w;
+        start(w);
+        QVERIFY(frmBithSearch);
+        QVERIFY(w.tree()->isHidden());
+        QVERIFY(w.grid()->isHidden() || !w.grid()->isVisibleTo(&w));
+        QCOMPARE(frmBithSearch->DBGrid1->gridModel()->rowCount(), 1);
+        const QStringList m = TestEnv::messages();
+        QCOMPARE(m.size(), 3);
+        QCOMPARE(m[0], QStringLiteral("劳动合同到期提醒|劳动合同中有合同到期！请到【档案管理】下的\n〖劳动合同〗中查询。\n\n"
+                                      "劳动合同即将到期：0人\n第一次续签将到期：0人\n第二次续签将到期：0人\n"
+                                      "第三次续签将到期：1人\n第四次续签将到期：0人\n第五次续签将到期：0人"));
+        QCOMPARE(m[1], QStringLiteral("证件复审到期提醒|证件资料中有证件复审到期！请到【档案管理】下的\n〖证件资料〗中查询。\n\n"
+                                      "第一次复审将到期：1人\n第二次复审将到期：0人\n第三次复审将到期：0人\n第四次复审将到期：1人"));
+        QCOMPARE(m[2], QStringLiteral("销假到期提醒|请销假情况中有销假即将到期人员！请到【档案管理】下的\n〖请销假情况〗中查询。\n\n"
+                                      "销假即将到期人员：1人"));
+        // Closing the birthday screen shows the tree and grid again.
+        frmBithSearch->close();
+        QTRY_VERIFY(!frmBithSearch);
+        QVERIFY(!w.tree()->isHidden());
+    }
+
+    void birthdayCountZeroShowsNothing()
+    {
+        DM->exec("update baseset set IsBirth=1, AlerDays=0");
+        person("001", "张三", "男", QDate(1980, 12, 26), "生产部");
+        TfrmMain w;
+        start(w);
+        QVERIFY(!frmBithSearch);
+        QVERIFY(!w.tree()->isHidden());
+    }
+
+    void treeSelections()
+    {
+        DM->exec("insert into department_set (id, department, pid, department_bak, haschild) values "
+                 "(1,'生产部',0,'生产部',1),(2,'车间',1,'生产部/车间',0),(3,'销售部',0,'销售部',0),(4,'50%部',0,'50%部',0)");
+        DM->exec("insert into business_set (business) values ('O''Neil')");
+        person("001", "甲", "男", {}, "生产部");
+        person("002", "乙", "女", {}, "生产部/车间");
+        person("003", "丙", "女", {}, "大生产部");
+        person("004", "丁", "男", {}, "销售部/车间", 0, "O'Neil");
+        person("005", "戊", "女", {}, "生产部/车间", 1);
+        person("006", "己", "男", {}, "50%部");
+        person("007", "庚", "男", {}, "500部");
+        TfrmMain w;
+        start(w);
+        QTreeWidget *t = w.tree();
+        QCOMPARE(t->topLevelItem(0)->text(0), QStringLiteral("衡川科技有限公司"));
+        QCOMPARE(t->currentItem()->text(0), QStringLiteral("部    门 "));
+        QCOMPARE(w.panelText(2), QStringLiteral("人数6人"));
+        struct Case {
+            QString node;
+            int rows;
+        };
+        QTreeWidgetItem *prod = find(t, "生产部 ");
+        QVERIFY(prod);
+        QCOMPARE(prod->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        prod->setExpanded(true);
+        QCOMPARE(prod->childCount(), 1);
+        QTreeWidgetItem *shop = prod->child(0);
+        QCOMPARE(shop->text(0), QStringLiteral("车间 "));
+        t->setCurrentItem(prod);
+        QCOMPARE(w.grid()->gridModel()->rowCount(), 3);  // 生产部, 生产部/车间, 大生产部
+        t->setCurrentItem(shop);
+        QCOMPARE(w.grid()->gridModel()->rowCount(), 1);
+        QCOMPARE(w.currentKey().isEmpty() ? w.grid()->gridModel()->value(0, "BID").toString() : w.currentKey(), QStringLiteral("002"));
+        t->setCurrentItem(find(t, "50%部 "));
+        QCOMPARE(w.grid()->gridModel()->rowCount(), 1);  // the % is a plain character
+        t->setCurrentItem(find(t, "女"));
+        QCOMPARE(w.grid()->gridModel()->rowCount(), 2);
+        QCOMPARE(w.panelText(2), QStringLiteral("人数2人"));
+        t->setCurrentItem(find(t, "性别"));
+        QCOMPARE(w.grid()->gridModel()->rowCount(), 6);
+        t->setCurrentItem(find(t, "O'Neil"));
+        QCOMPARE(w.grid()->gridModel()->rowCount(), 1);
+        QCOMPARE(w.grid()->gridModel()->value(0, "BID").toString(), QStringLiteral("004"));
+        // A department renamed meanwhile gets no children.
+        DM->exec("update department_set set department='生产一部' where id=1");
+        prod->setExpanded(false);
+        prod->setExpanded(true);
+        QCOMPARE(prod->childCount(), 0);
+        QVERIFY(TestEnv::messages().isEmpty());
+    }
+
+    void gridColumnsFromFewerRows()
+    {
+        DM->exec("delete from fieldshow where index_id >= 5");
+        DM->exec("update fieldshow set is_show=0 where field_name='Cym'");
+        DM->exec("update fieldshow set f_name='工号', f_width=120 where field_name='BID'");
+        TfrmMain w;
+        start(w);
+        const auto &cols = w.grid()->gridModel()->columns();
+        QCOMPARE(cols.size(), 47);
+        QCOMPARE(cols[0].title, QStringLiteral("工号"));
+        QCOMPARE(w.grid()->horizontalHeader()->sectionSize(0), 120);
+        QCOMPARE(cols[0].align, Qt::Alignment(Qt::AlignCenter));
+        QVERIFY(w.grid()->isColumnHidden(2));
+        QCOMPARE(cols[5].field, QStringLiteral("BirthDate"));
+        QCOMPARE(cols[5].title, QStringLiteral("出生日期"));
+        QCOMPARE(cols[10].align, Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));  // Address
+    }
+
+    void savingWidthsAndOrder()
+    {
+        DM->exec("update fieldshow set is_show=0, index_id=2 where field_name='Cym'");
+        TfrmMain w;
+        start(w);
+        QHeaderView *h = w.grid()->horizontalHeader();
+        h->moveSection(h->visualIndex(3), 0);  // Sex to the front
+        h->resizeSection(1, 133);              // Name
+        w.runCommand("保存表格的属性");
+        QCOMPARE(TestEnv::messages().value(0), QStringLiteral("提示|档案管理表格属性保存成功！"));
+        auto row = [](const char *f) {
+            QSqlQuery q = DM->run("select index_id, f_width from fieldshow where field_name=?", {QString::fromLatin1(f)});
+            q.next();
+            return qMakePair(q.value(0).toInt(), q.value(1).toInt());
+        };
+        QCOMPARE(row("Sex").first, 0);
+        QCOMPARE(row("BID").first, 1);
+        QCOMPARE(row("Name"), qMakePair(2, 133));
+        QCOMPARE(row("Cym").first, 2);  // hidden: not written
+        QCOMPARE(row("Nation").first, 4);
+    }
+
+    void commandsCheckRightsAndRows()
+    {
+        TfrmMain w;
+        start(w);
+        UiHooks::reset();
+        DM->exec("update operator set zidingyiset=0, modify=0 where username='管理员'");
+        w.runCommand("自定义项目名称");
+        w.runCommand("修改");
+        QCOMPARE(TestEnv::messages(), QStringList({"提示|对不起，您没有这个权限！", "提示|对不起，您没有这个权限！"}));
+        UiHooks::reset();
+        DM->exec("update operator set modify=1 where username='管理员'");
+        w.runCommand("修改");
+        QCOMPARE(TestEnv::messages(), QStringList{"提示|没有要修改的档案数据！"});
+        person("A'1", "张三", "男", {}, "生产部");
+        w.ShowAll();
+        int edits = 0;
+        w.onEditRequested = [&] { ++edits; };
+        SelectedKey.clear();
+        w.runCommand("修改");
+        QCOMPARE(edits, 1);
+        QCOMPARE(SelectedKey, QStringLiteral("A'1"));
+        // A command whose screen is not part of the build is a disabled item.
+        QVERIFY(w.commandAction("劳动合同") && !w.commandAction("劳动合同")->isEnabled());
+        QVERIFY(w.commandAction("单位信息修改")->isEnabled());
+    }
+
+    void recordSavedElsewhereShowsAtOnce()
+    {
+        person("001", "甲", "男", {}, "生产部");
+        TfrmMain w;
+        start(w);
+        person("002", "乙", "女", {}, "生产部");
+        w.AfterRecordSaved("002");
+        QCOMPARE(w.panelText(2), QStringLiteral("人数2人"));
+        DM->exec("update baseinfo set Name='甲二' where BID='001'");
+        w.AfterRecordSaved("001");
+        QCOMPARE(w.grid()->gridModel()->value(0, "Name").toString(), QStringLiteral("甲二"));
+        DM->exec("update baseinfo set sflz=1 where BID='001'");
+        w.AfterRecordSaved("001");
+        QCOMPARE(w.panelText(2), QStringLiteral("人数1人"));
+    }
+
+    void exitQuestion()
+    {
+        TfrmMain w;
+        int hooks = 0;
+        TfrmMain::exitHook = [&](QWidget *) { ++hooks; };
+        w.show();
+        w.FormShow();
+        UiHooks::reset();
+        QVERIFY(!w.close());
+        QCOMPARE(TestEnv::messages(), QStringList{"提示|确定要退出 衡川人事档案管理系统 网络版 吗？"});
+        QCOMPARE(hooks, 0);
+        UiHooks::answerNext(QMessageBox::Yes);
+        QVERIFY(w.close());
+        QCOMPARE(hooks, 1);
+        TfrmMain::exitHook = nullptr;
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

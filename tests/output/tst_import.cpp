@@ -1,0 +1,434 @@
+#include "app/msgbox.h"
+#include "app/paths.h"
+#include "data/hcdata.h"
+#include "output/exportservice.h"
+#include "output/import_base_in_excel.h"
+#include "output/importdata.h"
+#include "output/xlsreader.h"
+#include "testenv.h"
+#include <QDate>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <zip.h>
+
+#ifndef HC_FIXTURES
+#define HC_FIXTURES HC_DIST_DIR "/../tests/output/fixtures"
+#endif
+
+using Rows = QList<QStringList>;
+
+// The Excel import: captions, the check pass and its messages, storing in one
+// transaction, both file kinds, and files that are no workbook.
+class TestImport : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+
+    // A workbook whose first row holds the captions; "#n" stores n as a number, "@d" a date cell.
+    QString book(const QStringList &captions, const Rows &rows)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("b%1.xlsx").arg(++m_n));
+        QList<ExportColumn> cols;
+        for (const QString &c : captions)
+            cols.append({c, c, 80});
+        QString error;
+        const bool ok = ExportService::writeRows(
+            cols, rows.size(),
+            [&](int r, int c) -> QVariant {
+                const QString v = rows[r].value(c);
+                if (v.startsWith(u'#'))
+                    return v.mid(1).toDouble();
+                if (v.startsWith(u'@'))
+                    return QDate::fromString(v.mid(1), QStringLiteral("yyyy-MM-dd"));
+                return v;
+            },
+            path, &error);
+        if (!ok)
+            qWarning() << error;
+        return path;
+    }
+    static const QStringList &basic()
+    {
+        static const QStringList c = {"编号", "姓名", "出生日期", "参加工作时间", "工龄", "入本单位时间", "本单位工龄",
+                                      "户口是否挂靠", "登记日期"};
+        return c;
+    }
+    static QStringList good(const QString &bid, const QString &name = QStringLiteral("张三"))
+    {
+        return {bid, name, "1985-03-07", "2007-07-15", "18", "2010-03-01", "#14", "否", "@2024-01-08"};
+    }
+    // Runs the screen's import on a file; returns the messages shown.
+    QStringList runScreen(const QString &path)
+    {
+        UiHooks::reset();
+        Tfrmbase_in_excel dlg;
+        UiHooks::pathNext(path);
+        dlg.findChild<QPushButton *>("BitBtn1")->click();
+        dlg.findChild<QPushButton *>("Btnok")->click();
+        return TestEnv::messages();
+    }
+    static int count(const QString &where = QStringLiteral("1=1"))
+    {
+        return DM->scalar(QStringLiteral("select count(*) from baseinfo where ") + where).toInt();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError())); }
+    void init() { QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError())); }
+    void cleanupTestCase() { TestEnv::stop(); }
+
+    void captionsRecognised_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("员工编号") << "员工编号" << "BID";
+        QTest::newRow("编 号") << "编 号" << "BID";
+        QTest::newRow("编  号") << "编  号" << "BID";
+        QTest::newRow("姓  名") << "姓  名" << "Name";
+        QTest::newRow("家族住址") << "家族住址" << "Address";
+        QTest::newRow("公积金账号") << "公积金账号" << "Zhufang";
+        QTest::newRow("本单位的工龄") << "本单位的工龄" << "bdwgl";
+        QTest::newRow("trailing blank") << "编号 " << "";
+        QTest::newRow("leading blank") << " 姓名" << "";
+        QTest::newRow("four blanks") << "编    号" << "";
+    }
+    void captionsRecognised()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, column);
+        WorkSheet s;
+        s.set(1, 3, caption);
+        const ImportData::Layout l = ImportData::recognise(s);
+        if (column.isEmpty()) {
+            QVERIFY(l.columns.isEmpty());
+        } else {
+            QCOMPARE(l.columnOf(column), 3);
+        }
+    }
+
+    void checkMessages_data()
+    {
+        QTest::addColumn<int>("col");     // column index in basic()
+        QTest::addColumn<QString>("bad");
+        QTest::addColumn<QString>("message");
+        const QString p = QStringLiteral("要导入的EXCEL数据中，第4");
+        const QString dateTail = QStringLiteral("格式不是日期型，日期格式为“yyyy-mm-dd”！");
+        QTest::newRow("quote") << 0 << "A'1" << p + "行的编号中出现了引号，不能导入！";
+        QTest::newRow("active number") << 0 << "77777" << p + "行的编号在数据库中重复，请检查！";
+        QTest::newRow("same number twice") << 0 << "00001" << p + "行的编号与第2行的编号重复，请检查！";
+        QTest::newRow("name") << 1 << "  " << p + "行的姓名栏为空，不能导入！";
+        QTest::newRow("birth") << 2 << "1985/03/07" << p + "行的出生日期" + dateTail;
+        QTest::newRow("birth day") << 2 << "1985-02-30" << p + "行的出生日期" + dateTail;
+        QTest::newRow("job date") << 3 << "昨天" << p + "行的参加工作时间" + dateTail;
+        QTest::newRow("gl empty") << 4 << "" << p + "行的工龄栏为空，不能导入！";
+        QTest::newRow("gl") << 4 << "3.5" << p + "行的工龄不是整数型数据！";
+        QTest::newRow("employ") << 5 << "2010" << p + "行的入本单位时间" + dateTail;
+        QTest::newRow("bdwgl empty") << 6 << "" << p + "行的本单位工龄栏为空，不能导入！";
+        QTest::newRow("bdwgl") << 6 << "十" << p + "行的本单位工龄不是整数型数据！";
+        QTest::newRow("hkgk empty") << 7 << "" << p + "行的户口是否挂靠栏为空，不能导入！";
+        QTest::newRow("hkgk") << 7 << "Y" << p + "行的户口是否挂靠只能为：\n\n是 或 否 两种数值，请检查！";
+        QTest::newRow("regdate empty") << 8 << "" << p + "行的登记日期为空，不能导入！";
+        QTest::newRow("regdate") << 8 << "2024-13-01" << p + "行的登记日期" + dateTail;
+    }
+    void checkMessages()
+    {
+        QFETCH(int, col);
+        QFETCH(QString, bad);
+        QFETCH(QString, message);
+        DM->exec(QStringLiteral("insert into baseinfo (BID, Name, sflz) values ('77777', '在职', 0), ('88888', '离职', 1)"));
+        Rows rows = {good("00001"), good("88888"), good("00003"), good("00004")};
+        rows[2][col] = bad;
+        const QStringList msgs = runScreen(book(basic(), rows));
+        QCOMPARE(msgs, QStringList{"提示|" + message});
+        QCOMPARE(UiHooks::shown().first().icon, Msg::Icon::Warning);
+        QCOMPARE(count(), 2);
+    }
+
+    void columnsAreCheckedLeftToRight()
+    {
+        // the empty seniority stands left of the empty name: its message comes first
+        Rows rows = {good("1"), good("2"), good("3")};
+        rows[2][1] = QString();
+        rows[1][4] = QString();
+        QStringList caps = basic();
+        caps.move(4, 0);
+        for (QStringList &r : rows)
+            r.move(4, 0);
+        QCOMPARE(runScreen(book(caps, rows)), QStringList{"提示|要导入的EXCEL数据中，第3行的工龄栏为空，不能导入！"});
+    }
+
+    void storesDatesAndSeniorities()
+    {
+        Rows rows = {good("00101"), good("00102", "李四")};
+        rows[1][2] = QString();            // empty birth date
+        rows[1][5] = "2011-3-9";           // one-digit month and day
+        QStringList caps = QStringList(basic()) << "性别" << "入党团时间" << "不认识的列" << "部门";
+        rows[0] << "男" << "" << "忽略" << "总部/技术部";
+        rows[1] << "女" << "@2001-07-01" << "忽略" << "";
+        QCOMPARE(runScreen(book(caps, rows)), QStringList{"提醒|数据导入成功！本次共导入数据 2 条。"});
+        QSqlQuery q = DM->run(QStringLiteral("select BID, Name, BirthDate, JobDate, gl, EmployDate, bdwgl, hkgk, regdate, Sex, "
+                                             "PolityDate, Department, sflz, photo, reguser from baseinfo order by id"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("00101"));
+        QCOMPARE(q.value(2).toDate(), QDate(1985, 3, 7));
+        QCOMPARE(q.value(3).toDate(), QDate(2007, 7, 15));
+        QCOMPARE(q.value(4).toInt(), 18);
+        QCOMPARE(q.value(6).toInt(), 14);
+        QCOMPARE(q.value(7).toString(), QStringLiteral("否"));
+        QCOMPARE(q.value(8).toDate(), QDate(2024, 1, 8));
+        QVERIFY(q.value(10).isNull());
+        QCOMPARE(q.value(11).toString(), QStringLiteral("总部/技术部"));
+        QCOMPARE(q.value(12).toInt(), 0);
+        QVERIFY(q.value(13).isNull());
+        QVERIFY(q.value(14).isNull());
+        QVERIFY(q.next());
+        QVERIFY(q.value(2).isNull());
+        QCOMPARE(q.value(5).toDate(), QDate(2011, 3, 9));
+        QCOMPARE(q.value(10).toDate(), QDate(2001, 7, 1));
+    }
+
+    void hundredTwentyRows()
+    {
+        Rows rows;
+        for (int i = 1; i <= 120; ++i)
+            rows << good(QStringLiteral("%1").arg(i, 5, 10, QChar(u'0')), QStringLiteral("员工%1").arg(i));
+        UiHooks::reset();
+        Tfrmbase_in_excel dlg;
+        UiHooks::pathNext(book(basic(), rows));
+        dlg.findChild<QPushButton *>("BitBtn1")->click();
+        QVERIFY(dlg.findChild<QLabel *>("Lblcount")->isVisibleTo(&dlg));
+        QCOMPARE(dlg.findChild<QLabel *>("Lblcount")->text(), QStringLiteral("120"));
+        dlg.findChild<QPushButton *>("Btnok")->click();
+        QCOMPARE(TestEnv::messages(), QStringList{"提醒|数据导入成功！本次共导入数据 120 条。"});
+        QVERIFY(dlg.imported());
+        QCOMPARE(count("sflz=0"), 120);
+        QCOMPARE(DM->scalar("select Name from baseinfo order by id desc limit 1").toString(), QStringLiteral("员工120"));
+        QVERIFY(dlg.findChild<QLineEdit *>("Edtexcelpath")->text().isEmpty());
+        QCOMPARE(dlg.findChild<QLabel *>("Lblcount")->text(), QStringLiteral("0"));
+        QVERIFY(!dlg.findChild<QLabel *>("Lblcount")->isVisibleTo(&dlg));
+        QCOMPARE(dlg.findChild<QProgressBar *>("ProgressBar1")->value(), 0);
+    }
+
+    void failureAtLastRowStoresNothing()
+    {
+        Rows rows = {good("1"), good("2"), good("3", QString(300, u'长'))};  // too long for the name column
+        const QStringList msgs = runScreen(book(basic(), rows));
+        QCOMPARE(msgs.size(), 1);
+        QVERIFY2(msgs.first().contains(QStringLiteral("第4行")), qPrintable(msgs.first()));
+        QCOMPARE(count(), 0);
+    }
+
+    void missingRequiredColumnsStoreNothing()
+    {
+        QStringList caps = basic();
+        caps.removeAt(4);  // no 工龄
+        Rows rows = {good("1"), good("2")};
+        for (QStringList &r : rows)
+            r.removeAt(4);
+        QCOMPARE(runScreen(book(caps, rows)), QStringList{"提示|要导入的EXCEL数据中，第2行的工龄栏为空，不能导入！"});
+        QCOMPARE(count(), 0);
+    }
+
+    void rowsWithoutNumberAndResignedNumbers()
+    {
+        DM->exec(QStringLiteral("insert into baseinfo (BID, Name, sflz) values ('00009', '离职', 1)"));
+        const Rows rows = {good(""), good(""), good("00009")};
+        QCOMPARE(runScreen(book(basic(), rows)), QStringList{"提醒|数据导入成功！本次共导入数据 3 条。"});
+        QCOMPARE(count("sflz=0"), 3);
+    }
+
+    void screenMessages()
+    {
+        Tfrmbase_in_excel dlg;
+        dlg.findChild<QPushButton *>("Btnok")->click();
+        QCOMPARE(TestEnv::messages(), QStringList{"提醒|请选择要导入数据的外部EXCEL文件！"});
+        UiHooks::reset();
+        AppPaths::setProgramDir(m_dir.path());
+        dlg.findChild<QPushButton *>("BtnOpen")->click();
+        QCOMPARE(TestEnv::messages(),
+                 QStringList{"错误|没有找到会员数据导入模板文件“人事资料导入模板.xls”，请核对！"});
+        QVERIFY(QFile::copy(QStringLiteral(HC_DIST_DIR "/人事资料导入模板.xls"), m_dir.filePath("人事资料导入模板.xls")));
+        UiHooks::reset();
+        dlg.findChild<QPushButton *>("BtnOpen")->click();
+        QCOMPARE(UiHooks::opened(), QStringList{m_dir.filePath("人事资料导入模板.xls")});
+        AppPaths::setProgramDir(TestEnv::programDir());
+        // a sheet of captions only: nothing happens
+        UiHooks::reset();
+        QCOMPARE(runScreen(book(basic(), {})), QStringList{});
+    }
+
+    void xlsAndXlsxGiveTheSameRecords()
+    {
+        WorkSheet a, b;
+        QString error;
+        QVERIFY2(Workbook::read(QStringLiteral(HC_DIST_DIR "/人事资料导入模板.xls"), &a, &error), qPrintable(error));
+        QVERIFY2(Workbook::read(QStringLiteral(HC_FIXTURES "/template_source.xlsx"), &b, &error), qPrintable(error));
+        QCOMPARE(a.lastRow(), 4);
+        QCOMPARE(a.cells, b.cells);
+        QCOMPARE(a.text(2, 5), QStringLiteral("1985-03-07"));
+        QCOMPARE(a.text(2, 18), QStringLiteral("18"));
+        QCOMPARE(runScreen(QStringLiteral(HC_DIST_DIR "/人事资料导入模板.xls")),
+                 QStringList{"提醒|数据导入成功！本次共导入数据 3 条。"});
+        QCOMPARE(DM->scalar("select Address from baseinfo where BID='00101'").toString(), QStringLiteral("南京市玄武区中山路1号"));
+        QCOMPARE(DM->scalar("select hkgksj from baseinfo where BID='00102'").toDate(), QDate(2015, 8, 1));
+    }
+
+    void exportedWorkbookImportsBack()
+    {
+        // the personnel export's captions with blanks are not import captions; a list export's are
+        Rows rows = {good("00501", "赵六")};
+        const QString path = book(basic(), rows);
+        QCOMPARE(runScreen(path), QStringList{"提醒|数据导入成功！本次共导入数据 1 条。"});
+        QCOMPARE(DM->scalar("select bdwgl from baseinfo where BID='00501'").toInt(), 14);
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("suffix");
+        QFile tpl(QStringLiteral(HC_FIXTURES "/template_source.xlsx"));
+        tpl.open(QIODevice::ReadOnly);
+        const QByteArray xlsx = tpl.readAll();
+        QFile xlsf(QStringLiteral(HC_DIST_DIR "/人事资料导入模板.xls"));
+        xlsf.open(QIODevice::ReadOnly);
+        const QByteArray xls = xlsf.readAll();
+        QTest::newRow("text") << QByteArray("编号,姓名\n1,张三\n") << "xlsx";
+        QTest::newRow("empty") << QByteArray() << "xls";
+        QTest::newRow("truncated xlsx") << xlsx.left(xlsx.size() / 2) << "xlsx";
+        QTest::newRow("damaged xlsx") << QByteArray(xlsx).replace(3000, 200, QByteArray(200, 'x')) << "xlsx";
+        QTest::newRow("truncated xls") << xls.left(1000) << "xls";
+        QTest::newRow("zip of something else") << zipOf({{"hello.txt", "hi"}}) << "xlsx";
+    }
+    void badFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, suffix);
+        const QString path = m_dir.filePath(QStringLiteral("bad%1.%2").arg(++m_n).arg(suffix));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        const QStringList msgs = runScreen(path);
+        QVERIFY(!msgs.isEmpty());
+        QVERIFY2(msgs.first().startsWith(QStringLiteral("提示|")), qPrintable(msgs.join('\n')));
+        QCOMPARE(count(), 0);
+    }
+
+    // Hand-made sheets: formulas, merged cells, odd references, entities, bombs.
+    void oddSheets()
+    {
+        const QByteArray wb = "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>";
+        const QByteArray rels = "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+        auto sheet = [&](const QByteArray &data) {
+            return zipOf({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels},
+                          {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + data + "</sheetData>"
+                                                       "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells></worksheet>"}});
+        };
+        WorkSheet s;
+        QString error;
+        // a formula with its cached value, a string formula, an error, a cell without reference
+        QVERIFY2(Xlsx::read(sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>工龄</t></is></c>"
+                                  "<c><f>1+1</f><v>2</v></c><c t=\"str\"><f>A1</f><v>x</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>"),
+                            &s, &error),
+                 qPrintable(error));
+        QCOMPARE(s.text(1, 1), QStringLiteral("工龄"));
+        QCOMPARE(s.text(1, 2), QStringLiteral("2"));
+        QCOMPARE(s.text(1, 3), QStringLiteral("x"));
+        QCOMPARE(s.text(1, 4), QStringLiteral("#DIV/0!"));
+        // a cell at the far corner of the sheet is kept sparse
+        QVERIFY(Xlsx::read(sheet("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"), &s, &error));
+        QCOMPARE(s.lastRow(), 1048576);
+        // beyond the sheet, a shared string that does not exist, a bad row number
+        for (const QByteArray &bad : {QByteArray("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"),
+                                      QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>"),
+                                      QByteArray("<row r=\"-3\"><c><v>1</v></c></row>"),
+                                      QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v>")}) {
+            QVERIFY(!Xlsx::read(sheet(bad), &s, &error));
+            QVERIFY(!error.isEmpty());
+        }
+        // entities are refused
+        const QByteArray lol = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;\">]>"
+                               "<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>&lol2;</t></is></c></row></sheetData></worksheet>";
+        QVERIFY(!Xlsx::read(zipOf({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels}, {"xl/worksheets/sheet1.xml", lol}}),
+                            &s, &error));
+        // a small file that unpacks to more than the cap
+        WorkbookLimits small;
+        small.maxPartBytes = 1024 * 1024;
+        const QByteArray bomb = "<worksheet><sheetData>" + QByteArray(4 * 1024 * 1024, ' ') + "</sheetData></worksheet>";
+        const QByteArray zipped = zipOf({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels}, {"xl/worksheets/sheet1.xml", bomb}});
+        QVERIFY(zipped.size() < 64 * 1024);
+        QVERIFY(!Xlsx::read(zipped, &s, &error, small));
+        QCOMPARE(error, QStringLiteral("Excel文件的内容太大，不能读取！"));
+    }
+
+    void datesByNumberFormat_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("builtin 14") << 14 << "" << "31113" << "1985-03-07";
+        QTest::newRow("custom") << 164 << "yyyy\"年\"m\"月\"d\"日\"" << "31113.5" << "1985-03-07";
+        QTest::newRow("general") << 0 << "" << "31113" << "31113";
+        QTest::newRow("padded") << 164 << "00000" << "42" << "00042";
+        QTest::newRow("fixed") << 2 << "" << "3.14159" << "3.14";
+        QTest::newRow("quoted d is no date") << 164 << "0\" days\"" << "5" << "5";
+        QTest::newRow("leap bug day") << 14 << "" << "60" << "60";
+        QTest::newRow("first day") << 14 << "" << "1" << "1900-01-01";
+    }
+    void datesByNumberFormat()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, code);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        const QByteArray styles = "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"" + code.toHtmlEscaped().toUtf8()
+            + "\"/></numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"" + QByteArray::number(id) + "\"/></cellXfs></styleSheet>";
+        const QByteArray data = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>" + value.toUtf8()
+            + "</v></c></row></sheetData></worksheet>";
+        WorkSheet s;
+        QString error;
+        QVERIFY2(Xlsx::read(zipOf({{"xl/workbook.xml", "<workbook><sheets><sheet/></sheets></workbook>"},
+                                   {"xl/styles.xml", styles}, {"xl/worksheets/sheet1.xml", data}}),
+                            &s, &error),
+                 qPrintable(error));
+        QCOMPARE(s.text(1, 1), shown);
+    }
+
+private:
+    static QByteArray zipOf(const QList<QPair<QByteArray, QByteArray>> &parts)
+    {
+        zip_error_t zerr;
+        zip_error_init(&zerr);
+        zip_source_t *src = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+        zip_t *z = zip_open_from_source(src, ZIP_TRUNCATE, &zerr);
+        zip_source_keep(src);
+        QList<QByteArray> keep = {};
+        for (const auto &p : parts) {
+            keep.append(p.second);
+            zip_source_t *s = zip_source_buffer(z, keep.last().constData(), keep.last().size(), 0);
+            zip_file_add(z, p.first.constData(), s, ZIP_FL_OVERWRITE);
+        }
+        zip_close(z);
+        QByteArray out;
+        zip_source_open(src);
+        zip_source_seek(src, 0, SEEK_END);
+        const zip_int64_t size = zip_source_tell(src);
+        zip_source_seek(src, 0, SEEK_SET);
+        out.resize(size);
+        zip_source_read(src, out.data(), size);
+        zip_source_close(src);
+        zip_source_free(src);
+        zip_error_fini(&zerr);
+        return out;
+    }
+};
+
+QTEST_MAIN(TestImport)
+#include "tst_import.moc"
