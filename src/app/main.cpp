@@ -8,6 +8,7 @@
 #include "mainwindow/main.h"
 #include <QApplication>
 #include <QFileInfo>
+#include <QScreen>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -42,6 +43,9 @@ int main(int argc, char *argv[])
     TfrmMain w;
     guard.setWindow(&w);
     splash.reset();
+    // Also fills the screen where no window manager maximises it.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        w.setGeometry(screen->availableGeometry());
     w.showMaximized();
     const int rc = app.exec();
     return rc;

@@ -23,7 +23,7 @@ void installQuitSignals()
     QObject::connect(n, &QSocketNotifier::activated, [] {
         char c;
         [[maybe_unused]] ssize_t r = ::read(g_fds[1], &c, 1);
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;

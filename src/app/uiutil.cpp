@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 namespace {
@@ -50,3 +51,14 @@ void UiUtil::enterMovesFocus(QWidget *dialog)
 }
 
 void UiUtil::selectAllOnClick(QLineEdit *edit) { edit->installEventFilter(new ClickSelectFilter(edit)); }
+
+QToolButton *UiUtil::textToolButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(64);
+    return b;
+}

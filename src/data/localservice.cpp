@@ -122,22 +122,30 @@ bool LocalDbService::initialise(QString *error)
             *error = QStringLiteral("没有找到数据库初始化程序 mariadb-install-db，请重新安装软件解决！");
         return false;
     }
-    QDir().mkpath(dataDir());
     QStringList args{QStringLiteral("--defaults-file=") + configPath(),
                      QStringLiteral("--auth-root-authentication-method=normal"),
                      QStringLiteral("--skip-test-db")};
     if (runningAsRoot())
         args << QStringLiteral("--user=root");
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(tool, args);
-    if (!p.waitForStarted(30000) || !p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit ||
-        p.exitCode() != 0) {
-        if (error)
-            *error = QStringLiteral("数据库初始化失败：\n") + QString::fromLocal8Bit(p.readAll()).right(2000);
-        return false;
+    // A second attempt on a fresh folder when the first one fails half-way;
+    // a folder that held anything before is never emptied.
+    const bool wasEmpty = QDir(dataDir()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (int attempt = 1;; ++attempt) {
+        QDir().mkpath(dataDir());
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(tool, args);
+        if (p.waitForStarted(30000) && p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit &&
+            p.exitCode() == 0)
+            return true;
+        if (attempt == 2 || !wasEmpty) {
+            if (error)
+                *error = QStringLiteral("数据库初始化失败：\n") + QString::fromLocal8Bit(p.readAll()).right(1500) +
+                         QStringLiteral("\n") + tailOf(errorLogPath(), 8);
+            return false;
+        }
+        QDir(dataDir()).removeRecursively();
     }
-    return true;
 }
 
 qint64 LocalDbService::runningPid() const

@@ -1,3 +1,4 @@
+#include "app/uiutil.h"
 #include "reference/departset.h"
 #include "app/msgbox.h"
 #include "data/hcdata.h"
@@ -78,15 +79,7 @@ TfrmDepartSet::TfrmDepartSet(QLineEdit *receiver, QWidget *parent) : QDialog(par
 }
 
 QToolButton *TfrmDepartSet::addButton(const char *name, const QString &text)
-{
-    auto *b = new QToolButton(this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(64);
-    return b;
-}
+{ return UiUtil::textToolButton(this, name, text); }
 
 void TfrmDepartSet::showEvent(QShowEvent *e)
 {

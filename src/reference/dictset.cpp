@@ -1,3 +1,4 @@
+#include "app/uiutil.h"
 #include "reference/dictset.h"
 #include "app/dbgrid.h"
 #include "app/msgbox.h"
@@ -52,15 +53,7 @@ TDictListForm::TDictListForm(const DictionaryKind &kind, QWidget *parent) : QDia
 }
 
 QToolButton *TDictListForm::addButton(const char *name, const QString &text)
-{
-    auto *b = new QToolButton(this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(64);
-    return b;
-}
+{ return UiUtil::textToolButton(this, name, text); }
 
 void TDictListForm::showEvent(QShowEvent *e)
 {
