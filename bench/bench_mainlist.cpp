@@ -6,12 +6,25 @@
 #include "app/msgbox.h"
 #include "testenv.h"
 #include <QApplication>
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 // The main list: opening it, the tree's selections, "全部", the start-up
 // query sequence and sorting a column of the loaded rows.
 namespace {
 int g_filled = -1;
+
+// Resident memory of this process in MB (Linux).
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 
 void ensure(int n)
 {
@@ -28,16 +41,48 @@ void load(benchmark::State &state, const QString &sql, const QVariantList &binds
 {
     ensure(int(state.range(0)));
     GridModel model;
+    const double before = residentMb();
     for (auto _ : state) {
         QSqlQuery q = DM->run(sql, binds);
         model.load(q);
         benchmark::DoNotOptimize(model.rowCount());
     }
     state.counters["rows"] = model.rowCount();
+    state.counters["list_MB"] = residentMb() - before;  // what the loaded rows hold
 }
 }
 
 static void BM_OpenMainList(benchmark::State &s) { load(s, "select * from baseinfo where sflz=0 order by id"); }
+// The list through the plain text protocol (no prepare), for comparison.
+static void BM_OpenMainListText(benchmark::State &state)
+{
+    ensure(int(state.range(0)));
+    GridModel model;
+    for (auto _ : state) {
+        QSqlQuery q(DM->db());
+        q.setForwardOnly(true);
+        if (!q.exec("select * from baseinfo where sflz=0 order by id"))
+            state.SkipWithError("query failed");
+        model.load(q);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["rows"] = model.rowCount();
+}
+
+// The driver's share: the statement and walking the rows, no values read.
+static void BM_MainListFetchOnly(benchmark::State &state)
+{
+    ensure(int(state.range(0)));
+    int rows = 0;
+    for (auto _ : state) {
+        QSqlQuery q = DM->run("select * from baseinfo where sflz=0 order by id");
+        rows = 0;
+        while (q.next())
+            ++rows;
+    }
+    state.counters["rows"] = rows;
+}
+
 static void BM_TreeDepartment(benchmark::State &s)
 {
     load(s, "select * from baseinfo where Department like ? and sflz=0 order by id", {"%生产部/一车间%"});
@@ -84,6 +129,15 @@ static void BM_SortByName(benchmark::State &state)
         model.sortBy({{QStringLiteral("Name"), asc ? Qt::AscendingOrder : Qt::DescendingOrder}});
         asc = !asc;
     }
+    // The keyed sort must give the order of QString::localeAwareCompare.
+    const bool lastAsc = !asc;
+    for (int r = 1; r < model.rowCount(); ++r) {
+        const int c = QString::localeAwareCompare(model.value(r - 1, "Name").toString(), model.value(r, "Name").toString());
+        if (lastAsc ? c > 0 : c < 0) {
+            state.SkipWithError("rows out of order");
+            break;
+        }
+    }
 }
 
 static void BM_SortByBirthDate(benchmark::State &state)
@@ -99,15 +153,6 @@ static void BM_SortByBirthDate(benchmark::State &state)
     }
 }
 
-#define SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)
-BENCHMARK(BM_OpenMainList) SIZES;
-BENCHMARK(BM_TreeDepartment) SIZES;
-BENCHMARK(BM_TreeDictionary) SIZES;
-BENCHMARK(BM_ShowAllInWindow) SIZES;
-BENCHMARK(BM_StartupSequence) SIZES;
-BENCHMARK(BM_SortByName) SIZES;
-BENCHMARK(BM_SortByBirthDate) SIZES;
-
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -116,6 +161,21 @@ int main(int argc, char **argv)
     if (!TestEnv::start()) {
         std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
         return 1;
+    }
+    // Grouped by size, so each database is filled once.
+    for (int n : {10000, 100000}) {
+        auto reg = [n](const char *name, void (*fn)(benchmark::State &)) {
+            benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
+        };
+        reg("BM_OpenMainList", BM_OpenMainList);
+        reg("BM_OpenMainListText", BM_OpenMainListText);
+        reg("BM_MainListFetchOnly", BM_MainListFetchOnly);
+        reg("BM_TreeDepartment", BM_TreeDepartment);
+        reg("BM_TreeDictionary", BM_TreeDictionary);
+        reg("BM_ShowAllInWindow", BM_ShowAllInWindow);
+        reg("BM_StartupSequence", BM_StartupSequence);
+        reg("BM_SortByName", BM_SortByName);
+        reg("BM_SortByBirthDate", BM_SortByBirthDate);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 #include "app/dbgrid.h"
 #include <QApplication>
+#include <QCollator>
 #include <QDate>
 #include <QDateTime>
 #include <QHeaderView>
@@ -10,6 +11,8 @@
 #include <QSqlRecord>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 void GridModel::setColumns(const QList<GridColumn> &cols)
 {
@@ -35,21 +38,23 @@ void GridModel::load(QSqlQuery &q)
     m_fields.clear();
     m_fieldIndex.clear();
     const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i) {
+    const int n = rec.count();
+    m_fields.reserve(n);
+    for (int i = 0; i < n; ++i) {
         m_fields << rec.fieldName(i);
         m_fieldIndex.insert(rec.fieldName(i).toLower(), i);
     }
-    const int n = rec.count();
     if (q.isActive() && q.isSelect()) {
+        // The client holds the whole result, so its size is known even forward-only.
         if (q.size() > 0)
             m_rows.reserve(q.size());
-        if (q.at() != QSql::BeforeFirstRow)
+        if (q.at() != QSql::BeforeFirstRow && !q.isForwardOnly())
             q.seek(QSql::BeforeFirstRow);
         while (q.next()) {
-            QVector<QVariant> row(n);
+            QVector<QVariant> &row = m_rows.emplace_back(n);
+            QVariant *cell = row.data();
             for (int i = 0; i < n; ++i)
-                row[i] = q.value(i);
-            m_rows.append(std::move(row));
+                cell[i] = q.value(i);
         }
     }
     mapColumns();
@@ -123,40 +128,135 @@ QVariantMap GridModel::rowValues(int row) const
     return m;
 }
 
-static int compareValues(const QVariant &a, const QVariant &b)
+namespace {
+// One sort column's values turned into something cheap to compare: collation
+// keys for text (the same order as QString::localeAwareCompare), numbers for
+// integers and dates, the values themselves otherwise. Nulls come first.
+struct SortColumn {
+    enum Kind { Text, Integer, Real, Other } kind = Other;
+    bool descending = false;
+    QVector<char> isNull;
+    std::vector<QCollatorSortKey> text;  // rows without a key share an empty one
+    QVector<qint64> whole;
+    QVector<double> real;
+    const QVector<QVector<QVariant>> *rows = nullptr;
+    int field = 0;
+
+    int compare(int a, int b) const
+    {
+        if (isNull[a] || isNull[b])
+            return isNull[a] == isNull[b] ? 0 : (isNull[a] ? -1 : 1);
+        switch (kind) {
+        case Text:
+            return text[a].compare(text[b]);
+        case Integer:
+            return whole[a] < whole[b] ? -1 : (whole[a] > whole[b] ? 1 : 0);
+        case Real:
+            return real[a] < real[b] ? -1 : (real[a] > real[b] ? 1 : 0);
+        case Other:
+            break;
+        }
+        const QPartialOrdering o = QVariant::compare((*rows)[a][field], (*rows)[b][field]);
+        if (o == QPartialOrdering::Less)
+            return -1;
+        if (o == QPartialOrdering::Greater)
+            return 1;
+        return 0;
+    }
+};
+
+bool isIntegerType(int t)
 {
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    const int t = a.typeId();
-    if (t == QMetaType::QString || b.typeId() == QMetaType::QString)
-        return QString::localeAwareCompare(a.toString(), b.toString());
-    const QPartialOrdering o = QVariant::compare(a, b);
-    if (o == QPartialOrdering::Less)
-        return -1;
-    if (o == QPartialOrdering::Greater)
-        return 1;
-    return 0;
+    switch (t) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+    case QMetaType::QDate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void prepareColumn(SortColumn &c, const QVector<QVector<QVariant>> &rows, const QCollator &collator)
+{
+    const int n = int(rows.size());
+    c.rows = &rows;
+    c.isNull.resize(n);
+    // A column with any text value compares as text; integers and dates as numbers.
+    bool anyText = false, allInteger = true, allReal = true;
+    for (int r = 0; r < n; ++r) {
+        const QVariant &v = rows[r][c.field];
+        c.isNull[r] = v.isNull();
+        if (c.isNull[r])
+            continue;
+        const int t = v.typeId();
+        anyText = anyText || t == QMetaType::QString;
+        allInteger = allInteger && isIntegerType(t);
+        allReal = allReal && (t == QMetaType::Double || t == QMetaType::Float);
+    }
+    if (anyText) {
+        c.kind = SortColumn::Text;
+        const QCollatorSortKey none = collator.sortKey(QString());
+        c.text.reserve(n);
+        for (int r = 0; r < n; ++r)
+            c.text.push_back(c.isNull[r] ? none : collator.sortKey(rows[r][c.field].toString()));
+    } else if (allInteger) {
+        c.kind = SortColumn::Integer;
+        c.whole.resize(n);
+        for (int r = 0; r < n; ++r) {
+            const QVariant &v = rows[r][c.field];
+            if (!c.isNull[r])
+                c.whole[r] = v.typeId() == QMetaType::QDate ? v.toDate().toJulianDay() : v.toLongLong();
+        }
+    } else if (allReal) {
+        c.kind = SortColumn::Real;
+        c.real.resize(n);
+        for (int r = 0; r < n; ++r)
+            if (!c.isNull[r])
+                c.real[r] = rows[r][c.field].toDouble();
+    }
+}
 }
 
 void GridModel::sortBy(const QList<QPair<QString, Qt::SortOrder>> &keys)
 {
-    QList<QPair<int, Qt::SortOrder>> idx;
+    const QCollator collator;  // the default locale's, as localeAwareCompare uses
+    std::vector<SortColumn> cols;
     for (const auto &k : keys) {
         const int f = fieldIndex(k.first);
-        if (f >= 0)
-            idx.append({f, k.second});
+        if (f < 0)
+            continue;
+        SortColumn &c = cols.emplace_back();
+        c.field = f;
+        c.descending = k.second == Qt::DescendingOrder;
     }
-    if (idx.isEmpty())
+    if (cols.empty())
         return;
     emit layoutAboutToBeChanged();
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&idx](const QVector<QVariant> &a, const QVector<QVariant> &b) {
-        for (const auto &k : idx) {
-            const int c = compareValues(a[k.first], b[k.first]);
-            if (c != 0)
-                return k.second == Qt::AscendingOrder ? c < 0 : c > 0;
+    for (SortColumn &c : cols)
+        prepareColumn(c, m_rows, collator);
+    QVector<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&cols](int a, int b) {
+        for (const SortColumn &c : cols) {
+            const int r = c.compare(a, b);
+            if (r != 0)
+                return c.descending ? r > 0 : r < 0;
         }
         return false;
     });
+    QVector<QVector<QVariant>> sorted;
+    sorted.reserve(m_rows.size());
+    for (int r : order)
+        sorted.append(std::move(m_rows[r]));
+    m_rows = std::move(sorted);
     emit layoutChanged();
 }
 

@@ -84,8 +84,12 @@ void TDM::disconnect()
 
 QSqlQuery TDM::run(const QString &sql, const QVariantList &binds) const
 {
+    // Results are read once, front to back; the client holds the whole result,
+    // so size() is still known. Every statement is prepared, also without
+    // values: the binary protocol hands dates and numbers over without text
+    // parsing, which is what large lists spend their time on.
     QSqlQuery q(db());
-    q.setForwardOnly(false);
+    q.setForwardOnly(true);
     bool ok = q.prepare(sql);
     if (ok) {
         for (const QVariant &v : binds)

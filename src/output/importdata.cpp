@@ -3,13 +3,43 @@
 #include <QDate>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 
 namespace ImportData {
 
 namespace {
 QString rowPrefix(int row) { return QStringLiteral("要导入的EXCEL数据中，第%1").arg(row); }
 const QString kDateTail = QStringLiteral("格式不是日期型，日期格式为“yyyy-mm-dd”！");
+const QString kActiveSql = QStringLiteral("select count(*) as bh_count from baseinfo where bid=? and sflz=0");
+
+// One statement prepared for a whole pass and executed once per row.
+class Prepared {
+public:
+    explicit Prepared(const QString &sql) : m_sql(sql) {}
+    QSqlQuery &exec(const QVariantList &binds)
+    {
+        if (!m_q) {
+            m_q.emplace(DM->db());
+            m_q->setForwardOnly(true);
+            if (!m_q->prepare(m_sql)) {
+                const QString m = m_q->lastError().text();
+                m_q.reset();
+                throw DbError(m);
+            }
+        }
+        for (int i = 0; i < binds.size(); ++i)
+            m_q->bindValue(i, binds.at(i));
+        if (!m_q->exec())
+            throw DbError(m_q->lastError().text());
+        return *m_q;
+    }
+
+private:
+    QString m_sql;
+    std::optional<QSqlQuery> m_q;
+};
 }
 
 const QList<Field> &fields()
@@ -126,6 +156,14 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
             const Progress &progress)
 {
     const int last = sheet.lastRow();
+    // The database look-up keeps its statement for the whole pass.
+    Prepared lookup(kActiveSql);
+    std::function<bool(const QString &)> exists = activeExists;
+    if (auto fn = activeExists.target<bool (*)(const QString &)>(); fn && *fn == &activeNumberExists)
+        exists = [&lookup](const QString &n) {
+            QSqlQuery &q = lookup.exec({n});
+            return q.next() && q.value(0).toInt() > 0;
+        };
     for (const auto &[col, fi] : layout.columns) {
         const Field &f = fields().at(fi);
         const QString name = f.column.toLower();
@@ -140,7 +178,7 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
                     continue;
                 if (v.contains(u'\''))
                     return fail(QStringLiteral("行的编号中出现了引号，不能导入！"));
-                if (activeExists(v))
+                if (exists(v))
                     return fail(QStringLiteral("行的编号在数据库中重复，请检查！"));
                 const QString key = v.toCaseFolded();
                 if (seen.contains(key))
@@ -185,7 +223,7 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
 
 bool activeNumberExists(const QString &number)
 {
-    return DM->scalar(QStringLiteral("select count(*) as bh_count from baseinfo where bid=? and sflz=0"), {number}).toInt() > 0;
+    return DM->scalar(kActiveSql, {number}).toInt() > 0;
 }
 
 int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Progress &progress)
@@ -203,6 +241,7 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
     int row = 2;
     try {
         DbTransaction tx;
+        Prepared insert(sql);  // prepared once, executed per row
         for (; row <= last; ++row) {
             QVariantList binds;
             for (const auto &[col, fi] : layout.columns) {
@@ -226,7 +265,7 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
                     break;
                 }
             }
-            DM->exec(sql, binds);
+            insert.exec(binds);
             if (progress)
                 progress(row - 1);
         }

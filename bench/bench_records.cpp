@@ -1,0 +1,190 @@
+#include "app/dbgrid.h"
+#include "app/msgbox.h"
+#include "data/hcdata.h"
+#include "datagen.h"
+#include "records/basesearch.h"
+#include "records/recordrules.h"
+#include "testenv.h"
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+// The record screens' work against a filled database: the number proposal,
+// saving a new record, a number change with its cascade over the linked
+// tables, the quick and the advanced search, deleting 100 selected records.
+// bench/floor.sh times the same statements through the mariadb client.
+namespace {
+int g_filled = -1;
+int g_serial = 0;
+
+void ensure(int n)
+{
+    if (g_filled == n)
+        return;
+    if (!TestEnv::freshDatabase())
+        qFatal("%s", qPrintable(TestEnv::lastError()));
+    DataGen::fill(n);
+    DM->exec("update baseset set isadd=1, id_length=6");
+    g_filled = n;
+    g_serial = 0;
+}
+
+// What the registration screen collects for a typical employee.
+QVariantMap recordValues(const QString &bid)
+{
+    return {{"BID", bid},
+            {"Name", QStringLiteral("王建国")},
+            {"Sex", QStringLiteral("男")},
+            {"BirthDate", QDate(1985, 6, 15)},
+            {"Nation", QStringLiteral("汉族")},
+            {"Polity", QStringLiteral("群众")},
+            {"Marriage", QStringLiteral("已婚")},
+            {"Literacy", QStringLiteral("本科")},
+            {"Department", QStringLiteral("生产部/一车间/甲班")},
+            {"Technical", QStringLiteral("工程师")},
+            {"WorkType", QStringLiteral("技术工")},
+            {"JobDate", QDate(2007, 7, 1)},
+            {"EmployDate", QDate(2010, 3, 1)},
+            {"gl", 17},
+            {"bdwgl", 14},
+            {"hkgk", QStringLiteral("否")},
+            {"Mobile", QStringLiteral("13912345678")},
+            {"CodeID", QStringLiteral("110101198506150011")},
+            {"Address", QStringLiteral("某省某市某区某路1号")},
+            {"regdate", QDate(2024, 1, 2)},
+            {"reguser", QStringLiteral("管理员")},
+            {"grjl", QStringLiteral("2003年至2007年就读于某大学。")},
+            {"gzjl", QStringLiteral("2007年参加工作。")}};
+}
+
+void loadSearch(benchmark::State &state, const SearchCondition &c)
+{
+    ensure(int(state.range(0)));
+    GridModel model;
+    for (auto _ : state) {
+        QSqlQuery q = DM->run(c.sql(), c.binds);
+        model.load(q);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["rows"] = model.rowCount();
+}
+}
+
+static void BM_ProposeNumber(benchmark::State &state)
+{
+    ensure(int(state.range(0)));
+    QString n;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(n = RecordRules::proposeNextNumber());
+    if (n.isEmpty())
+        state.SkipWithError("no number proposed");
+}
+
+// The registration screen's save: the duplicate check, then the insert.
+static void BM_SaveNewRecord(benchmark::State &state)
+{
+    ensure(int(state.range(0)));
+    for (auto _ : state) {
+        const QString bid = QStringLiteral("N%1").arg(++g_serial, 5, 10, QLatin1Char('0'));
+        if (RecordRules::numberTaken(bid))
+            state.SkipWithError("number taken");
+        benchmark::DoNotOptimize(RecordRules::insertRecord(recordValues(bid), {}));
+    }
+}
+
+// The edit screen's save with a changed number: the duplicate check, the
+// cascade over the linked tables and the update, in one transaction. The
+// number goes back and forth between two values.
+static void BM_ChangeNumber(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    ensure(n);
+    QSqlQuery q = DM->run("select id, BID from baseinfo where sflz=0 order by id limit 1 offset ?", {n / 2});
+    if (!q.next()) {
+        state.SkipWithError("no record");
+        return;
+    }
+    const int id = q.value(0).toInt();
+    QString from = q.value(1).toString(), to = QStringLiteral("C") + from;
+    for (auto _ : state) {
+        if (RecordRules::numberTaken(to, id))
+            state.SkipWithError("number taken");
+        RecordRules::updateRecord(id, from, recordValues(to), {});
+        std::swap(from, to);
+    }
+    state.counters["linked"] = DM->scalar("select count(*) from ldht where BID=?", {from}).toInt()
+        + DM->scalar("select count(*) from qingjia where BID=?", {from}).toInt()
+        + DM->scalar("select count(*) from zhengjian where BID=?", {from}).toInt();
+}
+
+static void BM_QuickSearchName(benchmark::State &state)
+{
+    SearchCondition c;
+    c.addText("Name", QStringLiteral("王伟"), true);
+    loadSearch(state, c);
+}
+
+static void BM_QuickSearchBirthDate(benchmark::State &state)
+{
+    SearchCondition c;
+    c.addDates("BirthDate", QDate(1975, 1, 1), QDate(1975, 12, 31));
+    loadSearch(state, c);
+}
+
+static void BM_AdvancedSearch(benchmark::State &state)
+{
+    SearchCondition c;
+    c.addText("Sex", QStringLiteral("男"), true);
+    c.addText("Department", QStringLiteral("生产部"), true);
+    c.addText("Technical", QStringLiteral("工程师"), true);
+    c.addDates("BirthDate", QDate(1970, 1, 1), QDate(1989, 12, 31));
+    loadSearch(state, c);
+}
+
+// Deleting 100 selected records: the check that they still exist, then the
+// deletion with their linked rows. Each round takes the next 100 from the
+// middle of the list.
+static void BM_Delete100(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    ensure(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<RecordRules::RecordKey> keys;
+        QSqlQuery q = DM->run("select id, BID from baseinfo where sflz=0 and id>? order by id limit 100", {n / 3});
+        while (q.next())
+            keys.append({q.value(0).toInt(), q.value(1).toString()});
+        state.ResumeTiming();
+        if (RecordRules::firstMissing(keys) >= 0)
+            state.SkipWithError("record missing");
+        RecordRules::deleteRecords(keys);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    UiHooks::enable(true);
+    if (!TestEnv::start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
+        return 1;
+    }
+    // Grouped by size, so each database is filled once.
+    for (int n : {10000, 100000}) {
+        auto reg = [n](const char *name, void (*fn)(benchmark::State &), int iterations) {
+            benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+        };
+        reg("BM_ProposeNumber", BM_ProposeNumber, 50);
+        reg("BM_SaveNewRecord", BM_SaveNewRecord, 20);
+        reg("BM_ChangeNumber", BM_ChangeNumber, 20);
+        reg("BM_QuickSearchName", BM_QuickSearchName, 5);
+        reg("BM_QuickSearchBirthDate", BM_QuickSearchBirthDate, 5);
+        reg("BM_AdvancedSearch", BM_AdvancedSearch, 5);
+        reg("BM_Delete100", BM_Delete100, 3);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TestEnv::stop();
+    return 0;
+}
