@@ -101,6 +101,24 @@ QSqlQuery TDM::run(const QString &sql, const QVariantList &binds) const
     return q;
 }
 
+QSqlQuery TDM::prepare(const QString &sql) const
+{
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text());
+    return q;
+}
+
+QSqlQuery &TDM::runPrepared(QSqlQuery &q, const QVariantList &binds)
+{
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+    return q;
+}
+
 QVariant TDM::scalar(const QString &sql, const QVariantList &binds) const
 {
     QSqlQuery q = run(sql, binds);

@@ -61,6 +61,9 @@ public:
     QSqlQuery run(const QString &sql, const QVariantList &binds = {}) const;
     QVariant scalar(const QString &sql, const QVariantList &binds = {}) const;
     int exec(const QString &sql, const QVariantList &binds = {}) const;  // rows affected
+    // A statement prepared once and run again with other values (loops over rows).
+    QSqlQuery prepare(const QString &sql) const;
+    static QSqlQuery &runPrepared(QSqlQuery &q, const QVariantList &binds);
 
     LocalDbService *service() const { return m_service.get(); }
     // Takes over a running service (tests).

@@ -254,14 +254,19 @@ int firstMissing(const QList<RecordKey> &keys)
 void deleteRecords(const QList<RecordKey> &keys)
 {
     DbTransaction tx;
+    QSqlQuery delRecord = DM->prepare(QStringLiteral("delete from baseinfo where id=? and BID=?"));
     for (const RecordKey &k : keys)
-        DM->exec(QStringLiteral("delete from baseinfo where id=? and BID=?"), {k.id, k.bid});
+        TDM::runPrepared(delRecord, {k.id, k.bid});
     // Linked rows go only when no remaining record (active or resigned) shares the number.
+    QSqlQuery shared = DM->prepare(QStringLiteral("select count(*) from baseinfo where BID=?"));
+    QList<QSqlQuery> delLinked;
+    for (const QString &t : linkedTables())
+        delLinked << DM->prepare(QStringLiteral("delete from %1 where BID=?").arg(t));
     for (const RecordKey &k : keys) {
-        if (DM->scalar(QStringLiteral("select count(*) from baseinfo where BID=?"), {k.bid}).toInt() > 0)
+        if (TDM::runPrepared(shared, {k.bid}).next() && shared.value(0).toInt() > 0)
             continue;
-        for (const QString &t : linkedTables())
-            DM->exec(QStringLiteral("delete from %1 where BID=?").arg(t), {k.bid});
+        for (QSqlQuery &q : delLinked)
+            TDM::runPrepared(q, {k.bid});
     }
     tx.commit();
 }
