@@ -268,7 +268,7 @@ void TfrmMain::showEvent(QShowEvent *e)
     m_startupRunning = true;
     QTimer::singleShot(0, this, [this] {
         if (!FormShow())
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            EndWithoutQuestion();
     });
 }
 
@@ -522,7 +522,7 @@ void TfrmMain::RequestEdit()
 void TfrmMain::LeaveLock()
 {
     if (!RunLeaveLock(this))
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        EndWithoutQuestion();
 }
 
 void TfrmMain::OpenCaptions()
@@ -611,6 +611,15 @@ void TfrmMain::ToggleBackground()
 }
 
 // --- closing ------------------------------------------------------------------------
+
+void TfrmMain::EndWithoutQuestion()
+{
+    // No login or no release of the lock: the program ends; nothing may ask
+    // whether to stay, since staying would open the program to anybody.
+    m_exitConfirmed = true;
+    hide();
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
 
 void TfrmMain::closeEvent(QCloseEvent *e)
 {

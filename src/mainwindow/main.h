@@ -38,6 +38,8 @@ public:
     QStringList selectedKeys() const;
     // Rebuilds the department tree (after captions or departments change).
     void ReloadTree();
+    // Ends the program at once, without the exit question (no login, lock not released).
+    void EndWithoutQuestion();
 
     // --- start-up -----------------------------------------------------------
     // The login run at the first showing; returns LoginDone. Tests replace it.

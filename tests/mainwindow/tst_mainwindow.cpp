@@ -97,6 +97,21 @@ private slots:
         TfrmMain::loginRunner = saved;
     }
 
+    // A cancelled login ends the program: the window goes away and nothing
+    // asks whether to stay (staying would leave the program open to anybody).
+    void cancelledLoginEndsWithoutQuestion()
+    {
+        auto saved = TfrmMain::loginRunner;
+        TfrmMain::loginRunner = [](QWidget *) { return false; };
+        TfrmMain w;
+        w.show();
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY(!w.startupDone());
+        QVERIFY(w.close());
+        QVERIFY(TestEnv::messages().isEmpty());
+        TfrmMain::loginRunner = saved;
+    }
+
     void remindersAcrossTheYearEndInOrder()
     {
         DM->exec("update baseset set IsBirth=1, AlerDays=10, ishetong=1, alerhetong=30, iszhen=1, alerzhen=30, isjia=1, alerjia=7");
