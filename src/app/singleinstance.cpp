@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QApplication>
 #include <QWidget>
 
 SingleInstance::SingleInstance(const QString &programDir, QObject *parent) : QObject(parent)
@@ -49,10 +50,16 @@ bool SingleInstance::listen()
 void SingleInstance::raiseWindow()
 {
     emit raiseRequested();
-    if (!m_window)
-        return;
-    if (m_window->isMinimized())
-        m_window->showNormal();
-    m_window->raise();
-    m_window->activateWindow();
+    // An open modal screen (the login, the leave lock) comes forward; a hidden
+    // main window stays hidden, so a second start cannot get round the lock.
+    QWidget *target = QApplication::activeModalWidget();
+    if (!target) {
+        if (!m_window || !m_window->isVisible())
+            return;
+        target = m_window;
+    }
+    if (target->isMinimized())
+        target->showNormal();
+    target->raise();
+    target->activateWindow();
 }
