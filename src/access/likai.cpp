@@ -1,4 +1,6 @@
 #include "access/likai.h"
+#include <QApplication>
+#include <QPointer>
 #include "access/enterkey.h"
 #include "access/password.h"
 #include "app/appconfig.h"
@@ -138,6 +140,14 @@ void Tfrmlikai::SureBtnClick()
 
 bool RunLeaveLock(QWidget *mainWindow)
 {
+    // Every window of the program goes out of sight, also the non-modal
+    // screens (birthday reminders) that stand as windows of their own.
+    QList<QPointer<QWidget>> hidden;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != mainWindow) {
+            hidden << w;
+            w->hide();
+        }
     if (mainWindow)
         mainWindow->hide();
     bool released = false;
@@ -145,6 +155,10 @@ bool RunLeaveLock(QWidget *mainWindow)
         Tfrmlikai frm(mainWindow, nullptr);
         released = frm.exec() == QDialog::Accepted && LoginDone;
     }
+    if (released)
+        for (const QPointer<QWidget> &w : hidden)
+            if (w)
+                w->show();
     if (!released && !LoginDone && DM)
         DM->disconnect();
     return released;

@@ -103,6 +103,10 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 
 TfrmMain::~TfrmMain()
 {
+    // Child windows still open (the birthday screens) are destroyed with the
+    // window; their signals must not reach this half-destroyed object.
+    for (QObject *c : children())
+        disconnect(c, nullptr, this, nullptr);
     if (frmMain == this)
         frmMain = nullptr;
 }

@@ -510,10 +510,13 @@ private slots:
         LoginDone = true;
         QWidget mainWindow;
         mainWindow.show();
+        // A non-modal screen of its own (the birthday reminders) must not stay in sight either.
+        QWidget reminder(&mainWindow, Qt::Window);
+        reminder.show();
         bool hiddenWhileLocked = false, loginClearedWhileLocked = false, stayedAfterWrong = false;
         QString shownUser, title;
         TestEnv::whenModal([&](QWidget *w) {
-            hiddenWhileLocked = !mainWindow.isVisible();
+            hiddenWhileLocked = !mainWindow.isVisible() && !reminder.isVisible();
             loginClearedWhileLocked = !LoginDone;
             title = w->windowTitle();
             shownUser = child<QLineEdit>(w, "EdtUserName")->text();
@@ -535,6 +538,7 @@ private slots:
         QCOMPARE(TestEnv::messages(), QStringList{"密码错误|请输入正确的登陆密码解除锁定！"});
         QCOMPARE(UiHooks::shown().first().icon, Msg::Icon::Warning);
         QVERIFY(mainWindow.isVisible());
+        QVERIFY(reminder.isVisible());
         QVERIFY(LoginDone);
         QVERIFY(LeaveReleased);
         QVERIFY(DM->isConnected());

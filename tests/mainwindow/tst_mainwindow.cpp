@@ -5,6 +5,7 @@
 #include "mainwindow/depttree.h"
 #include "mainwindow/main.h"
 #include "reference/birthday.h"
+#include <memory>
 #include "testenv.h"
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -141,6 +142,16 @@ private slots:
         frmBithSearch->close();
         QTRY_VERIFY(!frmBithSearch);
         QVERIFY(!w.tree()->isHidden());
+    }
+
+    // The window goes away (program end) while the birthday screen is open.
+    void endingWithTheBirthdayScreenOpen()
+    {
+        auto w = std::make_unique<TfrmMain>();
+        w->OpenBirthdayReminder();
+        QVERIFY(frmBithSearch);
+        w.reset();
+        QVERIFY(!frmBithSearch);
     }
 
     void birthdayCountZeroShowsNothing()
