@@ -83,21 +83,24 @@ private slots:
 
     void damagedSettingsEnd_data()
     {
-        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("stage");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("stage not a number") << QByteArray("[Ser_PersonSet]\r\nServer=Z6x6W4s2O4KaRtgBDuufDFim\r\n"
-                                                          "dk=ZVMrG9Uw7cs=\r\nStage=%%%\r\n")
-                                            << "not a valid integer";
-        QTest::newRow("bad base64 stage") << QByteArray("[Ser_PersonSet]\r\nServer=Z6x6W4s2O4KaRtgBDuufDFim\r\n"
-                                                        "dk=ZVMrG9Uw7cs=\r\nStage=abcd\r\n")
-                                          << "not a valid integer";
+        QTest::newRow("stage not a number") << QByteArray("%%%") << "not a valid integer";
+        QTest::newRow("bad base64 stage") << QByteArray("abcd") << "not a valid integer";
     }
     void damagedSettingsEnd()
     {
-        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, stage);
         QFETCH(QString, expected);
+        // A good file on this test's port, then its Stage value damaged by hand.
+        writeSettings("127.0.0.1", QString::number(m_port), "1");
         QFile f(ConnSettings::filePath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray content = f.readAll();
+        f.close();
+        const int at = content.indexOf("Stage=") + 6;
+        content.replace(at, content.indexOf('\r', at) - at, stage);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
         f.close();
         TDM dm;
