@@ -53,7 +53,7 @@ void DataGen::fill(int n)
     const QStringList nations = dict("nation_set", "nation"), lit = dict("literacy_set", "literacy"),
                       tech = dict("technical_set", "technical"), bus = dict("business_set", "business"),
                       work = dict("worktype_set", "worktype"), pol = dict("polity_set", "polity"),
-                      mar = dict("marriage_set", "hyzk"), spec = dict("specialty_set", "specialty");
+                      mar = dict("marriage_set", "hyzk"), major = dict("specialty_set", "specialty");
     const QString resume = QString("1998年至2002年就读于某大学，毕业后进入本公司工作，历任技术员、助理工程师、工程师。").repeated(6);
     const int batch = 500;
     for (int start = 0; start < n; start += batch) {
@@ -68,7 +68,7 @@ void DataGen::fill(int n)
             const QDate employ = birth.addYears(20 + r.bounded(15));
             b << QString("%1").arg(k + 1, 6, 10, QChar('0')) << pick(kSur, r) + pick(kGiven, r) + pick(kGiven, r)
               << (r.bounded(2) ? "男" : "女") << birth << pick(nations.mid(0, 5), r) << pick(pol, r) << pick(mar, r)
-              << pick(lit, r) << pick(spec, r) << pick(depts, r) << pick(tech, r) << pick(bus, r) << pick(work, r)
+              << pick(lit, r) << pick(major, r) << pick(depts, r) << pick(tech, r) << pick(bus, r) << pick(work, r)
               << employ << employ.addYears(-1) << 2024 - employ.year() + 1 << 2024 - employ.year()
               << (r.bounded(5) ? "否" : "是") << "某省某市某区某路" + QString::number(r.bounded(999)) + "号"
               << "13" + QString::number(100000000 + r.bounded(899999999)) << QString("110101%1").arg(k, 12, 10, QChar('0'))
