@@ -10,6 +10,7 @@
 #include "records/records.h"
 #include "reference/departpicker.h"
 #include "reference/dictionaries.h"
+#include "subrecords/ldht.h"
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -64,6 +65,16 @@ Run withCurrent(const char *emptyMessage, Run then)
     };
 }
 
+// A modal screen created for the command and destroyed when it closes.
+template <class Screen>
+Run modal()
+{
+    return [](TfrmMain *m) {
+        Screen f(m);
+        f.exec();
+    };
+}
+
 // ---------------------------------------------------------------------------
 // The command table. Screens of other modules are wired here: put the call
 // into the handler of their row (a row whose handler is `none` is disabled).
@@ -110,7 +121,7 @@ QList<MainCommand> buildCommands()
               m->RefreshList();
       })
       << cmd(M, "重新计算工龄", "", [](TfrmMain *m) { RecalculateSeniority(m); }, true)
-      << cmd(M, "劳动合同(&H)", "hetong", none, true) << cmd(M, "日常培训(&X)", "pexun", none)
+      << cmd(M, "劳动合同(&H)", "hetong", modal<Tfrmldht>(), true) << cmd(M, "日常培训(&X)", "pexun", none)
       << cmd(M, "证件资料(&Z)", "zhengjian", none) << cmd(M, "岗位情况(&G)", "gangwei", none)
       << cmd(M, "工资收入(&R)", "gongzi", none) << cmd(M, "工伤情况(&K)", "gongshang", none)
       << cmd(M, "请销假情况(&J)", "qingjia", none) << cmd(M, "党费管理(&F)", "dangfei", none);

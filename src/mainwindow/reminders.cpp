@@ -1,5 +1,6 @@
 #include "mainwindow/reminders.h"
 #include "data/hcdata.h"
+#include "subrecords/ldht.h"
 
 namespace {
 QList<int> countBetween(const char *table, const QStringList &columns, const QDate &today, int days)
@@ -13,10 +14,19 @@ QList<int> countBetween(const char *table, const QStringList &columns, const QDa
 }
 }
 
-QList<int> Reminders::contractCounts(const QDate &today, int days)
+namespace {
+// The counts of a list screen's reminders, in its order, over the same window.
+QList<int> kindCounts(const Sub::Kind &k, const QDate &today, int days)
 {
-    return countBetween("ldht", {"EndDate", "End1", "End2", "End3", "End4", "End5"}, today, days);
+    QList<int> out;
+    const Sub::Window w = Sub::window(today, days);
+    for (const Sub::Reminder &r : k.reminders)
+        out << Sub::reminderCount(k, r, w);
+    return out;
 }
+}
+
+QList<int> Reminders::contractCounts(const QDate &today, int days) { return kindCounts(SubKinds::ldht(), today, days); }
 
 QString Reminders::contractMessage(const QList<int> &c)
 {
