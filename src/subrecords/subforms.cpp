@@ -903,6 +903,7 @@ TSubSearchForm::TSubSearchForm(const Kind &kind, TSubListForm *list, QWidget *pa
     input->addWidget(DTP1);
     input->addWidget(ToLabel);
     input->addWidget(DTP2);
+    input->addStretch();
     bool hasNumber = false, hasChoice = false;
     QStringList choices;
     for (const SearchItem &s : kind.search) {
