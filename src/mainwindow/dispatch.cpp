@@ -11,6 +11,8 @@
 #include "reference/departpicker.h"
 #include "reference/dictionaries.h"
 #include "subrecords/ldht.h"
+#include "tools/rcjs.h"
+#include "tools/txl.h"
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -142,7 +144,7 @@ QList<MainCommand> buildCommands()
     c << cmd(D, "数据备份(&B)", "databuckup", none) << cmd(D, "数据恢复(&R)", "datarestore", none)
       << cmd(D, "数据初始化(&D)", "datastart", none, true) << cmd(D, "临时文件修复(&C)", "datacomp", none);
     // 常用工具
-    c << cmd(L, "通讯录(&A)", "tongxunlu", none) << cmd(L, "日常记事(&D)", "richangjishi", none)
+    c << cmd(L, "通讯录(&A)", "tongxunlu", modal<TfrmTXL>()) << cmd(L, "日常记事(&D)", "richangjishi", modal<TfrmRCJS>())
       << cmd(L, "邮编区号查询(&P)", "", none, true) << cmd(L, "身份证号查询(&S)", "", none)
       << cmd(L, "万年历(&W)", "", none, true)
       << cmd(L, "计算器(&C)", "", [](TfrmMain *m) { DeskTools::startCalculator(m); }, true)
