@@ -101,8 +101,11 @@ QHash<QString, int> Sub::columnLengths(const QString &table)
 QDate Sub::today() { return g_today.isValid() ? g_today : QDate::currentDate(); }
 void Sub::setToday(const QDate &d) { g_today = d; }
 
-QString Sub::listSql(const Kind &k, const QString &condition)
+QString Sub::listSql(const Kind &k, const QString &given)
 {
+    QString condition = given;
+    if (!k.baseCondition.isEmpty())
+        condition = condition.isEmpty() ? k.baseCondition : condition + QStringLiteral(" and ") + k.baseCondition;
     QString sql = QStringLiteral("select ") + k.select + QStringLiteral(" from ") + k.table;
     if (k.linked) {
         sql += QStringLiteral(",baseinfo where ");
@@ -170,6 +173,7 @@ TSubListForm::TSubListForm(const Kind &kind, QWidget *parent) : QDialog(parent),
         {"DeleteBtn", &TSubListForm::DeleteBtnClick},   {"SearchBtn", &TSubListForm::SearchBtnClick},
         {"RefreshBtn", &TSubListForm::RefreshBtnClick}, {"ExportBtn", &TSubListForm::ExportBtnClick},
         {"ToExcelBtn", &TSubListForm::ExportBtnClick},  {"PrintBtn", &TSubListForm::PrintBtnClick},
+        {"PirntBtn", &TSubListForm::PrintBtnClick},
         {"PrintEditBtn", &TSubListForm::PrintEditBtnClick}};
     for (const auto &h : handlers)
         if (QToolButton *b = m_buttons.value(QString::fromLatin1(h.first)))
@@ -193,7 +197,8 @@ TSubListForm::TSubListForm(const Kind &kind, QWidget *parent) : QDialog(parent),
     m_grid->setToolTip(kind.gridHint);
     m_grid->setColumns(kind.columns);
     lay->addWidget(m_grid->container(), 1);
-    connect(m_grid, &DBGridEh::dataRowDoubleClicked, this, &TSubListForm::EditBtnClick);
+    if (m_buttons.contains(QStringLiteral("EditBtn")))
+        connect(m_grid, &DBGridEh::dataRowDoubleClicked, this, &TSubListForm::EditBtnClick);
 }
 
 void TSubListForm::showEvent(QShowEvent *e)

@@ -38,10 +38,10 @@ public:
     int rowOfId(int id) const;
 
 public slots:
-    void FormShow();
+    virtual void FormShow();
     void AddBtnClick();
     void EditBtnClick();
-    void DeleteBtnClick();
+    virtual void DeleteBtnClick();
     void SearchBtnClick();
     void RefreshBtnClick();
     void ExportBtnClick();

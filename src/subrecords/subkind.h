@@ -98,6 +98,7 @@ struct Kind {
     QString sumField;               // footer with the sum of the shown rows
     QString select;                 // the list's column list, ending with the table's id
     bool linked = true;             // joined with baseinfo on BID; false: the table alone
+    QString baseCondition;          // fixed condition of every statement of the list (fixed text)
     bool lookupActiveOnly = false;  // look-up on leaving IDEdt only finds active employees
     bool addInTransaction = true;   // false: an add is its one insert statement
     QString pickerBeside;           // not linked: the box beside which the personnel picker button sits
