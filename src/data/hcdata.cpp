@@ -285,7 +285,6 @@ bool TDM::create(TSplashForm *splash)
             return false;
         }
         qWarning("local database server: %s", qPrintable(error));
-        status(splash, QStringLiteral("MySql服务启动完成，准备启动软件..."));
     }
     if (haveSettings) {
         ServerHost = settings.server;
