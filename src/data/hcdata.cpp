@@ -98,11 +98,17 @@ bool TDM::reconnect()
     if (m_params.local && m_service && m_service->runningPid() == 0) {
         const bool up = m_service->start(&error) && m_service->waitReady(AppConfig::serverStartTimeoutMs(), &error);
         m_service->closeAdmin();
-        if (!up)
+        if (!up) {
+            qWarning("database server not started again: %s", qPrintable(error));
             return false;
+        }
     }
     const ConnParams p = m_params;
-    return connectTo(p, &error);
+    if (!connectTo(p, &error)) {
+        qWarning("database connection not made again: %s", qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 namespace {

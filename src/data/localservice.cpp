@@ -224,6 +224,8 @@ bool LocalDbService::start(QString *error)
         args << QStringLiteral("--user=root");
     if (!makePrivateDir(socketDir(), error))
         return false;
+    // An admin connection to an earlier server of this folder is stale.
+    closeAdmin();
     m_logOffset = sizeOf(errorLogPath());
     qint64 pid = 0;
     QProcess p;

@@ -94,11 +94,17 @@ private slots:
         };
         QString out;
         QVERIFY2(!asNobody(service()->socketPath(), &out), qPrintable(out));
-        // Even with the folder open, the server itself refuses another account as root.
-        QFile::setPermissions(service()->socketDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                          QFile::ExeOther | QFile::ExeGroup);
+        // Even with every folder on the way open, the server itself refuses
+        // another account as root.
+        const QStringList path{TestEnv::programDir(), service()->serverFolder(), service()->socketDir()};
+        QList<QFile::Permissions> before;
+        for (const QString &d : path) {
+            before << QFileInfo(d).permissions();
+            QFile::setPermissions(d, before.last() | QFile::ExeOther | QFile::ExeGroup);
+        }
         const bool in = asNobody(service()->socketPath(), &out);
-        QFile::setPermissions(service()->socketDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (int i = 0; i < path.size(); ++i)
+            QFile::setPermissions(path[i], before[i]);
         QVERIFY2(!in, qPrintable(out));
         QVERIFY2(out.contains("denied", Qt::CaseInsensitive), qPrintable(out));
     }
