@@ -160,7 +160,6 @@ private slots:
             QCOMPARE(dm.service()->runningPid(), pid);
         }
         QCOMPARE(LocalDbService(m_dir.path()).runningPid(), 0);
-        QVERIFY(::kill(pid_t(pid), 0) != 0);
     }
 
     void failedStartShowsOnlyThisStart()

@@ -271,8 +271,10 @@ private slots:
             line(&ed, "IDEdt")->setText("0008");
             QVERIFY(!ed.SaveBtnClick());
             QCOMPARE(TestEnv::messages(), QStringList{"编号重复|编号重复，请检查！"});
-            // A database error after the cascade rolls everything back.
+            // A database error after the cascade rolls everything back (the
+            // box's own limit lifted, so the over-long name reaches the database).
             line(&ed, "IDEdt")->setText("0009");
+            line(&ed, "NameEdt")->setMaxLength(32767);
             line(&ed, "NameEdt")->setText(QString(300, QChar(0x5F20)));
             QVERIFY(!ed.SaveBtnClick());
             QCOMPARE(count("select count(*) from ldht where BID='0007'"), 1);
