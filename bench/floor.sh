@@ -11,7 +11,8 @@ build=${1:?build dir}
 n=${2:-10000}
 coproc GEN { QT_QPA_PLATFORM=offscreen "$build/bench/bench_datagen" "$n"; }
 read -r port sock <&"${GEN[0]}"
-client() { mariadb --protocol=tcp -h 127.0.0.1 -P "$port" -uroot persondata41 -N -B "$@"; }
+# Through the socket as this account, the way the program connects in local mode.
+client() { mariadb --protocol=socket --socket="$sock" -u"$(id -un)" persondata41 -N -B "$@"; }
 
 # Runs the script on stdin in one session; prints the microseconds it took.
 timed() {

@@ -24,6 +24,7 @@ TfrmOprator::TfrmOprator(QWidget *parent) : QDialog(parent)
     DBGridEh1 = new OperatorList(QStringLiteral("操作员列表"), this);
     UserEdt = new QLineEdit(this);
     UserEdt->setObjectName(QStringLiteral("UserEdt"));
+    FitToColumn(UserEdt, QStringLiteral("operator"), QStringLiteral("username"));
     PassEdt = new QLineEdit(this);  // shown in clear while typed
     PassEdt->setObjectName(QStringLiteral("PassEdt"));
     AddBtn = new QPushButton(QStringLiteral("添加(&A)"), this);

@@ -50,6 +50,8 @@ QMessageBox::StandardButton show(QWidget *parent, const QString &title, const QS
         return b;
     }
     QMessageBox box(toQt(icon), title, text, buttons, parent);
+    // Messages carry typed and stored texts: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     QApplication::restoreOverrideCursor();
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -46,9 +46,27 @@ bool ConnSettings::stageNumber(int *value, QString *error) const
     const int v = stage.trimmed().toInt(&ok);
     if (!ok) {
         if (error)
-            *error = QStringLiteral("'%1' is not a valid integer value").arg(stage);
+            *error = notANumberText(stage);
         return false;
     }
     *value = v;
     return true;
+}
+
+bool ConnSettings::portNumber(int *value, QString *error) const
+{
+    bool ok = false;
+    const int v = port.trimmed().toInt(&ok);
+    if (!ok || v < 1 || v > 65535) {
+        if (error)
+            *error = notANumberText(port);
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+QString ConnSettings::notANumberText(const QString &value)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(value);
 }

@@ -18,4 +18,8 @@ struct ConnSettings {
 
     // Stage as an integer; false when it is not one (error gets the conversion message).
     bool stageNumber(int *value, QString *error) const;
+    // dk as a port number (1 to 65535); false with the same kind of message otherwise.
+    bool portNumber(int *value, QString *error) const;
+    // The message for a value that does not read as the number it must be.
+    static QString notANumberText(const QString &value);
 };

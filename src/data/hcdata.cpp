@@ -8,10 +8,13 @@
 #include "data/loginnetset.h"
 #include "data/schema.h"
 #include <QApplication>
+#include <QLineEdit>
+#include <QDir>
 #include <QFile>
 #include <QSqlError>
 #include <QThread>
 #include <QUuid>
+#include <limits>
 
 QString CurrentOperator;
 bool LoginDone = false;
@@ -57,23 +60,79 @@ bool TDM::connectTo(const ConnParams &p, QString *error)
                          : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName());
     d.setDatabaseName(Schema::databaseName());
     d.setPort(p.port);
-    d.setHostName(p.local ? QStringLiteral("127.0.0.1") : p.host);
     if (p.local) {
-        d.setUserName(QStringLiteral("root"));
+        // This machine's server, through its socket, as the account running the program.
+        d.setHostName(QStringLiteral("localhost"));
+        d.setUserName(LocalDbService::localAccount());
         d.setPassword(QString());
+        d.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + localSocket());
     } else {
+        d.setHostName(p.host);
         d.setUserName(QStringLiteral("dbremote"));
         d.setPassword(AppConfig::databasePassword());
+        d.setConnectOptions(QString());
     }
-    d.setConnectOptions(QString());
     if (!d.open()) {
         if (error)
             *error = d.lastError().text();
         return false;
     }
+    m_params = p;
+    m_hasParams = true;
+    m_transactions = 0;
     QSqlQuery q(d);
-    q.exec(QStringLiteral("SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci"));
+    q.exec(QStringLiteral("SET NAMES utf8mb4 COLLATE ") + Schema::collation());
     return true;
+}
+
+QString TDM::localSocket() const
+{
+    return m_service ? m_service->socketPath() : LocalDbService(AppPaths::programDir()).socketPath();
+}
+
+bool TDM::reconnect()
+{
+    if (!m_hasParams)
+        return false;
+    QString error;
+    if (m_params.local && m_service && m_service->runningPid() == 0) {
+        const bool up = m_service->start(&error) && m_service->waitReady(AppConfig::serverStartTimeoutMs(), &error);
+        m_service->closeAdmin();
+        if (!up) {
+            qWarning("database server not started again: %s", qPrintable(error));
+            return false;
+        }
+    }
+    const ConnParams p = m_params;
+    if (!connectTo(p, &error)) {
+        qWarning("database connection not made again: %s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+// The client's codes for a connection that is gone (server gone away, lost
+// during a query, closed by the server, cannot reach the server).
+bool connectionLost(const QSqlError &e)
+{
+    static const QStringList codes{QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("4031"),
+                                   QStringLiteral("2002"), QStringLiteral("2003")};
+    return codes.contains(e.nativeErrorCode());
+}
+}
+
+bool TDM::runOnce(QSqlQuery &q, const QString &sql, const QVariantList &binds) const
+{
+    q = QSqlQuery(db());
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    return ok;
 }
 
 void TDM::disconnect()
@@ -88,26 +147,46 @@ QSqlQuery TDM::run(const QString &sql, const QVariantList &binds) const
     // so size() is still known. Every statement is prepared, also without
     // values: the binary protocol hands dates and numbers over without text
     // parsing, which is what large lists spend their time on.
-    QSqlQuery q(db());
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant &v : binds)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok)
-        throw DbError(q.lastError().text());
-    return q;
+    QSqlQuery q;
+    if (runOnce(q, sql, binds))
+        return q;
+    // Inside a transaction the earlier statements are lost with the
+    // connection: the save fails whole.
+    if (connectionLost(q.lastError()) && !inTransaction() && const_cast<TDM *>(this)->reconnect() &&
+        runOnce(q, sql, binds))
+        return q;
+    throw DbError(q.lastError().text());
 }
 
 QSqlQuery TDM::prepare(const QString &sql) const
 {
     QSqlQuery q(db());
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text());
-    return q;
+    if (q.prepare(sql))
+        return q;
+    if (connectionLost(q.lastError()) && !inTransaction() && const_cast<TDM *>(this)->reconnect()) {
+        q = QSqlQuery(db());
+        q.setForwardOnly(true);
+        if (q.prepare(sql))
+            return q;
+    }
+    throw DbError(q.lastError().text());
+}
+
+int TDM::columnLength(const QString &table, const QString &column) const
+{
+    const QString key = table.toLower() + QLatin1Char('.') + column.toLower();
+    auto it = m_columnLengths.constFind(key);
+    if (it != m_columnLengths.constEnd())
+        return *it;
+    const qint64 len = scalar(QStringLiteral("select coalesce(max(character_maximum_length), 0) from "
+                                             "information_schema.columns "
+                                             "where table_schema=? and table_name=? and column_name=?"),
+                              {Schema::databaseName(), table.toLower(), column})
+                           .toLongLong();
+    const int n = int(qMin<qint64>(len, std::numeric_limits<int>::max()));
+    m_columnLengths.insert(key, n);
+    return n;
 }
 
 QSqlQuery &TDM::runPrepared(QSqlQuery &q, const QVariantList &binds)
@@ -143,17 +222,10 @@ static void status(TSplashForm *splash, const QString &text)
         splash->SetStatusText(text);
 }
 
-bool TDM::prepareServer(TSplashForm *splash, QString *error)
+bool TDM::prepareServer(TSplashForm *splash, int port, QString *error)
 {
     m_service = std::make_unique<LocalDbService>(AppPaths::programDir());
     MySqlDir = m_service->serverFolder();
-    // The local server listens on the port of the settings (3310 until there are any).
-    int port = AppConfig::number(QStringLiteral("Server/DefaultPort"));
-    if (ConnSettings::exists()) {
-        const int p = ConnSettings::read(ConnSettings::filePath()).port.trimmed().toInt();
-        if (p > 0 && p < 65536)
-            port = p;
-    }
     if (!m_service->writeConfig(port, {}, error))
         return false;
     status(splash, QStringLiteral("开始加载数据库..."));
@@ -171,27 +243,59 @@ bool TDM::prepareServer(TSplashForm *splash, QString *error)
     return true;
 }
 
+QString TDM::localFileFault()
+{
+    TempDb t;
+    QString fault;
+    if (!t.isOpen()) {
+        fault = t.db().lastError().text();
+    } else {
+        QSqlQuery q(t.db());
+        if (!q.exec(QStringLiteral("select count(*) from baseset")))
+            fault = q.lastError().text();
+    }
+    if (fault.isEmpty())
+        return {};
+    return QStringLiteral("临时数据库文件“%1”已损坏，无法读取，请重新安装软件解决！").arg(QDir::toNativeSeparators(localFilePath()));
+}
+
 bool TDM::create(TSplashForm *splash)
 {
     if (!QFile::exists(localFilePath())) {
         Msg::error(nullptr, QStringLiteral("错误"), QStringLiteral("没有找到临时数据库文件，请重新安装软件解决！"));
         return false;
     }
-    QString error;
-    if (!prepareServer(splash, &error)) {
-        Msg::failure(nullptr, error);
+    if (const QString fault = localFileFault(); !fault.isEmpty()) {
+        Msg::error(nullptr, QStringLiteral("错误"), fault);
         return false;
     }
-    if (ConnSettings::exists()) {
-        const ConnSettings s = ConnSettings::read(ConnSettings::filePath());
-        ServerHost = s.server;
-        int stage = 0;
-        if (!s.stageNumber(&stage, &error)) {
+    QString error;
+    // The settings are read before the server starts: the local server
+    // listens on their port, and only local mode depends on it.
+    const bool haveSettings = ConnSettings::exists();
+    ConnSettings settings;
+    int port = AppConfig::number(QStringLiteral("Server/DefaultPort"));
+    int stage = 0;
+    if (haveSettings) {
+        settings = ConnSettings::read(ConnSettings::filePath());
+        if (!settings.portNumber(&port, &error) || !settings.stageNumber(&stage, &error)) {
             Msg::failure(nullptr, error);
             return false;
         }
+    }
+    const bool networkMode = haveSettings && stage != 1;
+    if (!prepareServer(splash, port, &error)) {
+        // A workstation of the network needs only the shared server.
+        if (!networkMode) {
+            Msg::failure(nullptr, error);
+            return false;
+        }
+        qWarning("local database server: %s", qPrintable(error));
+    }
+    if (haveSettings) {
+        ServerHost = settings.server;
         IsLocalServer = stage == 1;
-        if (!connectTo(ConnParams::make(IsLocalServer, ServerHost, s.port), &error)) {
+        if (!connectTo(ConnParams::make(IsLocalServer, ServerHost, settings.port), &error)) {
             Msg::failure(nullptr, error);
             return false;
         }
@@ -204,20 +308,26 @@ bool TDM::create(TSplashForm *splash)
 
 DbTransaction::DbTransaction()
 {
-    QSqlDatabase d = DM->db();
-    // A transaction already running (a caller's) is left to its owner.
-    QSqlQuery q(d);
-    if (q.exec(QStringLiteral("SELECT @@in_transaction")) && q.next() && q.value(0).toInt() == 1)
+    // A transaction already running (a caller's) is left to its owner. The
+    // question goes through run(), so a connection lost while idle is made
+    // again before the transaction begins.
+    QSqlQuery q = DM->run(QStringLiteral("SELECT @@in_transaction"));
+    if (q.next() && q.value(0).toInt() == 1)
         return;
+    QSqlDatabase d = DM->db();
     if (!d.transaction())
         throw DbError(d.lastError().text());
     m_own = true;
+    ++DM->m_transactions;
 }
 
 DbTransaction::~DbTransaction()
 {
-    if (m_own && !m_done)
+    if (m_own && !m_done) {
         DM->db().rollback();
+        if (DM->m_transactions > 0)
+            --DM->m_transactions;
+    }
 }
 
 void DbTransaction::commit()
@@ -225,8 +335,10 @@ void DbTransaction::commit()
     if (!m_own || m_done)
         return;
     if (!DM->db().commit())
-        throw DbError(DM->db().lastError().text());
+        throw DbError(DM->db().lastError().text());  // rolled back when this goes out of scope
     m_done = true;
+    if (DM->m_transactions > 0)
+        --DM->m_transactions;
 }
 
 TempDb::TempDb() : m_name(QStringLiteral("FDCon_Temp_") + QUuid::createUuid().toString(QUuid::Id128))
@@ -260,6 +372,24 @@ QSqlQuery TempDb::run(const QString &sql, const QVariantList &binds) const
         throw DbError(q.lastError().text());
     return q;
 }
+
+void FitToColumn(QLineEdit *edit, const QString &table, const QString &column)
+{
+    if (!edit || !DM || !DM->isConnected())
+        return;
+    int n = 0;
+    try {
+        n = DM->columnLength(table, column);
+    } catch (const DbError &) {
+        return;
+    }
+    // A box counts UTF-16 units, so a character outside the basic plane takes
+    // two: the limit never lets more than the column holds through.
+    if (n > 0)
+        edit->setMaxLength(qMin(n, 32767));
+}
+
+int StoredLength(const QString &text) { return int(text.toUcs4().size()); }
 
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }

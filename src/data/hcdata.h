@@ -4,12 +4,14 @@
 // by every screen.
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <memory>
 #include <stdexcept>
 
 class LocalDbService;
+class QLineEdit;
 class TSplashForm;
 
 // Shared run-time values.
@@ -58,6 +60,8 @@ public:
     void disconnect();
 
     // Statements with bound values ("?" placeholders); throw DbError.
+    // Outside a transaction a lost connection is made again once (restarting
+    // this folder's server in local mode) and the statement repeated.
     QSqlQuery run(const QString &sql, const QVariantList &binds = {}) const;
     QVariant scalar(const QString &sql, const QVariantList &binds = {}) const;
     int exec(const QString &sql, const QVariantList &binds = {}) const;  // rows affected
@@ -73,13 +77,36 @@ public:
 
     static QString connectionName() { return QStringLiteral("FDCon1"); }
     static QString localFilePath();  // persontemp.mdb
+    // Empty when persontemp.mdb opens as the local settings database, else the message.
+    static QString localFileFault();
+
+    // Length in characters of a text column of the personnel database
+    // (0 when it has none); read once per run.
+    int columnLength(const QString &table, const QString &column) const;
+
+    // Makes the lost connection again; false when that fails too.
+    bool reconnect();
+    bool inTransaction() const { return m_transactions > 0; }
 
 private:
-    bool prepareServer(TSplashForm *splash, QString *error);
+    friend class DbTransaction;
+    bool prepareServer(TSplashForm *splash, int port, QString *error);
+    QString localSocket() const;
+    bool runOnce(QSqlQuery &q, const QString &sql, const QVariantList &binds) const;
     std::unique_ptr<LocalDbService> m_service;
+    ConnParams m_params;
+    bool m_hasParams = false;
+    int m_transactions = 0;
+    mutable QHash<QString, int> m_columnLengths;
 };
 
 extern TDM *DM;
+
+// A box whose text is stored in table.column takes at most that column's
+// length, so an over-long text never reaches the database.
+void FitToColumn(QLineEdit *edit, const QString &table, const QString &column);
+// Length of a text as the database counts it (characters, not UTF-16 units).
+int StoredLength(const QString &text);
 
 // A transaction on the personnel database, started unless one already runs;
 // rolled back when it goes out of scope uncommitted.

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -49,14 +51,25 @@ bool processAlive(qint64 pid)
     return true;
 }
 
-QString tailOf(const QString &path, int lines)
+// The last lines of what the log got from offset on (earlier runs stay out).
+QString tailOf(const QString &path, int lines, qint64 offset = 0)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
+    if (offset > 0 && offset <= f.size())
+        f.seek(offset);
     const QStringList all = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return all.mid(qMax(0, all.size() - lines)).join(QLatin1Char('\n'));
 }
+
+qint64 sizeOf(const QString &path)
+{
+    const QFileInfo fi(path);
+    return fi.exists() ? fi.size() : 0;
+}
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 }
 
 LocalDbService::LocalDbService(const QString &programDir) : m_dir(QDir(programDir).absolutePath()) {}
@@ -66,18 +79,47 @@ QString LocalDbService::configPath() const { return serverFolder() + QStringLite
 QString LocalDbService::dataDir() const { return m_dir + QStringLiteral("/data"); }
 QString LocalDbService::pidPath() const { return serverFolder() + QStringLiteral("/mysqld.pid"); }
 QString LocalDbService::errorLogPath() const { return serverFolder() + QStringLiteral("/mysqld.err"); }
+QString LocalDbService::filesDir() const { return serverFolder() + QStringLiteral("/files"); }
 
-QString LocalDbService::socketPath() const
+QString LocalDbService::socketDir() const
 {
-    const QString p = serverFolder() + QStringLiteral("/mysqld.sock");
-    if (p.toLocal8Bit().size() < 100)
-        return p;
-    // Unix socket paths are limited in length; use a short name tied to this folder.
+    const QString d = serverFolder() + QStringLiteral("/run");
+    if ((d + QStringLiteral("/mysqld.sock")).toLocal8Bit().size() < 100)
+        return d;
+    // Unix socket paths are limited in length; use a short name tied to this
+    // folder and this account.
     const QByteArray h = QCryptographicHash::hash(m_dir.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QDir::tempPath() + QStringLiteral("/hcperson-") + QString::fromLatin1(h) + QStringLiteral(".sock");
+    return QDir::tempPath() + QStringLiteral("/hcperson-%1-").arg(::geteuid()) + QString::fromLatin1(h);
 }
 
+QString LocalDbService::socketPath() const { return socketDir() + QStringLiteral("/mysqld.sock"); }
+
 bool LocalDbService::runningAsRoot() { return ::geteuid() == 0; }
+
+QString LocalDbService::localAccount()
+{
+    if (const passwd *pw = ::getpwuid(::geteuid()); pw && pw->pw_name && *pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QStringLiteral("root");
+}
+
+bool LocalDbService::makePrivateDir(const QString &path, QString *error) const
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (!QDir().mkpath(path)) {
+        if (error)
+            *error = QStringLiteral("无法创建文件夹：%1").arg(path);
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        if (error)
+            *error = QStringLiteral("文件夹 %1 不属于当前用户，数据库服务不能使用它。").arg(path);
+        return false;
+    }
+    QFile::setPermissions(path, kOwnerOnly);
+    return true;
+}
 
 bool LocalDbService::writeConfig(int port, const QStringList &extraKeys, QString *error)
 {
@@ -86,6 +128,10 @@ bool LocalDbService::writeConfig(int port, const QStringList &extraKeys, QString
             *error = QStringLiteral("无法创建文件夹：%1").arg(serverFolder());
         return false;
     }
+    if (!makePrivateDir(socketDir(), error) || !makePrivateDir(filesDir(), error))
+        return false;
+    if (QFileInfo::exists(dataDir()))
+        QFile::setPermissions(dataDir(), kOwnerOnly);
     IniFile ini(configPath());
     ini.load();
     const QString s = QStringLiteral("mysqld");
@@ -95,6 +141,7 @@ bool LocalDbService::writeConfig(int port, const QStringList &extraKeys, QString
     ini.setValue(s, QStringLiteral("socket"), socketPath());
     ini.setValue(s, QStringLiteral("pid-file"), pidPath());
     ini.setValue(s, QStringLiteral("log-error"), errorLogPath());
+    ini.setValue(s, QStringLiteral("secure_file_priv"), filesDir());
     for (const QString &kv : extraKeys) {
         const int eq = kv.indexOf(QLatin1Char('='));
         ini.setValue(s, eq < 0 ? kv : kv.left(eq), eq < 0 ? QString() : kv.mid(eq + 1));
@@ -122,8 +169,10 @@ bool LocalDbService::initialise(QString *error)
             *error = QStringLiteral("没有找到数据库初始化程序 mariadb-install-db，请重新安装软件解决！");
         return false;
     }
+    // Only the account that runs the program gets in, through the socket.
     QStringList args{QStringLiteral("--defaults-file=") + configPath(),
-                     QStringLiteral("--auth-root-authentication-method=normal"),
+                     QStringLiteral("--auth-root-authentication-method=socket"),
+                     QStringLiteral("--auth-root-socket-user=") + localAccount(),
                      QStringLiteral("--skip-test-db")};
     if (runningAsRoot())
         args << QStringLiteral("--user=root");
@@ -134,14 +183,17 @@ bool LocalDbService::initialise(QString *error)
         QDir().mkpath(dataDir());
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        const qint64 logOffset = sizeOf(errorLogPath());
         p.start(tool, args);
         if (p.waitForStarted(30000) && p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit &&
-            p.exitCode() == 0)
+            p.exitCode() == 0) {
+            QFile::setPermissions(dataDir(), kOwnerOnly);
             return true;
+        }
         if (attempt == 2 || !wasEmpty) {
             if (error)
                 *error = QStringLiteral("数据库初始化失败：\n") + QString::fromLocal8Bit(p.readAll()).right(1500) +
-                         QStringLiteral("\n") + tailOf(errorLogPath(), 8);
+                         QStringLiteral("\n") + tailOf(errorLogPath(), 8, logOffset);
             return false;
         }
         QDir(dataDir()).removeRecursively();
@@ -170,6 +222,11 @@ bool LocalDbService::start(QString *error)
     QStringList args{QStringLiteral("--defaults-file=") + configPath()};
     if (runningAsRoot())
         args << QStringLiteral("--user=root");
+    if (!makePrivateDir(socketDir(), error))
+        return false;
+    // An admin connection to an earlier server of this folder is stale.
+    closeAdmin();
+    m_logOffset = sizeOf(errorLogPath());
     qint64 pid = 0;
     QProcess p;
     p.setProgram(server);
@@ -195,14 +252,20 @@ bool LocalDbService::openAdmin(QString *error)
     if (db.isOpen())
         return true;
     db.setHostName(QStringLiteral("localhost"));
-    db.setUserName(QStringLiteral("root"));
     db.setConnectOptions(QStringLiteral("UNIX_SOCKET=%1;MYSQL_OPT_CONNECT_TIMEOUT=5").arg(socketPath()));
-    if (!db.open()) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
+    // A data folder from before socket authentication still has a root
+    // without a password; the accounts are brought up to date once connected.
+    QStringList users{localAccount()};
+    if (users.first() != QLatin1String("root"))
+        users << QStringLiteral("root");
+    for (const QString &user : users) {
+        db.setUserName(user);
+        if (db.open())
+            return true;
     }
-    return true;
+    if (error)
+        *error = db.lastError().text();
+    return false;
 }
 
 void LocalDbService::closeAdmin()
@@ -222,7 +285,7 @@ bool LocalDbService::waitReady(int timeoutMs, QString *error)
             return true;
         if (m_startedPid != 0 && !processAlive(m_startedPid)) {
             if (error)
-                *error = QStringLiteral("数据库服务启动失败：\n") + tailOf(errorLogPath(), 8);
+                *error = QStringLiteral("数据库服务启动失败：\n") + tailOf(errorLogPath(), 8, m_logOffset);
             return false;
         }
         if (deadline.hasExpired()) {
@@ -238,10 +301,11 @@ bool LocalDbService::waitReady(int timeoutMs, QString *error)
 bool LocalDbService::stop(int timeoutMs)
 {
     closeAdmin();
-    if (m_startedPid == 0)
-        return true;
-    const qint64 pid = m_startedPid;
+    // Also a server left running by an earlier run of the program.
+    const qint64 pid = m_startedPid != 0 ? m_startedPid : runningPid();
     m_startedPid = 0;
+    if (pid == 0)
+        return true;
     if (!processAlive(pid))
         return true;
     // SIGTERM is the server's clean shutdown.

@@ -12,9 +12,13 @@ public:
     QString serverFolder() const;  // the "mysql" folder beside the program
     QString configPath() const;    // mysql/my.ini
     QString dataDir() const;       // data
+    // The socket lies in a folder only the running account can enter.
+    QString socketDir() const;
     QString socketPath() const;
     QString pidPath() const;
     QString errorLogPath() const;
+    // The only folder the server may read or write files in (secure_file_priv).
+    QString filesDir() const;
 
     // Writes the mysqld keys of the configuration (other lines stay).
     bool writeConfig(int port, const QStringList &extraKeys, QString *error);
@@ -27,7 +31,8 @@ public:
     bool start(QString *error);
     // Waits until the server accepts connections, at most timeoutMs.
     bool waitReady(int timeoutMs, QString *error);
-    // Shuts down a server this object started and waits for it to end.
+    // Shuts down this folder's server, whether this object started it or
+    // found it running, and waits for it to end.
     bool stop(int timeoutMs = 120000);
     bool startedByUs() const { return m_startedPid != 0; }
 
@@ -37,8 +42,13 @@ public:
     void closeAdmin();
 
     static bool runningAsRoot();
+    // The database account of local mode: the OS account that runs the
+    // program, authenticated by the server's socket ("root" for OS root).
+    static QString localAccount();
 
 private:
+    bool makePrivateDir(const QString &path, QString *error) const;
     QString m_dir;
     qint64 m_startedPid = 0;
+    qint64 m_logOffset = 0;  // size of the error log before this start
 };

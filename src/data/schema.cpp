@@ -2,6 +2,7 @@
 #include "app/appconfig.h"
 #include "app/resources.h"
 #include "access/password.h"
+#include "data/localservice.h"
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
@@ -57,23 +58,52 @@ QString nativeHash(const QString &password)
            QString::fromLatin1(QCryptographicHash::hash(once, QCryptographicHash::Sha1).toHex().toUpper());
 }
 
+// An account name or host as a quoted SQL string (account statements take no bound values).
+QString quoted(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    t.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
 bool ensureAccounts(QSqlDatabase db, QString *error)
 {
     const QString dbName = Schema::databaseName();
-    const QStringList sql{
-        // Local mode: root without a password, only from this machine.
-        QStringLiteral("CREATE USER IF NOT EXISTS 'root'@'127.0.0.1'"),
-        QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION"),
-        QStringLiteral("CREATE USER IF NOT EXISTS 'root'@'::1'"),
-        QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO 'root'@'::1' WITH GRANT OPTION"),
-        // Network mode: the shared account of the other workstations.
+    const QString me = quoted(LocalDbService::localAccount());
+    QStringList sql{
+        // Local mode: the OS account that runs the program, through the
+        // socket only; root of the database likewise only for OS root.
+        QStringLiteral("CREATE USER IF NOT EXISTS %1@'localhost' IDENTIFIED VIA unix_socket").arg(me),
+        QStringLiteral("ALTER USER %1@'localhost' IDENTIFIED VIA unix_socket").arg(me),
+        QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO %1@'localhost' WITH GRANT OPTION").arg(me),
+        QStringLiteral("ALTER USER 'root'@'localhost' IDENTIFIED VIA unix_socket"),
+        // Network mode: the shared account of the other workstations, with
+        // rights on the personnel database only.
         QStringLiteral("CREATE USER IF NOT EXISTS 'dbremote'@'%' IDENTIFIED BY PASSWORD '%1'")
             .arg(nativeHash(AppConfig::databasePassword())),
         QStringLiteral("ALTER USER 'dbremote'@'%' IDENTIFIED BY PASSWORD '%1'")
             .arg(nativeHash(AppConfig::databasePassword())),
+        QStringLiteral("REVOKE ALL PRIVILEGES ON *.* FROM 'dbremote'@'%'"),
         QStringLiteral("GRANT ALL PRIVILEGES ON `%1`.* TO 'dbremote'@'%'").arg(dbName),
-        QStringLiteral("GRANT PROCESS, RELOAD ON *.* TO 'dbremote'@'%'"),
     };
+    // Older data folders: root and anonymous accounts without a password,
+    // reachable over the network.
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT User, Host FROM mysql.user WHERE User='' OR "
+                                  "((User='root' OR User=?) AND Host<>'localhost')"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    q.addBindValue(LocalDbService::localAccount());
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    while (q.next())
+        sql << QStringLiteral("DROP USER %1@%2").arg(quoted(q.value(0).toString()), quoted(q.value(1).toString()));
     for (const QString &s : sql)
         if (!run(db, s, error))
             return false;
@@ -98,7 +128,7 @@ bool createFilled(QSqlDatabase db, QString *error)
 {
     const QString name = Schema::databaseName();
     return run(db,
-               QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(name),
+               QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE %2").arg(name, Schema::collation()),
                error) &&
            run(db, QStringLiteral("USE `%1`").arg(name), error) &&
            runScript(db, QStringLiteral(":/schema/schema.sql"), error) &&
@@ -124,7 +154,8 @@ bool upgrade(QSqlDatabase db, QString *error)
     int version = q.next() ? q.value(0).toInt() : 0;
     while (version < Schema::currentVersion()) {
         const int next = version + 1;
-        // Upgrade scripts only add; CREATE ... IF NOT EXISTS keeps what exists.
+        // Version 1 creates what is missing (CREATE ... IF NOT EXISTS keeps
+        // what exists); later steps change the database in place.
         const QString res = next == 1 ? QStringLiteral(":/schema/schema.sql")
                                       : QStringLiteral(":/schema/upgrade_%1.sql").arg(next);
         if (!runScript(db, res, error))
@@ -139,7 +170,8 @@ bool upgrade(QSqlDatabase db, QString *error)
 }
 
 QString Schema::databaseName() { return QStringLiteral("persondata41"); }
-int Schema::currentVersion() { return 1; }
+int Schema::currentVersion() { return 2; }
+QString Schema::collation() { return QStringLiteral("utf8mb4_unicode_520_ci"); }
 
 QString Schema::resourceText(const QString &name)
 {

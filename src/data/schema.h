@@ -8,6 +8,8 @@
 namespace Schema {
 QString databaseName();  // persondata41
 int currentVersion();
+// Collation of every text of the personnel database.
+QString collation();
 // Statements of a script, split at ";" ending a line; comment lines dropped.
 QStringList statements(const QString &script);
 QString resourceText(const QString &name);

@@ -37,6 +37,7 @@ void addDepartments(QTreeWidgetItem *parent, QSqlQuery &q)
     while (q.next()) {
         auto *it = addNode(parent, q.value(QStringLiteral("department")).toString() + QLatin1Char(' '), DeptTree::Department,
                            QStringLiteral("Department"));
+        it->setData(0, DeptTree::DeptIdRole, q.value(QStringLiteral("id")).toInt());
         it->setChildIndicatorPolicy(q.value(QStringLiteral("haschild")).toInt() != 0
                                         ? QTreeWidgetItem::ShowIndicator
                                         : QTreeWidgetItem::DontShowIndicator);
@@ -75,9 +76,9 @@ DeptTree::ListQuery DeptTree::selectionQuery(const QTreeWidgetItem *item)
         if (level(item) == 2)
             return {QStringLiteral("select * from baseinfo where Department like ? and sflz=0 order by id"),
                     {QLatin1Char('%') + likeLiteral(text) + QLatin1Char('%')}};
-        const QString parent = item->parent()->text(0).trimmed();
+        // The whole path from the top level: equal names under other parents stay apart.
         return {QStringLiteral("select * from baseinfo where Department like ? and sflz=0 order by id"),
-                {QLatin1Char('%') + likeLiteral(parent + QLatin1Char('/') + text) + QLatin1Char('%')}};
+                {QLatin1Char('%') + likeLiteral(departmentPath(item)) + QLatin1Char('%')}};
     }
     // Group entries: the column comes from the fixed group table, never from the node's text.
     static const QStringList allowed = {"Business", "WorkType", "Technical", "Literacy", "Specialty",
@@ -86,6 +87,14 @@ DeptTree::ListQuery DeptTree::selectionQuery(const QTreeWidgetItem *item)
     if (!allowed.contains(column))
         return allActive();
     return {QStringLiteral("select * from baseinfo where `%1`=? and sflz=0 order by id").arg(column), {text}};
+}
+
+QString DeptTree::departmentPath(const QTreeWidgetItem *item)
+{
+    QStringList names;
+    for (const QTreeWidgetItem *n = item; n && n->data(0, KindRole).toInt() == Department; n = n->parent())
+        names.prepend(n->text(0).trimmed());
+    return names.join(QLatin1Char('/'));
 }
 
 QTreeWidgetItem *DeptTree::build(QTreeWidget *tree)
@@ -125,11 +134,9 @@ void DeptTree::loadChildren(QTreeWidgetItem *item)
 {
     if (!item || level(item) < 2 || item->data(0, KindRole).toInt() != Department || !item->text(0).endsWith(QLatin1Char(' ')))
         return;
-    const QString text = item->text(0).trimmed();
-    QSqlQuery idq = level(item) == 2
-                        ? DM->run(QStringLiteral("select id from department_set where department=?"), {text})
-                        : DM->run(QStringLiteral("select id from department_set where department_bak=?"),
-                                  {item->parent()->text(0).trimmed() + QLatin1Char('/') + text});
+    // Every department node carries its id; names repeat under different parents.
+    QSqlQuery idq = DM->run(QStringLiteral("select id from department_set where id=?"),
+                            {item->data(0, DeptIdRole).toInt()});
     qDeleteAll(item->takeChildren());
     if (!idq.next())
         return;

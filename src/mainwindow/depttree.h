@@ -12,6 +12,7 @@ namespace DeptTree {
 enum NodeKind { Root = 0, Group = 1, Entry = 2, Department = 3 };
 constexpr int KindRole = Qt::UserRole + 1;    // NodeKind
 constexpr int ColumnRole = Qt::UserRole + 2;  // filter column of a group entry
+constexpr int DeptIdRole = Qt::UserRole + 3;  // department_set.id of a department node
 
 struct ListQuery {
     QString sql;
@@ -22,6 +23,8 @@ struct ListQuery {
 ListQuery allActive();
 // The list a node selects (bound values only).
 ListQuery selectionQuery(const QTreeWidgetItem *item);
+// Path of a department node: the names from the top level down, joined by "/".
+QString departmentPath(const QTreeWidgetItem *item);
 // Level of a node: 0 for the root.
 int level(const QTreeWidgetItem *item);
 // Escapes the LIKE wildcards of a text so it matches itself.

@@ -225,6 +225,7 @@ void TfrmMain::buildStatusBar()
     for (int i = 0; i < 7; ++i) {
         auto *l = new QLabel(sb);
         l->setObjectName(QStringLiteral("Panel%1").arg(i));
+        l->setTextFormat(Qt::PlainText);  // operator and company names
         l->setFixedWidth(widths[i]);
         l->setAlignment((i == 0 || i == 6) ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
         l->setFrameShape(QFrame::Panel);

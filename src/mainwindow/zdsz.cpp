@@ -144,9 +144,11 @@ Tfrmzdsz_edit::Tfrmzdsz_edit(const QString &zd, const QString &oldName, const QS
     setObjectName(QStringLiteral("frmzdsz_edit"));
     setWindowTitle(QStringLiteral("修改项目名称"));
     OldNameLbl = new QLabel(oldName, this);
+    OldNameLbl->setTextFormat(Qt::PlainText);
     OldNameLbl->setObjectName(QStringLiteral("OldNameLbl"));
     NewNameEdt = new QLineEdit(name, this);
     NewNameEdt->setObjectName(QStringLiteral("NewNameEdt"));
+    FitToColumn(NewNameEdt, QStringLiteral("zdsz"), QStringLiteral("zd_name"));
     SureBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
     SureBtn->setObjectName(QStringLiteral("SureBtn"));
     CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);

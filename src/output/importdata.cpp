@@ -168,11 +168,14 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
         const Field &f = fields().at(fi);
         const QString name = f.column.toLower();
         QHash<QString, int> seen;  // numbers of this sheet, compared as the database does
+        const int maxLen = DM->columnLength(QStringLiteral("baseinfo"), f.column);
         for (int row = 2; row <= last; ++row) {
             if (progress)
                 progress(row - 1);
             const QString v = value(sheet, row, col);
             auto fail = [row](const QString &tail) { return Issue{row, rowPrefix(row) + tail}; };
+            if (f.kind != Kind::Date && maxLen > 0 && StoredLength(v) > maxLen)
+                return fail(QStringLiteral("行的%1超过了%2个字，不能导入！").arg(f.label).arg(maxLen));
             if (name == QLatin1String("bid")) {
                 if (v.isEmpty())
                     continue;

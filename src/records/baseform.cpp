@@ -196,6 +196,7 @@ TRecordForm::TRecordForm(bool editing, QWidget *parent) : QDialog(parent), m_edi
         int i = 0;
         for (const Field *f = begin; f != end; ++f, ++i) {
             auto *lbl = new QLabel(QString::fromUtf8(f->caption), box);
+            lbl->setTextFormat(Qt::PlainText);  // captions can be set by the operator
             QWidget *w = makeControl(*f, box);
             lbl->setBuddy(w);
             m_labels.insert(QString::fromLatin1(f->name), lbl);
@@ -276,6 +277,15 @@ TRecordForm::TRecordForm(bool editing, QWidget *parent) : QDialog(parent), m_edi
 
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+
+    // Typed texts never outgrow their columns.
+    eachField([this](const Field &f) {
+        QWidget *w = m_ctl.value(QString::fromLatin1(f.name));
+        QLineEdit *e = qobject_cast<QLineEdit *>(w);
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            e = c->lineEdit();
+        FitToColumn(e, QStringLiteral("baseinfo"), QString::fromLatin1(f.column));
+    });
 
     // Keyboard rules and events.
     for (QWidget *w : order) {

@@ -21,11 +21,13 @@ Tfrmbm_set_add::Tfrmbm_set_add(const Input &in, QWidget *parent) : QDialog(paren
     grid->addWidget(new QLabel(QStringLiteral("上级部门名称："), this), 0, 0, Qt::AlignTop);
     auto *parentLabel = new QLabel(parentDisplay(in.parentName), this);
     parentLabel->setObjectName(QStringLiteral("LabParent"));
+    parentLabel->setTextFormat(Qt::PlainText);
     parentLabel->setStyleSheet(QStringLiteral("color: blue"));
     grid->addWidget(parentLabel, 0, 1);
     auto *label = new QLabel(QStringLiteral("部门类型名称："), this);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("Edtbmmc"));
+    FitToColumn(m_edit, QStringLiteral("department_set"), QStringLiteral("department"));
     m_edit->setMinimumWidth(240);
     label->setBuddy(m_edit);
     grid->addWidget(label, 1, 0);

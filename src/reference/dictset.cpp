@@ -153,6 +153,7 @@ TDictEntryForm::TDictEntryForm(const DictionaryKind &kind, TDictListForm *list, 
     auto *label = new QLabel(DictTexts::label(kind), this);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(kind.inputName);
+    FitToColumn(m_edit, kind.table, kind.nameColumn);
     m_edit->setMinimumWidth(220);
     label->setBuddy(m_edit);
     line->addWidget(label);

@@ -30,6 +30,12 @@ Tfrmdwmc::Tfrmdwmc(QWidget *parent) : QDialog(parent)
     PhoneEdt = mk("PhoneEdt");
     CzEdt = mk("CzEdt");
     AddressEdt = mk("AddressEdt");
+    const QString t = QStringLiteral("baseset");
+    FitToColumn(FrEdt, t, QStringLiteral("fr"));
+    FitToColumn(EmailEdt, t, QStringLiteral("yx"));
+    FitToColumn(PhoneEdt, t, QStringLiteral("dh"));
+    FitToColumn(CzEdt, t, QStringLiteral("cz"));
+    FitToColumn(AddressEdt, t, QStringLiteral("dz"));
     MemoEdt = new QPlainTextEdit(this);
     MemoEdt->setObjectName(QStringLiteral("MemoEdt"));
     MemoEdt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

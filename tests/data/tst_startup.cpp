@@ -5,7 +5,9 @@
 #include "data/connsettings.h"
 #include "data/hcdata.h"
 #include "data/localservice.h"
+#include "data/schema.h"
 #include "testenv.h"
+#include <QTcpServer>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -83,22 +85,27 @@ private slots:
 
     void damagedSettingsEnd_data()
     {
+        QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QByteArray>("stage");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("stage not a number") << QByteArray("%%%") << "not a valid integer";
-        QTest::newRow("bad base64 stage") << QByteArray("abcd") << "not a valid integer";
+        QTest::newRow("stage not a number") << QByteArray("Stage") << QByteArray("%%%") << "not a valid integer";
+        QTest::newRow("bad base64 stage") << QByteArray("Stage") << QByteArray("abcd") << "not a valid integer";
+        // An unreadable port would send the connection elsewhere.
+        QTest::newRow("port not a number") << QByteArray("dk") << QByteArray("%%%") << "not a valid integer";
+        QTest::newRow("empty port") << QByteArray("dk") << QByteArray("") << "not a valid integer";
     }
     void damagedSettingsEnd()
     {
+        QFETCH(QByteArray, key);
         QFETCH(QByteArray, stage);
         QFETCH(QString, expected);
-        // A good file on this test's port, then its Stage value damaged by hand.
+        // A good file on this test's port, then one value damaged by hand.
         writeSettings("127.0.0.1", QString::number(m_port), "1");
         QFile f(ConnSettings::filePath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QByteArray content = f.readAll();
         f.close();
-        const int at = content.indexOf("Stage=") + 6;
+        const int at = content.indexOf("\n" + key + "=") + key.size() + 2;
         content.replace(at, content.indexOf('\r', at) - at, stage);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
@@ -109,6 +116,111 @@ private slots:
         QCOMPARE(UiHooks::shown()[0].title, QStringLiteral("错误"));
         QVERIFY2(UiHooks::shown()[0].text.contains(expected), qPrintable(UiHooks::shown()[0].text));
         QVERIFY(!dm.isConnected());
+    }
+
+    void damagedLocalFileEndsNamingIt()
+    {
+        const QString path = TDM::localFilePath();
+        QVERIFY(QFile::copy(path, path + ".good"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(4096, 'x'));
+        }
+        writeSettings("127.0.0.1", QString::number(m_port), "1");
+        bool created;
+        {
+            TDM dm;
+            created = dm.create(nullptr);
+        }
+        QFile::remove(path);
+        QVERIFY(QFile::rename(path + ".good", path));
+        QVERIFY(!created);
+        QCOMPARE(UiHooks::shown().size(), 1);
+        QCOMPARE(UiHooks::shown()[0].title, QStringLiteral("错误"));
+        QVERIFY2(UiHooks::shown()[0].text.contains("persontemp.mdb"), qPrintable(UiHooks::shown()[0].text));
+        QVERIFY(!UiHooks::shown()[0].text.contains("file is not a database"));
+    }
+
+    void leftoverServerStoppedAtExit()
+    {
+        // A server left by a run that was killed: found running, stopped at the end all the same.
+        writeSettings("127.0.0.1", QString::number(m_port), "1");
+        LocalDbService leftover(m_dir.path());
+        QVERIFY(leftover.writeConfig(m_port, {}, nullptr));
+        QString error;
+        QVERIFY2(leftover.start(&error) && leftover.waitReady(120000, &error), qPrintable(error));
+        leftover.closeAdmin();
+        const qint64 pid = leftover.runningPid();
+        QVERIFY(pid > 0);
+        {
+            TDM dm;
+            QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
+            QVERIFY(!dm.service()->startedByUs());
+            QCOMPARE(dm.service()->runningPid(), pid);
+        }
+        QCOMPARE(LocalDbService(m_dir.path()).runningPid(), 0);
+    }
+
+    void failedStartShowsOnlyThisStart()
+    {
+        // Yesterday's lines stay in the log; the message holds today's cause alone.
+        {
+            QFile log(LocalDbService(m_dir.path()).errorLogPath());
+            QVERIFY(log.open(QIODevice::Append));
+            log.write("2000-01-01  0 [ERROR] OLD-RUN-LINE from an earlier start\n");
+        }
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::Any, 0));
+        writeSettings("127.0.0.1", QString::number(taken.serverPort()), "1");
+        TDM dm;
+        QVERIFY(!dm.create(nullptr));
+        QCOMPARE(UiHooks::shown().size(), 1);
+        const QString text = UiHooks::shown()[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("数据库服务启动失败")), qPrintable(text));
+        QVERIFY2(text.contains("already in use") || text.contains("Bind on TCP/IP port"), qPrintable(text));
+        QVERIFY2(!text.contains("OLD-RUN-LINE"), qPrintable(text));
+    }
+
+    void networkModeGoesOnWithoutItsLocalServer()
+    {
+        // The shared server of the network on 127.0.0.2, and this workstation's
+        // own server unable to listen on the same port of 127.0.0.1.
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress("127.0.0.2"), 0))
+            QSKIP("no second loopback address");
+        const int port = probe.serverPort();
+        probe.close();
+        QTemporaryDir sharedDir;
+        QVERIFY(TestEnv::stageProgramFolder(sharedDir.path()));
+        LocalDbService shared(sharedDir.path());
+        QString error;
+        QVERIFY2(shared.writeConfig(port, {"bind-address=127.0.0.2", "skip-log-bin"}, &error) &&
+                     shared.initialise(&error) && shared.start(&error) && shared.waitReady(120000, &error),
+                 qPrintable(error));
+        QVERIFY2(Schema::ensure(QSqlDatabase::database(shared.adminConnectionName(), false), &error),
+                 qPrintable(error));
+        shared.closeAdmin();
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost, quint16(port)));
+
+        writeSettings("127.0.0.2", QString::number(port), "0");
+        {
+            TDM dm;
+            QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
+            QVERIFY(!IsLocalServer);
+            QVERIFY(dm.isConnected());
+            QCOMPARE(dm.scalar("select count(*) from nation_set").toInt(), 56);
+            QVERIFY(TestEnv::messages().isEmpty());
+        }
+        // The same failure in local mode ends the program with the message.
+        writeSettings("127.0.0.1", QString::number(port), "1");
+        {
+            TDM dm;
+            QVERIFY(!dm.create(nullptr));
+            QCOMPARE(UiHooks::shown().size(), 1);
+        }
+        shared.stop();
     }
 
     void failedConnectionEnds()

@@ -208,11 +208,58 @@ private slots:
         t->setCurrentItem(find(t, "O'Neil"));
         QCOMPARE(w.grid()->gridModel()->rowCount(), 1);
         QCOMPARE(w.grid()->gridModel()->value(0, "BID").toString(), QStringLiteral("004"));
-        // A department renamed meanwhile gets no children.
+        // A node keeps its department when the name changes meanwhile; a
+        // department deleted meanwhile gets no children.
         DM->exec("update department_set set department='生产一部' where id=1");
         prod->setExpanded(false);
         prod->setExpanded(true);
+        QCOMPARE(prod->childCount(), 1);
+        DM->exec("delete from department_set where id=1");
+        prod->setExpanded(false);
+        prod->setExpanded(true);
         QCOMPARE(prod->childCount(), 0);
+        QVERIFY(TestEnv::messages().isEmpty());
+    }
+
+    void sameNamesUnderOtherParentsStayApart()
+    {
+        // 生产部/一车间/二班 and 销售部/一车间/二班, and a top-level 一车间.
+        DM->exec("insert into department_set (id, department, pid, department_bak, haschild) values "
+                 "(1,'生产部',0,'部门列表/生产部',1),(2,'销售部',0,'部门列表/销售部',1),"
+                 "(3,'一车间',1,'生产部/一车间',1),(4,'一车间',2,'销售部/一车间',1),"
+                 "(5,'二班',3,'一车间/二班',0),(6,'三班',4,'一车间/三班',0),(7,'一车间',0,'部门列表/一车间',1),"
+                 "(8,'四班',7,'一车间/四班',0)");
+        person("001", "甲", "男", {}, "生产部/一车间/二班");
+        person("002", "乙", "女", {}, "销售部/一车间/二班");
+        person("003", "丙", "女", {}, "销售部/一车间");
+        TfrmMain w;
+        start(w);
+        QTreeWidget *t = w.tree();
+        QTreeWidgetItem *group = t->currentItem();
+        QCOMPARE(group->childCount(), 3);
+        QTreeWidgetItem *prod = group->child(0), *sales = group->child(1), *top = group->child(2);
+        prod->setExpanded(true);
+        sales->setExpanded(true);
+        top->setExpanded(true);
+        QCOMPARE(prod->childCount(), 1);
+        QCOMPARE(sales->childCount(), 1);
+        QTreeWidgetItem *prodShop = prod->child(0), *salesShop = sales->child(0);
+        prodShop->setExpanded(true);
+        salesShop->setExpanded(true);
+        QCOMPARE(prodShop->childCount(), 1);
+        QCOMPARE(prodShop->child(0)->text(0), QStringLiteral("二班 "));
+        QCOMPARE(salesShop->childCount(), 1);
+        QCOMPARE(salesShop->child(0)->text(0), QStringLiteral("三班 "));
+        QCOMPARE(top->childCount(), 1);
+        QCOMPARE(top->child(0)->text(0), QStringLiteral("四班 "));
+        // Each node lists the records under its own path.
+        t->setCurrentItem(prodShop->child(0));
+        QCOMPARE(w.grid()->gridModel()->rowCount(), 1);
+        QCOMPARE(w.grid()->gridModel()->value(0, "BID").toString(), QStringLiteral("001"));
+        t->setCurrentItem(salesShop);
+        QCOMPARE(w.grid()->gridModel()->rowCount(), 2);
+        t->setCurrentItem(prodShop);
+        QCOMPARE(w.grid()->gridModel()->rowCount(), 1);
         QVERIFY(TestEnv::messages().isEmpty());
     }
 

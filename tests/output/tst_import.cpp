@@ -135,6 +135,20 @@ private slots:
         QTest::newRow("hkgk") << 7 << "Y" << p + "行的户口是否挂靠只能为：\n\n是 或 否 两种数值，请检查！";
         QTest::newRow("regdate empty") << 8 << "" << p + "行的登记日期为空，不能导入！";
         QTest::newRow("regdate") << 8 << "2024-13-01" << p + "行的登记日期" + dateTail;
+        // Over-long texts are refused before they reach the database.
+        QTest::newRow("long number") << 0 << QString(51, u'9') << p + "行的编号超过了50个字，不能导入！";
+        QTest::newRow("long name") << 1 << QString(101, u'张') << p + "行的姓名超过了100个字，不能导入！";
+    }
+    void longestTextsFit()
+    {
+        // The column's length counts characters: 50 outside the basic plane still fit.
+        QString bid;
+        for (int i = 0; i < 50; ++i)
+            bid += QStringLiteral("𠮷");
+        const QStringList msgs = runScreen(book(basic(), {good(bid, QString(100, u'张'))}));
+        QVERIFY2(!msgs.join('\n').contains("不能导入"), qPrintable(msgs.join('\n')));
+        QCOMPARE(count(), 1);
+        QCOMPARE(DM->scalar("select char_length(BID) from baseinfo").toInt(), 50);
     }
     void checkMessages()
     {

@@ -127,6 +127,31 @@ private slots:
         QCOMPARE(count("select count(*) from baseinfo"), saved ? 3 : 2);
     }
 
+    void captionsAsTextAndBoxesWithinColumns()
+    {
+        // A caption set by the operator holding markup stays text.
+        DM->exec("update zdsz set zd_name=?, sg=0 where biao='baseinfo' and zd='NativePlace'",
+                 {QStringLiteral("<img src=\"/etc/hostname\">籍贯")});
+        TfrmBaseAdd frm;
+        QLabel *caption = nullptr;
+        for (QLabel *l : frm.findChildren<QLabel *>())
+            if (l->buddy() == line(&frm, "JiGuanEdt"))
+                caption = l;
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), QStringLiteral("<img src=\"/etc/hostname\">籍贯"));
+        QCOMPARE(caption->textFormat(), Qt::PlainText);
+        // Every box takes at most its column's length; a long text is saved cut, without a database error.
+        QCOMPARE(line(&frm, "IDEdt")->maxLength(), 50);
+        QCOMPARE(line(&frm, "ShenFenEdt")->maxLength(), 30);
+        QCOMPARE(line(&frm, "EmailEdt")->maxLength(), 100);
+        line(&frm, "IDEdt")->setText("00001");
+        line(&frm, "NameEdt")->setText(QString(300, u'名'));
+        click(&frm, "AddBtn");
+        QCOMPARE(TestEnv::messages().size(), 1);
+        QVERIFY2(TestEnv::messages().first().endsWith("保存成功！"), qPrintable(TestEnv::messages().join('\n')));
+        QCOMPARE(count("select char_length(Name) from baseinfo"), 100);
+    }
+
     void twoRecordsInARowWithNextNumber()
     {
         TfrmMain main;
@@ -246,8 +271,10 @@ private slots:
             line(&ed, "IDEdt")->setText("0008");
             QVERIFY(!ed.SaveBtnClick());
             QCOMPARE(TestEnv::messages(), QStringList{"编号重复|编号重复，请检查！"});
-            // A database error after the cascade rolls everything back.
+            // A database error after the cascade rolls everything back (the
+            // box's own limit lifted, so the over-long name reaches the database).
             line(&ed, "IDEdt")->setText("0009");
+            line(&ed, "NameEdt")->setMaxLength(32767);
             line(&ed, "NameEdt")->setText(QString(300, QChar(0x5F20)));
             QVERIFY(!ed.SaveBtnClick());
             QCOMPARE(count("select count(*) from ldht where BID='0007'"), 1);

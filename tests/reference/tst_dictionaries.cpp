@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -169,6 +170,66 @@ private slots:
         DBGridEh *g = f->findChild<DBGridEh *>("DBGridEh1");
         QCOMPARE(g->gridModel()->rowCount(), before + 1);
         QCOMPARE(g->footerText(kind->nameColumn), QStringLiteral("共%1条记录").arg(before + 1));
+    }
+
+    // Names that differ only in a character outside the basic plane are two
+    // names; the box takes no more than the column holds.
+    void extBNamesAndLongInput_data() { kindsData(); }
+    void extBNamesAndLongInput()
+    {
+        QFETCH(const DictionaryKind *, kind);
+        const QString a = QStringLiteral("𠮷野家"), b = QStringLiteral("𡈽野家");
+        const int max = DM->columnLength(kind->table, kind->nameColumn);
+        QCOMPARE(max, 100);
+        std::unique_ptr<TDictListForm> f(Dictionaries::createList(*kind, nullptr));
+        f->show();
+        QStringList seen;
+        int maxLength = 0;
+        TestEnv::whenModal([&](QWidget *dlg) {
+            auto *e = dlg->findChild<QLineEdit *>(kind->inputName);
+            maxLength = e->maxLength();
+            for (const QString &t : {a, b, QString(max + 20, u'长')}) {
+                UiHooks::reset();
+                e->setText(t);
+                click(dlg, "BtnSave");
+                seen << TestEnv::messages().join(';');
+            }
+            dlg->close();
+        });
+        click(f.get(), "TBtnAdd");
+        QCOMPARE(maxLength, max);
+        QCOMPARE(seen, (QStringList{msg("提醒", "保存成功！"), msg("提醒", "保存成功！"), msg("提醒", "保存成功！")}));
+        QCOMPARE(count(*kind, a), 1);
+        QCOMPARE(count(*kind, b), 1);
+        QCOMPARE(count(*kind, QString(max, u'长')), 1);
+    }
+
+    // A typed value is shown as it was typed, never as markup.
+    void markupShownAsText()
+    {
+        const DictionaryKind &k = *Dictionaries::kind("nation_set");
+        DictStore::add(k, QStringLiteral("<b>BOLD</b>tail"));
+        UiHooks::enable(false);
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+        std::unique_ptr<TDictListForm> f(Dictionaries::createList(k, nullptr));
+        f->show();
+        TestEnv::whenModal([&](QWidget *dlg) {
+            dlg->findChild<QLineEdit *>(k.inputName)->setText(QStringLiteral("<b>BOLD</b>tail"));
+            TestEnv::whenModal([&](QWidget *box) {
+                if (auto *m = qobject_cast<QMessageBox *>(box)) {
+                    text = m->text();
+                    format = m->textFormat();
+                    m->accept();
+                }
+            });
+            click(dlg, "BtnSave");
+            dlg->close();
+        });
+        click(f.get(), "TBtnAdd");
+        UiHooks::enable(true);
+        QCOMPARE(text, QStringLiteral("您添加的民族类型名称〖<b>BOLD</b>tail〗已经存在，请核对！"));
+        QCOMPARE(format, Qt::PlainText);
     }
 
     // Renames: refused duplicate, carried into the records, to itself.

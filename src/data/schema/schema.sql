@@ -4,7 +4,7 @@ CREATE TABLE IF NOT EXISTS `schema_version` (
   `id` INT NOT NULL AUTO_INCREMENT,
   `version` INT NOT NULL,
   PRIMARY KEY (id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `operator` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -117,7 +117,7 @@ CREATE TABLE IF NOT EXISTS `operator` (
   `richangjishi` TINYINT(1) NOT NULL DEFAULT 0,
   PRIMARY KEY (id),
   UNIQUE KEY uq_operator_username (username)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `zdsz` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -129,7 +129,7 @@ CREATE TABLE IF NOT EXISTS `zdsz` (
   `sg` TINYINT(1) NOT NULL DEFAULT 1,
   PRIMARY KEY (id),
   KEY idx_zdsz_biao_zd (biao, zd)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `fieldshow` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -141,7 +141,7 @@ CREATE TABLE IF NOT EXISTS `fieldshow` (
   `index_id` INT NOT NULL DEFAULT 0,
   PRIMARY KEY (id),
   KEY idx_fieldshow_table_field (table_name, field_name)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `baseinfo` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -208,7 +208,7 @@ CREATE TABLE IF NOT EXISTS `baseinfo` (
   KEY idx_baseinfo_bid (BID),
   UNIQUE KEY uq_baseinfo_bid_active (bid_active),
   KEY idx_baseinfo_sflz (sflz)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `ldht` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -228,7 +228,7 @@ CREATE TABLE IF NOT EXISTS `ldht` (
   `Cizhi` VARCHAR(500) NULL,
   PRIMARY KEY (id),
   KEY idx_ldht_bid (BID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `gongzi` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -247,7 +247,7 @@ CREATE TABLE IF NOT EXISTS `gongzi` (
   `Gz12` DECIMAL(12,2) NOT NULL DEFAULT 0,
   PRIMARY KEY (id),
   KEY idx_gongzi_bid (BID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `qingjia` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -260,7 +260,7 @@ CREATE TABLE IF NOT EXISTS `qingjia` (
   `Zt` VARCHAR(20) NULL,
   PRIMARY KEY (id),
   KEY idx_qingjia_bid (BID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `dfgl` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -273,7 +273,7 @@ CREATE TABLE IF NOT EXISTS `dfgl` (
   `Bz` VARCHAR(500) NULL,
   PRIMARY KEY (id),
   KEY idx_dfgl_bid (BID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `peixun` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -286,7 +286,7 @@ CREATE TABLE IF NOT EXISTS `peixun` (
   `Px_Memo` VARCHAR(500) NULL,
   PRIMARY KEY (id),
   KEY idx_peixun_bid (BID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `zhengjian` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -302,7 +302,7 @@ CREATE TABLE IF NOT EXISTS `zhengjian` (
   `Z_GL` VARCHAR(500) NULL,
   PRIMARY KEY (id),
   KEY idx_zhengjian_bid (BID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `gangwei` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -313,7 +313,7 @@ CREATE TABLE IF NOT EXISTS `gangwei` (
   `G_Memo` VARCHAR(500) NULL,
   PRIMARY KEY (id),
   KEY idx_gangwei_bid (BID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `gongshang` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -325,7 +325,7 @@ CREATE TABLE IF NOT EXISTS `gongshang` (
   `SG_Date` DATE NULL,
   PRIMARY KEY (id),
   KEY idx_gongshang_bid (BID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `personchang` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -343,7 +343,7 @@ CREATE TABLE IF NOT EXISTS `personchang` (
   `Memo` VARCHAR(500) NULL,
   PRIMARY KEY (id),
   KEY idx_personchang_bid (BID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `lzda` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -357,7 +357,7 @@ CREATE TABLE IF NOT EXISTS `lzda` (
   `LZ_Reg` VARCHAR(100) NULL,
   PRIMARY KEY (id),
   KEY idx_lzda_bid (BID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `fzda` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -378,70 +378,70 @@ CREATE TABLE IF NOT EXISTS `fzda` (
   `Fz_Reg` VARCHAR(100) NULL,
   PRIMARY KEY (id),
   KEY idx_fzda_bid (BID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `nation_set` (
   `id` INT NOT NULL AUTO_INCREMENT,
   `nation` VARCHAR(100) NOT NULL,
   PRIMARY KEY (id),
   UNIQUE KEY uq_nation_set_nation (nation)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `marriage_set` (
   `id` INT NOT NULL AUTO_INCREMENT,
   `hyzk` VARCHAR(100) NOT NULL,
   PRIMARY KEY (id),
   UNIQUE KEY uq_marriage_set_hyzk (hyzk)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `polity_set` (
   `id` INT NOT NULL AUTO_INCREMENT,
   `polity` VARCHAR(100) NOT NULL,
   PRIMARY KEY (id),
   UNIQUE KEY uq_polity_set_polity (polity)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `literacy_set` (
   `id` INT NOT NULL AUTO_INCREMENT,
   `literacy` VARCHAR(100) NOT NULL,
   PRIMARY KEY (id),
   UNIQUE KEY uq_literacy_set_literacy (literacy)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `specialty_set` (
   `id` INT NOT NULL AUTO_INCREMENT,
   `specialty` VARCHAR(100) NOT NULL,
   PRIMARY KEY (id),
   UNIQUE KEY uq_specialty_set_specialty (specialty)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `technical_set` (
   `id` INT NOT NULL AUTO_INCREMENT,
   `technical` VARCHAR(100) NOT NULL,
   PRIMARY KEY (id),
   UNIQUE KEY uq_technical_set_technical (technical)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `business_set` (
   `id` INT NOT NULL AUTO_INCREMENT,
   `business` VARCHAR(100) NOT NULL,
   PRIMARY KEY (id),
   UNIQUE KEY uq_business_set_business (business)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `worktype_set` (
   `id` INT NOT NULL AUTO_INCREMENT,
   `worktype` VARCHAR(100) NOT NULL,
   PRIMARY KEY (id),
   UNIQUE KEY uq_worktype_set_worktype (worktype)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `ligang_set` (
   `id` INT NOT NULL AUTO_INCREMENT,
   `ligang` VARCHAR(100) NOT NULL,
   PRIMARY KEY (id),
   UNIQUE KEY uq_ligang_set_ligang (ligang)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `department_set` (
   `id` INT NOT NULL,
@@ -453,7 +453,7 @@ CREATE TABLE IF NOT EXISTS `department_set` (
   KEY idx_department_set_pid (pid),
   KEY idx_department_set_department (department),
   KEY idx_department_set_bak (department_bak)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `baseset` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -475,7 +475,7 @@ CREATE TABLE IF NOT EXISTS `baseset` (
   `dz` VARCHAR(255) NULL,
   `jj` TEXT NULL,
   PRIMARY KEY (id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `address` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -488,7 +488,7 @@ CREATE TABLE IF NOT EXISTS `address` (
   `Email` VARCHAR(100) NULL,
   `Memo` VARCHAR(1000) NULL,
   PRIMARY KEY (id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `daily` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -498,7 +498,7 @@ CREATE TABLE IF NOT EXISTS `daily` (
   `Memo` MEDIUMTEXT NULL,
   PRIMARY KEY (id),
   KEY idx_daily_date (DailyDate)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
 
 CREATE TABLE IF NOT EXISTS `ybqh` (
   `id` INT NOT NULL AUTO_INCREMENT,
@@ -508,4 +508,4 @@ CREATE TABLE IF NOT EXISTS `ybqh` (
   `post_id` VARCHAR(20) NULL,
   PRIMARY KEY (id),
   UNIQUE KEY uq_ybqh_province_city (province, city)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_520_ci;
