@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QVBoxLayout>
 #include <algorithm>
