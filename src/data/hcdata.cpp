@@ -156,6 +156,11 @@ static QString withValues(const QSqlDatabase &db, const QString &sql, const QVar
             if (next >= binds.size())
                 return {};
             const QVariant &v = binds[next++];
+            if (v.typeId() == QMetaType::QByteArray && !v.isNull()) {
+                // Bytes as a hex literal: the driver's text form would pass them through UTF-8.
+                out += QStringLiteral("X'") + QString::fromLatin1(v.toByteArray().toHex()) + QLatin1Char('\'');
+                continue;
+            }
             QSqlField f(QString(), v.metaType());
             f.setValue(v);
             out += db.driver()->formatValue(f);
