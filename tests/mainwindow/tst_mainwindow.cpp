@@ -328,7 +328,7 @@ private slots:
         QCOMPARE(row.value("photo").toByteArray(), photo + "7");
         QCOMPARE(row.value("jtcy").toString(), QString("成员992"));
         QCOMPARE(row.value("BID").toString(), QString("0007"));
-        QVERIFY(row.contains("Cym") && row.value("Cym").isNull());
+        QVERIFY(row.contains("cym") && row.value("cym").isNull());  // named as the table names it
 
         // Sorting by a field the list did not read.
         m->sortBy({{"jtcy", Qt::AscendingOrder}});
