@@ -1,18 +1,22 @@
 #include "app/dbgrid.h"
 #include "data/hcdata.h"
 #include "datagen.h"
+#include "floorclient.h"
 #include "mainwindow/main.h"
 #include "reference/birthday.h"
 #include "app/msgbox.h"
 #include "testenv.h"
 #include <QApplication>
 #include <QFile>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 // The main list: opening it, the tree's selections, "全部", the start-up
 // query sequence and sorting a column of the loaded rows.
 namespace {
 int g_filled = -1;
+QString g_listSql;  // the main list's statement as the program sends it
+FloorClient *g_floor = nullptr;
 
 // Resident memory of this process in MB (Linux).
 double residentMb()
@@ -32,9 +36,16 @@ void ensure(int n)
         return;
     if (!TestEnv::freshDatabase())
         qFatal("%s", qPrintable(TestEnv::lastError()));
-    DataGen::fill(n);
+    DataGen::fill(n, 30 * 1024);
     DM->exec("update baseset set IsBirth=1, ishetong=1, iszhen=1, isjia=1");
     g_filled = n;
+    TfrmMain w;
+    w.LoadGirdView();
+    g_listSql = "select " + w.listColumns() + " from baseinfo where sflz=0 order by id";
+    delete g_floor;
+    g_floor = new FloorClient;
+    if (!g_floor->connect("127.0.0.1", TestEnv::port(), "root", "persondata41"))
+        qFatal("%s", g_floor->error().c_str());
 }
 
 void load(benchmark::State &state, const QString &sql, const QVariantList &binds = {})
@@ -52,7 +63,65 @@ void load(benchmark::State &state, const QString &sql, const QVariantList &binds
 }
 }
 
-static void BM_OpenMainList(benchmark::State &s) { load(s, "select * from baseinfo where sflz=0 order by id"); }
+// The statement the program sends ("全部"): the shown columns, key, number and name.
+static void BM_OpenMainList(benchmark::State &state)
+{
+    ensure(int(state.range(0)));
+    load(state, g_listSql);
+}
+
+// The floor: the same statement through the C client, the result kept in memory.
+static void floorRun(benchmark::State &state, const std::string &sql)
+{
+    long long rows = 0;
+    for (auto _ : state) {
+        rows = g_floor->run(sql);
+        if (rows < 0)
+            state.SkipWithError(g_floor->error().c_str());
+    }
+    state.counters["rows"] = double(rows);
+}
+static void BM_Floor_OpenMainList(benchmark::State &state)
+{
+    ensure(int(state.range(0)));
+    floorRun(state, g_listSql.toStdString());
+}
+static void BM_Floor_TreeDepartment(benchmark::State &state)
+{
+    ensure(int(state.range(0)));
+    QString sql = g_listSql;
+    sql.replace("where sflz=0", "where Department like '%生产部/一车间%' and sflz=0");
+    floorRun(state, sql.toStdString());
+}
+static void BM_Floor_TreeDictionary(benchmark::State &state)
+{
+    ensure(int(state.range(0)));
+    QString sql = g_listSql;
+    sql.replace("where sflz=0", "where `Technical`='工程师' and sflz=0");
+    floorRun(state, sql.toStdString());
+}
+
+// The first showing after login: a new main window, its column settings, the
+// list of every active record and the first paint. Resident memory after it.
+static void BM_FirstShow(benchmark::State &state)
+{
+    ensure(int(state.range(0)));
+    double mb = 0;
+    for (auto _ : state) {
+        auto *w = new TfrmMain;
+        w->resize(1024, 700);
+        w->LoadGirdView();
+        w->ShowAll();
+        w->show();
+        QApplication::processEvents();
+        w->grid()->viewport()->repaint();
+        state.PauseTiming();
+        mb = residentMb();
+        delete w;
+        state.ResumeTiming();
+    }
+    state.counters["resident_MB"] = mb;
+}
 // The list through the plain text protocol (no prepare), for comparison.
 static void BM_OpenMainListText(benchmark::State &state)
 {
@@ -61,7 +130,7 @@ static void BM_OpenMainListText(benchmark::State &state)
     for (auto _ : state) {
         QSqlQuery q(DM->db());
         q.setForwardOnly(true);
-        if (!q.exec("select * from baseinfo where sflz=0 order by id"))
+        if (!q.exec(g_listSql))
             state.SkipWithError("query failed");
         model.load(q);
         benchmark::DoNotOptimize(model.rowCount());
@@ -75,7 +144,7 @@ static void BM_MainListFetchOnly(benchmark::State &state)
     ensure(int(state.range(0)));
     int rows = 0;
     for (auto _ : state) {
-        QSqlQuery q = DM->run("select * from baseinfo where sflz=0 order by id");
+        QSqlQuery q = DM->run(g_listSql);
         rows = 0;
         while (q.next())
             ++rows;
@@ -85,17 +154,22 @@ static void BM_MainListFetchOnly(benchmark::State &state)
 
 static void BM_TreeDepartment(benchmark::State &s)
 {
-    load(s, "select * from baseinfo where Department like ? and sflz=0 order by id", {"%生产部/一车间%"});
+    ensure(int(s.range(0)));
+    QString sql = g_listSql;
+    load(s, sql.replace("where sflz=0", "where Department like ? and sflz=0"), {"%生产部/一车间%"});
 }
 static void BM_TreeDictionary(benchmark::State &s)
 {
-    load(s, "select * from baseinfo where `Technical`=? and sflz=0 order by id", {DM ? QString("工程师") : QString()});
+    ensure(int(s.range(0)));
+    QString sql = g_listSql;
+    load(s, sql.replace("where sflz=0", "where `Technical`=? and sflz=0"), {QString("工程师")});
 }
 
 static void BM_ShowAllInWindow(benchmark::State &state)
 {
     ensure(int(state.range(0)));
     TfrmMain w;
+    w.LoadGirdView();
     for (auto _ : state)
         w.ShowAll();
 }
@@ -122,7 +196,7 @@ static void BM_SortByName(benchmark::State &state)
 {
     ensure(int(state.range(0)));
     GridModel model;
-    QSqlQuery q = DM->run("select * from baseinfo where sflz=0 order by id");
+    QSqlQuery q = DM->run(g_listSql);
     model.load(q);
     bool asc = true;
     for (auto _ : state) {
@@ -144,7 +218,7 @@ static void BM_SortByBirthDate(benchmark::State &state)
 {
     ensure(int(state.range(0)));
     GridModel model;
-    QSqlQuery q = DM->run("select * from baseinfo where sflz=0 order by id");
+    QSqlQuery q = DM->run(g_listSql);
     model.load(q);
     bool asc = true;
     for (auto _ : state) {
@@ -158,7 +232,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     UiHooks::enable(true);
-    if (!TestEnv::start()) {
+    // The program's own server configuration, so the figures are what a user gets.
+    if (!TestEnv::start(true)) {
         std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
         return 1;
     }
@@ -168,10 +243,14 @@ int main(int argc, char **argv)
             benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
         };
         reg("BM_OpenMainList", BM_OpenMainList);
+        reg("BM_Floor_OpenMainList", BM_Floor_OpenMainList);
+        reg("BM_FirstShow", BM_FirstShow);
         reg("BM_OpenMainListText", BM_OpenMainListText);
         reg("BM_MainListFetchOnly", BM_MainListFetchOnly);
         reg("BM_TreeDepartment", BM_TreeDepartment);
+        reg("BM_Floor_TreeDepartment", BM_Floor_TreeDepartment);
         reg("BM_TreeDictionary", BM_TreeDictionary);
+        reg("BM_Floor_TreeDictionary", BM_Floor_TreeDictionary);
         reg("BM_ShowAllInWindow", BM_ShowAllInWindow);
         reg("BM_StartupSequence", BM_StartupSequence);
         reg("BM_SortByName", BM_SortByName);
@@ -180,6 +259,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    delete g_floor;
     TestEnv::stop();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "app/msgbox.h"
 #include "data/hcdata.h"
 #include "datagen.h"
+#include "floorclient.h"
 #include "records/basesearch.h"
 #include "records/recordrules.h"
 #include "testenv.h"
@@ -154,9 +155,39 @@ static void BM_Delete100(benchmark::State &state)
         while (q.next())
             keys.append({q.value(0).toInt(), q.value(1).toString()});
         state.ResumeTiming();
-        if (RecordRules::firstMissing(keys) >= 0)
+        if (RecordRules::deleteRecordsChecked(keys, {}) >= 0)
             state.SkipWithError("record missing");
-        RecordRules::deleteRecords(keys);
+    }
+}
+
+// The floor: the same set-wise statements with the values written in, sent
+// through the C client as one batch in a transaction.
+static void BM_Floor_Delete100(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    ensure(n);
+    FloorClient c;
+    if (!c.connect("127.0.0.1", TestEnv::port(), "root", "persondata41"))
+        state.SkipWithError(c.error().c_str());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string ids, pairs, bids;
+        QSqlQuery q = DM->run("select id, BID from baseinfo where sflz=0 and id>? order by id limit 100", {n / 3});
+        while (q.next()) {
+            const std::string id = std::to_string(q.value(0).toInt()), bid = c.quote(q.value(1).toString().toStdString());
+            ids += (ids.empty() ? "" : ",") + id;
+            pairs += std::string(pairs.empty() ? "" : ",") + "(" + id + "," + bid + ")";
+            bids += (bids.empty() ? "" : ",") + bid;
+        }
+        const std::string keys = "id in (" + ids + ") and (id, BID) in (" + pairs + ")";
+        std::string sql = "begin; select id from baseinfo where " + keys + " for update; delete from baseinfo where " + keys + ";";
+        for (const QString &t : RecordRules::linkedTables())
+            sql += "delete from " + t.toStdString() + " where BID in (" + bids + ") and not exists (select 1 from baseinfo b where b.BID=" +
+                   t.toStdString() + ".BID);";
+        sql += "commit";
+        state.ResumeTiming();
+        if (c.run(sql) < 0)
+            state.SkipWithError(c.error().c_str());
     }
 }
 
@@ -165,7 +196,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     UiHooks::enable(true);
-    if (!TestEnv::start()) {
+    if (!TestEnv::start(true)) {
         std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
         return 1;
     }
@@ -181,6 +212,7 @@ int main(int argc, char **argv)
         reg("BM_QuickSearchBirthDate", BM_QuickSearchBirthDate, 5);
         reg("BM_AdvancedSearch", BM_AdvancedSearch, 5);
         reg("BM_Delete100", BM_Delete100, 3);
+        reg("BM_Floor_Delete100", BM_Floor_Delete100, 3);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

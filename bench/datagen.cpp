@@ -2,6 +2,7 @@
 #include "data/hcdata.h"
 #include <QDate>
 #include <QRandomGenerator>
+#include <cstring>
 
 namespace {
 const QStringList kTop = {"生产部", "销售部", "技术部", "财务部", "行政部", "质检部"};
@@ -31,7 +32,7 @@ QStringList DataGen::departments()
     return out;
 }
 
-void DataGen::fill(int n)
+void DataGen::fill(int n, int photoBytes)
 {
     QRandomGenerator r(42);
     // Department tree, three levels.
@@ -55,15 +56,23 @@ void DataGen::fill(int n)
                       work = dict("worktype_set", "worktype"), pol = dict("polity_set", "polity"),
                       mar = dict("marriage_set", "hyzk"), major = dict("specialty_set", "specialty");
     const QString resume = QString("1998年至2002年就读于某大学，毕业后进入本公司工作，历任技术员、助理工程师、工程师。").repeated(6);
-    const int batch = 500;
+    // A photograph: a JPEG header and bytes that do not compress, a little different per employee.
+    QByteArray photo;
+    if (photoBytes > 0) {
+        photo = QByteArray::fromHex("ffd8ffe000104a464946");
+        QRandomGenerator pr(7);
+        while (photo.size() < photoBytes)
+            photo.append(char(pr.bounded(256)));
+    }
+    const int batch = photoBytes > 0 ? 200 : 500;
     for (int start = 0; start < n; start += batch) {
         const int m = qMin(batch, n - start);
         QString sql = "insert into baseinfo (BID,Name,Sex,BirthDate,Nation,Polity,Marriage,Literacy,Specialty,Department,"
-                      "Technical,Business,WorkType,EmployDate,JobDate,gl,bdwgl,Hkgk,Address,Mobile,CodeID,grjl,gzjl,sflz) values ";
+                      "Technical,Business,WorkType,EmployDate,JobDate,gl,bdwgl,Hkgk,Address,Mobile,CodeID,grjl,gzjl,sflz,p_type,photo) values ";
         QVariantList b;
         for (int i = 0; i < m; ++i) {
             const int k = start + i;
-            sql += (i ? ",(" : "(") + QString("?").repeated(24).split("", Qt::SkipEmptyParts).join(",") + ")";
+            sql += (i ? ",(" : "(") + QString("?").repeated(26).split("", Qt::SkipEmptyParts).join(",") + ")";
             const QDate birth = QDate(1960, 1, 1).addDays(r.bounded(365 * 40));
             const QDate employ = birth.addYears(20 + r.bounded(15));
             b << QString("%1").arg(k + 1, 6, 10, QChar('0')) << pick(kSur, r) + pick(kGiven, r) + pick(kGiven, r)
@@ -73,6 +82,13 @@ void DataGen::fill(int n)
               << (r.bounded(5) ? "否" : "是") << "某省某市某区某路" + QString::number(r.bounded(999)) + "号"
               << "13" + QString::number(100000000 + r.bounded(899999999)) << QString("110101%1").arg(k, 12, 10, QChar('0'))
               << resume << resume << (r.bounded(100) < 8 ? 1 : 0);
+            if (photo.isEmpty()) {
+                b << QVariant(QMetaType(QMetaType::QString)) << QVariant(QMetaType(QMetaType::QByteArray));
+            } else {
+                QByteArray p = photo;
+                std::memcpy(p.data() + 10, &k, sizeof k);
+                b << QString("jpg") << p;
+            }
         }
         DM->exec(sql, b);
         // Sub-records for each employee of the batch.

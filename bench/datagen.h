@@ -5,7 +5,8 @@
 // in a three-level department tree, with dictionary values, dates, long
 // résumé texts and their contracts, leave and certificates.
 namespace DataGen {
-void fill(int n);
+// photoBytes > 0 gives every employee a photograph of that size.
+void fill(int n, int photoBytes = 0);
 // Department paths used ("生产部/一车间/甲班" …) and a top-level name.
 QStringList departments();
 }

@@ -1,4 +1,5 @@
 #include "app/dbgrid.h"
+#include "data/hcdata.h"
 #include <QApplication>
 #include <QCollator>
 #include <QDate>
@@ -8,11 +9,258 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <numeric>
 #include <vector>
+
+// One field of every row. Kinds: whole numbers and flags, reals, dates,
+// date-times, texts (UTF-16 in one buffer, a start and a length per row) and
+// anything else as QVariant. A value of another type turns the field into
+// the general kind.
+struct GridField {
+    enum Kind { Whole, Real, Date, DateTime, Text, Any } kind = Any;
+    int type = QMetaType::UnknownType;  // the type handed out again
+    std::vector<quint8> null;
+    std::vector<qint64> whole;           // Whole, Date (Julian day), DateTime (ms since epoch)
+    std::vector<double> real;
+    std::u16string pool;                 // Text
+    std::vector<quint32> start, len;
+    std::vector<QVariant> any;
+
+    static Kind kindOf(int t)
+    {
+        switch (t) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar:
+        case QMetaType::UChar: case QMetaType::Bool:
+            return Whole;
+        case QMetaType::Double: case QMetaType::Float:
+            return Real;
+        case QMetaType::QDate:
+            return Date;
+        case QMetaType::QDateTime:
+            return DateTime;
+        case QMetaType::QString:
+            return Text;
+        default:
+            return Any;
+        }
+    }
+
+    void init(int t)
+    {
+        type = t;
+        kind = kindOf(t);
+    }
+    size_t size() const { return null.size(); }
+
+    void reserve(size_t n)
+    {
+        null.reserve(n);
+        switch (kind) {
+        case Whole: case Date: case DateTime: whole.reserve(n); break;
+        case Real: real.reserve(n); break;
+        case Text: start.reserve(n); len.reserve(n); break;
+        case Any: any.reserve(n); break;
+        }
+    }
+
+    // Appends a null cell.
+    void grow()
+    {
+        null.push_back(1);
+        switch (kind) {
+        case Whole: case Date: case DateTime: whole.push_back(0); break;
+        case Real: real.push_back(0); break;
+        case Text: start.push_back(0); len.push_back(0); break;
+        case Any: any.emplace_back(); break;
+        }
+    }
+
+    bool fits(const QVariant &v) const
+    {
+        if (v.isNull() || kind == Any)
+            return true;
+        const int t = v.typeId();
+        if (kind == Whole)
+            return kindOf(t) == Whole;
+        return t == type || (kind == Real && kindOf(t) == Real);
+    }
+
+    void set(size_t r, const QVariant &v)
+    {
+        if (!fits(v))
+            toAny();
+        null[r] = v.isNull() ? 1 : 0;
+        switch (kind) {
+        case Whole: whole[r] = v.isNull() ? 0 : v.toLongLong(); break;
+        case Date: whole[r] = v.isNull() ? 0 : v.toDate().toJulianDay(); break;
+        case DateTime: whole[r] = v.isNull() ? 0 : v.toDateTime().toMSecsSinceEpoch(); break;
+        case Real: real[r] = v.isNull() ? 0 : v.toDouble(); break;
+        case Text: {
+            if (v.isNull()) {
+                start[r] = len[r] = 0;
+                break;
+            }
+            const QString t = v.toString();
+            start[r] = quint32(pool.size());
+            len[r] = quint32(t.size());
+            pool.append(reinterpret_cast<const char16_t *>(t.utf16()), size_t(t.size()));
+            break;
+        }
+        case Any: any[r] = v; break;
+        }
+    }
+
+    QString text(size_t r) const
+    {
+        return QString(reinterpret_cast<const QChar *>(pool.data() + start[r]), qsizetype(len[r]));
+    }
+
+    QVariant get(size_t r) const
+    {
+        if (kind == Any)
+            return any[r];
+        if (null[r])
+            return QVariant(QMetaType(type));
+        switch (kind) {
+        case Whole: {
+            switch (type) {
+            case QMetaType::Int: return QVariant(int(whole[r]));
+            case QMetaType::LongLong: return QVariant(qlonglong(whole[r]));
+            case QMetaType::Bool: return QVariant(whole[r] != 0);
+            case QMetaType::UInt: return QVariant(uint(whole[r]));
+            case QMetaType::ULongLong: return QVariant(qulonglong(whole[r]));
+            default: break;
+            }
+            QVariant v = QVariant::fromValue(qlonglong(whole[r]));
+            v.convert(QMetaType(type));
+            return v;
+        }
+        case Date: return QDate::fromJulianDay(whole[r]);
+        case DateTime: return QDateTime::fromMSecsSinceEpoch(whole[r]);
+        case Real: return type == QMetaType::Float ? QVariant(float(real[r])) : QVariant(real[r]);
+        case Text: return text(r);
+        case Any: break;
+        }
+        return {};
+    }
+
+    void toAny()
+    {
+        std::vector<QVariant> out;
+        out.reserve(size());
+        for (size_t r = 0; r < size(); ++r)
+            out.push_back(get(r));
+        whole.clear(); whole.shrink_to_fit();
+        real.clear(); real.shrink_to_fit();
+        pool.clear(); pool.shrink_to_fit();
+        start.clear(); start.shrink_to_fit();
+        len.clear(); len.shrink_to_fit();
+        any = std::move(out);
+        kind = Any;
+    }
+
+    template <typename V> static void permute(V &v, const QVector<int> &order)
+    {
+        if (v.empty())
+            return;
+        V out;
+        out.reserve(order.size());
+        for (int r : order)
+            out.push_back(std::move(v[size_t(r)]));
+        v = std::move(out);
+    }
+    void reorder(const QVector<int> &order)
+    {
+        permute(null, order);
+        permute(whole, order);
+        permute(real, order);
+        permute(start, order);
+        permute(len, order);
+        permute(any, order);
+        // A text buffer grown by updates is packed again.
+        if (kind == Text && pool.size() > 2 * totalLength() + 1024)
+            repack();
+    }
+    template <typename V> static void erase(V &v, size_t r)
+    {
+        if (r < v.size())
+            v.erase(v.begin() + qsizetype(r));
+    }
+    void remove(size_t r)
+    {
+        erase(null, r);
+        erase(whole, r);
+        erase(real, r);
+        erase(start, r);
+        erase(len, r);
+        erase(any, r);
+    }
+    size_t totalLength() const
+    {
+        size_t n = 0;
+        for (quint32 l : len)
+            n += l;
+        return n;
+    }
+    void repack()
+    {
+        std::u16string out;
+        out.reserve(totalLength());
+        for (size_t r = 0; r < start.size(); ++r) {
+            const quint32 s = quint32(out.size());
+            out.append(pool, start[r], len[r]);
+            start[r] = s;
+        }
+        pool = std::move(out);
+    }
+};
+
+struct GridModel::Store {
+    std::vector<GridField> fields;
+    size_t rows = 0;
+    // Record source for the fields not held.
+    QString table, key;
+    QStringList sourceFields;          // every column of the table
+    QList<bool> sourceBlob;            // binary fields (photographs) are read on their own
+    QStringList lazyFields;            // those not held
+    // key -> lazy fields' values, one block of rows; [1] for the binary fields
+    QHash<qint64, QVector<QVariant>> fetched[2];
+    bool isBlob(const QString &f) const
+    {
+        for (int i = 0; i < sourceFields.size(); ++i)
+            if (sourceFields[i].compare(f, Qt::CaseInsensitive) == 0)
+                return sourceBlob.value(i);
+        return false;
+    }
+    void drop()
+    {
+        fetched[0].clear();
+        fetched[1].clear();
+    }
+    // The table's columns, read once.
+    void resolve()
+    {
+        if (table.isEmpty() || !sourceFields.isEmpty() || !DM || !DM->isConnected())
+            return;
+        try {
+            QSqlQuery q = DM->run(QStringLiteral("select * from %1 where 1=0").arg(table));
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i) {
+                sourceFields << rec.fieldName(i);
+                sourceBlob << (rec.field(i).metaType().id() == QMetaType::QByteArray);
+            }
+        } catch (const DbError &) {
+        }
+    }
+};
+
+GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent), m_store(std::make_unique<Store>()) {}
+GridModel::~GridModel() = default;
 
 void GridModel::setColumns(const QList<GridColumn> &cols)
 {
@@ -25,37 +273,90 @@ void GridModel::setColumns(const QList<GridColumn> &cols)
 void GridModel::mapColumns()
 {
     m_columnField.clear();
-    for (const GridColumn &c : m_columns)
-        m_columnField.append(fieldIndex(c.field));
+    for (const GridColumn &c : m_columns) {
+        const int f = m_fieldIndex.value(c.field.toLower(), -1);
+        m_columnField.append(f < int(m_store->fields.size()) ? f : -1);
+    }
 }
 
-int GridModel::fieldIndex(const QString &field) const { return m_fieldIndex.value(field.toLower(), -1); }
+int GridModel::fieldIndex(const QString &field) const
+{
+    const int f = m_fieldIndex.value(field.toLower(), -1);
+    if (f >= 0)
+        return f;
+    for (int i = 0; i < m_store->lazyFields.size(); ++i)
+        if (m_store->lazyFields[i].compare(field, Qt::CaseInsensitive) == 0)
+            return int(m_fields.size()) + i;
+    return -1;
+}
+
+QStringList GridModel::fieldNames() const { return m_fields + m_store->lazyFields; }
+
+void GridModel::resetFields(const QStringList &names, const QList<int> &types)
+{
+    m_fields = names;
+    m_fieldIndex.clear();
+    m_store->fields.clear();
+    m_store->fields.resize(size_t(names.size()));
+    for (int i = 0; i < names.size(); ++i) {
+        m_fieldIndex.insert(names[i].toLower(), i);
+        m_store->fields[size_t(i)].init(types.value(i));
+    }
+    m_store->rows = 0;
+    m_store->drop();
+    m_store->resolve();
+    m_store->lazyFields.clear();
+    for (const QString &f : m_store->sourceFields)
+        if (!m_fieldIndex.contains(f.toLower()))
+            m_store->lazyFields << f;
+}
+
+void GridModel::setRecordSource(const QString &table, const QString &keyField)
+{
+    m_store->table = table;
+    m_store->key = keyField;
+    m_store->sourceFields.clear();
+    m_store->sourceBlob.clear();
+    m_store->lazyFields.clear();
+    if (m_fields.isEmpty())
+        return;  // read at the first load
+    m_store->resolve();
+    for (const QString &f : m_store->sourceFields)
+        if (!m_fieldIndex.contains(f.toLower()))
+            m_store->lazyFields << f;
+    m_store->drop();
+}
 
 void GridModel::load(QSqlQuery &q)
 {
     beginResetModel();
-    m_rows.clear();
-    m_fields.clear();
-    m_fieldIndex.clear();
     const QSqlRecord rec = q.record();
     const int n = rec.count();
-    m_fields.reserve(n);
+    QStringList names;
+    QList<int> types;
     for (int i = 0; i < n; ++i) {
-        m_fields << rec.fieldName(i);
-        m_fieldIndex.insert(rec.fieldName(i).toLower(), i);
+        names << rec.fieldName(i);
+        types << rec.field(i).metaType().id();
     }
+    resetFields(names, types);
+    std::vector<GridField> &fs = m_store->fields;
     if (q.isActive() && q.isSelect()) {
         // The client holds the whole result, so its size is known even forward-only.
         if (q.size() > 0)
-            m_rows.reserve(q.size());
+            for (GridField &f : fs)
+                f.reserve(size_t(q.size()));
         if (q.at() != QSql::BeforeFirstRow && !q.isForwardOnly())
             q.seek(QSql::BeforeFirstRow);
+        size_t r = 0;
         while (q.next()) {
-            QVector<QVariant> &row = m_rows.emplace_back(n);
-            QVariant *cell = row.data();
-            for (int i = 0; i < n; ++i)
-                cell[i] = q.value(i);
+            for (int i = 0; i < n; ++i) {
+                GridField &f = fs[size_t(i)];
+                f.grow();
+                f.set(r, q.value(i));
+            }
+            ++r;
         }
+        m_store->rows = r;
     }
     mapColumns();
     endResetModel();
@@ -64,11 +365,17 @@ void GridModel::load(QSqlQuery &q)
 void GridModel::clear()
 {
     beginResetModel();
-    m_rows.clear();
+    for (GridField &f : m_store->fields) {
+        const int t = f.type;
+        f = GridField();
+        f.init(t);
+    }
+    m_store->rows = 0;
+    m_store->drop();
     endResetModel();
 }
 
-int GridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows.size(); }
+int GridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_store->rows); }
 int GridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_columns.size(); }
 
 QString GridModel::displayText(const QVariant &v)
@@ -91,11 +398,18 @@ QString GridModel::displayText(const QVariant &v)
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= m_columns.size())
         return {};
-    const int f = m_columnField.value(index.column(), -1);
-    if (role == Qt::DisplayRole)
-        return f < 0 ? QVariant() : QVariant(displayText(m_rows[index.row()][f]));
+    if (role == Qt::DisplayRole) {
+        const int f = m_columnField.value(index.column(), -1);
+        if (f >= 0) {
+            const GridField &gf = m_store->fields[size_t(f)];
+            if (gf.kind == GridField::Text)
+                return gf.null[size_t(index.row())] ? QVariant(QString()) : QVariant(gf.text(size_t(index.row())));
+            return displayText(gf.get(size_t(index.row())));
+        }
+        return displayText(value(index.row(), m_columns[index.column()].field));
+    }
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[index.column()].align);
     return {};
@@ -112,19 +426,157 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
 
 QVariant GridModel::value(int row, const QString &field) const
 {
-    const int f = fieldIndex(field);
-    if (row < 0 || row >= m_rows.size() || f < 0)
+    if (row < 0 || row >= rowCount())
         return {};
-    return m_rows[row][f];
+    const int f = m_fieldIndex.value(field.toLower(), -1);
+    if (f >= 0)
+        return m_store->fields[size_t(f)].get(size_t(row));
+    return fetched(row, field);
+}
+
+// A field the list did not select: read for a block of rows from this one on
+// (exports and printouts walk the rows in order), one statement per block.
+QVariant GridModel::fetched(int row, const QString &field) const
+{
+    Store &s = *m_store;
+    int lazy = -1;
+    for (int i = 0; i < s.lazyFields.size(); ++i)
+        if (s.lazyFields[i].compare(field, Qt::CaseInsensitive) == 0)
+            lazy = i;
+    const int keyField = m_fieldIndex.value(s.key.toLower(), -1);
+    if (lazy < 0 || keyField < 0 || !DM)
+        return {};
+    const GridField &kf = s.fields[size_t(keyField)];
+    if (kf.null[size_t(row)])
+        return {};
+    const bool blob = s.isBlob(field);
+    QHash<qint64, QVector<QVariant>> &cache = s.fetched[blob ? 1 : 0];
+    const qint64 key = kf.get(size_t(row)).toLongLong();
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) {
+        // Photographs in small blocks, texts in larger ones.
+        const int block = blob ? 20 : 200;
+        cache.clear();
+        QVariantList keys;
+        QStringList marks;
+        for (int r = row; r < rowCount() && keys.size() < block; ++r)
+            if (!kf.null[size_t(r)]) {
+                keys << kf.get(size_t(r));
+                marks << QStringLiteral("?");
+            }
+        QStringList cols{QLatin1Char('`') + s.key + QLatin1Char('`')};
+        QList<int> which;
+        for (int i = 0; i < s.lazyFields.size(); ++i)
+            if (s.isBlob(s.lazyFields[i]) == blob) {
+                cols << QLatin1Char('`') + s.lazyFields[i] + QLatin1Char('`');
+                which << i;
+            }
+        try {
+            QSqlQuery q = DM->run(QStringLiteral("select %1 from %2 where `%3` in (%4)")
+                                      .arg(cols.join(QLatin1Char(',')), s.table, s.key, marks.join(QLatin1Char(','))),
+                                  keys);
+            while (q.next()) {
+                QVector<QVariant> vals(s.lazyFields.size());
+                for (int i = 0; i < which.size(); ++i)
+                    vals[which[i]] = q.value(i + 1);
+                cache.insert(q.value(0).toLongLong(), vals);
+            }
+        } catch (const DbError &) {
+            return {};
+        }
+        it = cache.constFind(key);
+        if (it == cache.constEnd())
+            return {};
+    }
+    return it->value(lazy);
+}
+
+void GridModel::dropFetched() { m_store->drop(); }
+
+void GridModel::ensureFields(const QStringList &fields)
+{
+    Store &s = *m_store;
+    QStringList missing;
+    for (const QString &f : fields)
+        for (const QString &l : s.lazyFields)
+            if (l.compare(f, Qt::CaseInsensitive) == 0 && !missing.contains(l))
+                missing << l;
+    const int keyField = m_fieldIndex.value(s.key.toLower(), -1);
+    if (missing.isEmpty() || keyField < 0 || !DM)
+        return;
+    QStringList cols{QLatin1Char('`') + s.key + QLatin1Char('`')};
+    for (const QString &f : missing)
+        cols << QLatin1Char('`') + f + QLatin1Char('`');
+    // The values by key first, so a failure leaves the model as it was.
+    const GridField &kf = s.fields[size_t(keyField)];
+    QHash<qint64, int> rowOfKey;
+    for (size_t r = 0; r < s.rows; ++r)
+        if (!kf.null[r])
+            rowOfKey.insert(kf.get(r).toLongLong(), int(r));
+    std::vector<GridField> added(size_t(missing.size()));
+    bool typed = false;
+    constexpr int block = 1000;
+    QVariantList keys;
+    auto flush = [&] {
+        if (keys.isEmpty())
+            return;
+        QStringList marks;
+        for (int i = 0; i < keys.size(); ++i)
+            marks << QStringLiteral("?");
+        QSqlQuery q = DM->run(QStringLiteral("select %1 from %2 where `%3` in (%4)")
+                                  .arg(cols.join(QLatin1Char(',')), s.table, s.key, marks.join(QLatin1Char(','))),
+                              keys);
+        if (!typed) {
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < missing.size(); ++i) {
+                added[size_t(i)].init(rec.field(i + 1).metaType().id());
+                for (size_t r = 0; r < s.rows; ++r)
+                    added[size_t(i)].grow();
+            }
+            typed = true;
+        }
+        while (q.next()) {
+            const int r = rowOfKey.value(q.value(0).toLongLong(), -1);
+            if (r < 0)
+                continue;
+            for (int i = 0; i < missing.size(); ++i)
+                added[size_t(i)].set(size_t(r), q.value(i + 1));
+        }
+        keys.clear();
+    };
+    for (size_t r = 0; r < s.rows; ++r) {
+        if (kf.null[r])
+            continue;
+        keys << kf.get(r);
+        if (keys.size() >= block)
+            flush();
+    }
+    flush();
+    if (!typed)
+        for (int i = 0; i < missing.size(); ++i)
+            added[size_t(i)].init(QMetaType::QString), added[size_t(i)].null.assign(s.rows, 1),
+                added[size_t(i)].start.assign(s.rows, 0), added[size_t(i)].len.assign(s.rows, 0);
+    for (int i = 0; i < missing.size(); ++i) {
+        m_fieldIndex.insert(missing[i].toLower(), m_fields.size());
+        m_fields << missing[i];
+        s.fields.push_back(std::move(added[size_t(i)]));
+        s.lazyFields.removeAll(missing[i]);
+    }
+    s.drop();
+    mapColumns();
+    if (s.rows > 0 && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(int(s.rows) - 1, m_columns.size() - 1));
 }
 
 QVariantMap GridModel::rowValues(int row) const
 {
     QVariantMap m;
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= rowCount())
         return m;
     for (int i = 0; i < m_fields.size(); ++i)
-        m.insert(m_fields[i], m_rows[row][i]);
+        m.insert(m_fields[i], m_store->fields[size_t(i)].get(size_t(row)));
+    for (const QString &f : m_store->lazyFields)
+        m.insert(f, fetched(row, f));
     return m;
 }
 
@@ -135,28 +587,34 @@ namespace {
 struct SortColumn {
     enum Kind { Text, Integer, Real, Other } kind = Other;
     bool descending = false;
-    QVector<char> isNull;
-    std::vector<QCollatorSortKey> text;  // rows without a key share an empty one
-    QVector<qint64> whole;
-    QVector<double> real;
-    const QVector<QVector<QVariant>> *rows = nullptr;
-    int field = 0;
+    const GridField *field = nullptr;
+    std::vector<QCollatorSortKey> text;
 
     int compare(int a, int b) const
     {
-        if (isNull[a] || isNull[b])
-            return isNull[a] == isNull[b] ? 0 : (isNull[a] ? -1 : 1);
+        const bool na = field->null[size_t(a)], nb = field->null[size_t(b)];
+        if (kind != Other && (na || nb))
+            return na == nb ? 0 : (na ? -1 : 1);
         switch (kind) {
         case Text:
-            return text[a].compare(text[b]);
-        case Integer:
-            return whole[a] < whole[b] ? -1 : (whole[a] > whole[b] ? 1 : 0);
-        case Real:
-            return real[a] < real[b] ? -1 : (real[a] > real[b] ? 1 : 0);
+            return text[size_t(a)].compare(text[size_t(b)]);
+        case Integer: {
+            const qint64 x = field->whole[size_t(a)], y = field->whole[size_t(b)];
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        case Real: {
+            const double x = field->real[size_t(a)], y = field->real[size_t(b)];
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
         case Other:
             break;
         }
-        const QPartialOrdering o = QVariant::compare((*rows)[a][field], (*rows)[b][field]);
+        const QVariant &va = field->any[size_t(a)], &vb = field->any[size_t(b)];
+        if (va.isNull() || vb.isNull())
+            return va.isNull() == vb.isNull() ? 0 : (va.isNull() ? -1 : 1);
+        if (va.typeId() == QMetaType::QString || vb.typeId() == QMetaType::QString)
+            return QString::localeAwareCompare(va.toString(), vb.toString());
+        const QPartialOrdering o = QVariant::compare(va, vb);
         if (o == QPartialOrdering::Less)
             return -1;
         if (o == QPartialOrdering::Greater)
@@ -165,84 +623,60 @@ struct SortColumn {
     }
 };
 
-bool isIntegerType(int t)
+void prepareColumn(SortColumn &c, const QCollator &collator)
 {
-    switch (t) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Bool:
-    case QMetaType::QDate:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void prepareColumn(SortColumn &c, const QVector<QVector<QVariant>> &rows, const QCollator &collator)
-{
-    const int n = int(rows.size());
-    c.rows = &rows;
-    c.isNull.resize(n);
-    // A column with any text value compares as text; integers and dates as numbers.
-    bool anyText = false, allInteger = true, allReal = true;
-    for (int r = 0; r < n; ++r) {
-        const QVariant &v = rows[r][c.field];
-        c.isNull[r] = v.isNull();
-        if (c.isNull[r])
-            continue;
-        const int t = v.typeId();
-        anyText = anyText || t == QMetaType::QString;
-        allInteger = allInteger && isIntegerType(t);
-        allReal = allReal && (t == QMetaType::Double || t == QMetaType::Float);
-    }
-    if (anyText) {
+    const GridField &f = *c.field;
+    switch (f.kind) {
+    case GridField::Text: {
         c.kind = SortColumn::Text;
         const QCollatorSortKey none = collator.sortKey(QString());
-        c.text.reserve(n);
-        for (int r = 0; r < n; ++r)
-            c.text.push_back(c.isNull[r] ? none : collator.sortKey(rows[r][c.field].toString()));
-    } else if (allInteger) {
+        c.text.reserve(f.size());
+        for (size_t r = 0; r < f.size(); ++r)
+            c.text.push_back(f.null[r] ? none : collator.sortKey(f.text(r)));
+        break;
+    }
+    case GridField::Whole: case GridField::Date: case GridField::DateTime:
         c.kind = SortColumn::Integer;
-        c.whole.resize(n);
-        for (int r = 0; r < n; ++r) {
-            const QVariant &v = rows[r][c.field];
-            if (!c.isNull[r])
-                c.whole[r] = v.typeId() == QMetaType::QDate ? v.toDate().toJulianDay() : v.toLongLong();
-        }
-    } else if (allReal) {
+        break;
+    case GridField::Real:
         c.kind = SortColumn::Real;
-        c.real.resize(n);
-        for (int r = 0; r < n; ++r)
-            if (!c.isNull[r])
-                c.real[r] = rows[r][c.field].toDouble();
+        break;
+    case GridField::Any:
+        c.kind = SortColumn::Other;
+        break;
     }
 }
 }
 
 void GridModel::sortBy(const QList<QPair<QString, Qt::SortOrder>> &keys)
 {
+    // A field the list did not select is read for every row first.
+    QStringList need;
+    for (const auto &k : keys)
+        if (!holds(k.first))
+            need << k.first;
+    if (!need.isEmpty()) {
+        try {
+            ensureFields(need);
+        } catch (const DbError &) {
+        }
+    }
     const QCollator collator;  // the default locale's, as localeAwareCompare uses
     std::vector<SortColumn> cols;
     for (const auto &k : keys) {
-        const int f = fieldIndex(k.first);
+        const int f = m_fieldIndex.value(k.first.toLower(), -1);
         if (f < 0)
             continue;
         SortColumn &c = cols.emplace_back();
-        c.field = f;
+        c.field = &m_store->fields[size_t(f)];
         c.descending = k.second == Qt::DescendingOrder;
     }
     if (cols.empty())
         return;
     emit layoutAboutToBeChanged();
     for (SortColumn &c : cols)
-        prepareColumn(c, m_rows, collator);
-    QVector<int> order(m_rows.size());
+        prepareColumn(c, collator);
+    QVector<int> order(rowCount());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&cols](int a, int b) {
         for (const SortColumn &c : cols) {
@@ -252,45 +686,48 @@ void GridModel::sortBy(const QList<QPair<QString, Qt::SortOrder>> &keys)
         }
         return false;
     });
-    QVector<QVector<QVariant>> sorted;
-    sorted.reserve(m_rows.size());
-    for (int r : order)
-        sorted.append(std::move(m_rows[r]));
-    m_rows = std::move(sorted);
+    cols.clear();
+    for (GridField &f : m_store->fields)
+        f.reorder(order);
     emit layoutChanged();
 }
 
 void GridModel::appendRow(const QVariantMap &values)
 {
-    beginInsertRows({}, m_rows.size(), m_rows.size());
-    QVector<QVariant> row(m_fields.size());
+    const int r = rowCount();
+    beginInsertRows({}, r, r);
+    for (GridField &f : m_store->fields)
+        f.grow();
+    m_store->rows++;
     for (auto it = values.begin(); it != values.end(); ++it) {
-        const int f = fieldIndex(it.key());
+        const int f = m_fieldIndex.value(it.key().toLower(), -1);
         if (f >= 0)
-            row[f] = it.value();
+            m_store->fields[size_t(f)].set(size_t(r), it.value());
     }
-    m_rows.append(row);
     endInsertRows();
 }
 
 void GridModel::updateRow(int r, const QVariantMap &values)
 {
-    if (r < 0 || r >= m_rows.size())
+    if (r < 0 || r >= rowCount())
         return;
     for (auto it = values.begin(); it != values.end(); ++it) {
-        const int f = fieldIndex(it.key());
+        const int f = m_fieldIndex.value(it.key().toLower(), -1);
         if (f >= 0)
-            m_rows[r][f] = it.value();
+            m_store->fields[size_t(f)].set(size_t(r), it.value());
     }
+    m_store->drop();
     emit dataChanged(index(r, 0), index(r, qMax(0, m_columns.size() - 1)));
 }
 
 void GridModel::removeRow(int r)
 {
-    if (r < 0 || r >= m_rows.size())
+    if (r < 0 || r >= rowCount())
         return;
     beginRemoveRows({}, r, r);
-    m_rows.remove(r);
+    for (GridField &f : m_store->fields)
+        f.remove(size_t(r));
+    m_store->rows--;
     endRemoveRows();
 }
 

@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 class QSqlQuery;
 class QLabel;
@@ -21,15 +22,20 @@ struct GridColumn {
 
 enum class FooterKind { None, Text, Count, Sum };
 
-// Rows of a list held in memory; sorting reorders them in place.
+// Rows of a list held in memory, one compact array per field (numbers and
+// dates unboxed, texts in one buffer per field); sorting reorders them in
+// place. With a record source set, fields the list did not select (photo,
+// résumé texts) are read from the table by the row's key when asked for,
+// a block of rows at a time.
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit GridModel(QObject *parent = nullptr);
+    ~GridModel() override;
 
     void setColumns(const QList<GridColumn> &cols);
     const QList<GridColumn> &columns() const { return m_columns; }
-    // Fetches every row, keeping every field of the record.
+    // Fetches every row, keeping every field the statement selected.
     void load(QSqlQuery &q);
     void clear();
 
@@ -38,9 +44,10 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
 
+    // Held fields first, then the record source's other fields.
     QVariant value(int row, const QString &field) const;
     QVariantMap rowValues(int row) const;
-    QStringList fieldNames() const { return m_fields; }
+    QStringList fieldNames() const;
     int fieldIndex(const QString &field) const;
     void sortBy(const QList<QPair<QString, Qt::SortOrder>> &keys);
 
@@ -50,13 +57,28 @@ public:
     // Display text of a value (dates as yyyy-MM-dd, flags as shown).
     static QString displayText(const QVariant &v);
 
+    // Fields the list does not hold are read from table (a fixed name from
+    // the code) by keyField, which the list must hold. Kept across loads.
+    void setRecordSource(const QString &table, const QString &keyField);
+    // Fields held in memory for every row.
+    QStringList heldFields() const { return m_fields; }
+    bool holds(const QString &field) const { return m_fieldIndex.contains(field.toLower()); }
+    // Reads the given fields for every row and holds them (sorting by a
+    // field the list did not select). Throws DbError.
+    void ensureFields(const QStringList &fields);
+    // Forgets the records read on demand (after the table changed).
+    void dropFetched();
+
 private:
+    struct Store;
     QList<GridColumn> m_columns;
     QStringList m_fields;
     QHash<QString, int> m_fieldIndex;  // lower-case name -> index
-    QVector<QVector<QVariant>> m_rows;
+    std::unique_ptr<Store> m_store;
     QVector<int> m_columnField;         // column -> field index (-1 when the field is missing)
     void mapColumns();
+    void resetFields(const QStringList &names, const QList<int> &types);
+    QVariant fetched(int row, const QString &field) const;
 };
 
 // The list grid: read-only, whole-row and multi-row selection, title click

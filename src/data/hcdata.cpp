@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QThread>
 #include <QUuid>
 #include <limits>
@@ -198,13 +200,75 @@ QSqlQuery &TDM::runPrepared(QSqlQuery &q, const QVariantList &binds)
     return q;
 }
 
+// A one-off statement in one round trip: each bound value written into the
+// text as the driver's own literal (strings escaped by the client library for
+// the connection's character set). Empty when the placeholders and the values
+// do not match; the caller then prepares the statement.
+static QString withValues(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    QString out;
+    out.reserve(sql.size() + binds.size() * 16);
+    int next = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            // Quoted text and names pass unchanged (a doubled or escaped quote stays inside).
+            const qsizetype from = i;
+            for (++i; i < n; ++i) {
+                if (sql[i] == QLatin1Char('\\') && c != QLatin1Char('`')) {
+                    ++i;
+                    continue;
+                }
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) {
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            out += QStringView(sql).mid(from, i - from + 1);
+            continue;
+        }
+        if (c == QLatin1Char('?')) {
+            if (next >= binds.size())
+                return {};
+            const QVariant &v = binds[next++];
+            if (v.typeId() == QMetaType::QByteArray && !v.isNull()) {
+                // Bytes as a hex literal: the driver's text form would pass them through UTF-8.
+                out += QStringLiteral("X'") + QString::fromLatin1(v.toByteArray().toHex()) + QLatin1Char('\'');
+                continue;
+            }
+            QSqlField f(QString(), v.metaType());
+            f.setValue(v);
+            out += db.driver()->formatValue(f);
+            continue;
+        }
+        out += c;
+    }
+    return next == binds.size() ? out : QString();
+}
+
+static QSqlQuery runOnce(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    const QString text = binds.isEmpty() ? sql : withValues(db, sql, binds);
+    if (text.isEmpty())
+        return DM->run(sql, binds);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(text))
+        throw DbError(q.lastError().text());
+    return q;
+}
+
 QVariant TDM::scalar(const QString &sql, const QVariantList &binds) const
 {
-    QSqlQuery q = run(sql, binds);
+    QSqlQuery q = runOnce(db(), sql, binds);
     return q.next() ? q.value(0) : QVariant();
 }
 
-int TDM::exec(const QString &sql, const QVariantList &binds) const { return run(sql, binds).numRowsAffected(); }
+int TDM::exec(const QString &sql, const QVariantList &binds) const { return runOnce(db(), sql, binds).numRowsAffected(); }
 
 void TDM::adoptService(std::unique_ptr<LocalDbService> service) { m_service = std::move(service); }
 

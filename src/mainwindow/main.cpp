@@ -83,6 +83,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(m_splitter);
 
     m_grid->setColumns(GridColumns::builtIn());
+    // The list holds the columns it shows; the rest of a record is read when asked for.
+    m_grid->gridModel()->setRecordSource(QStringLiteral("baseinfo"), QStringLiteral("id"));
 
     buildMenus();
     buildToolBar();
@@ -344,6 +346,19 @@ void TfrmMain::LoadGirdView()
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
+    // Columns shown now that the list did not read: read them for its rows.
+    QStringList missing;
+    for (const GridColumn &c : m_grid->gridModel()->columns())
+        if (c.visible && !m_grid->gridModel()->holds(c.field))
+            missing << c.field;
+    if (m_grid->gridModel()->rowCount() > 0 && !missing.isEmpty()) {
+        try {
+            WaitCursor wait;
+            m_grid->gridModel()->ensureFields(missing);
+        } catch (const DbError &e) {
+            Msg::failure(this, e.message());
+        }
+    }
     m_grid->clearFooters();
     const QList<GridColumn> shown = m_grid->shownColumns();
     if (!shown.isEmpty())
@@ -401,13 +416,41 @@ void TfrmMain::treeItemExpanded(QTreeWidgetItem *item)
 
 DBGridEh *TfrmMain::grid() const { return m_grid; }
 
+QString TfrmMain::listColumns() const
+{
+    // Names only from the fixed column table; the key, number and name always.
+    QStringList known;
+    for (const GridColumn &c : GridColumns::builtIn())
+        known << c.field.toLower();
+    QStringList cols{QStringLiteral("id"), QStringLiteral("BID"), QStringLiteral("Name")};
+    for (const GridColumn &c : m_grid->gridModel()->columns()) {
+        const QString f = c.field.toLower();
+        if (!c.visible || !known.contains(f))
+            continue;
+        bool dup = false;
+        for (const QString &have : cols)
+            dup = dup || have.compare(f, Qt::CaseInsensitive) == 0;
+        if (!dup)
+            cols << GridColumns::builtIn().at(known.indexOf(f)).field;
+    }
+    for (QString &c : cols)
+        c = QLatin1Char('`') + c + QLatin1Char('`');
+    return cols.join(QLatin1Char(','));
+}
+
 void TfrmMain::ShowRecords(const QString &sql, const QVariantList &binds)
 {
     m_lastSql = sql;
     m_lastBinds = binds;
     try {
         WaitCursor wait;
-        QSqlQuery q = DM->run(sql, binds);
+        // The list statements select every column of baseinfo; the list
+        // reads only those it shows.
+        static const QString all = QStringLiteral("select * from baseinfo ");
+        QString listSql = sql;
+        if (sql.startsWith(all, Qt::CaseInsensitive))
+            listSql = QStringLiteral("select ") + listColumns() + QStringLiteral(" from baseinfo ") + sql.mid(all.size());
+        QSqlQuery q = DM->run(listSql, binds);
         m_grid->loadQuery(q);
     } catch (const DbError &e) {
         Msg::failure(this, e.message());

@@ -25,6 +25,8 @@ public:
     DBGridEh *grid() const;
     // Runs a selection on the main list ("select * from baseinfo where ... order by id") and updates the head count.
     void ShowRecords(const QString &sql, const QVariantList &binds = {});
+    // The columns the main list reads: key, number, name and the shown ones.
+    QString listColumns() const;
     // "全部": every active record.
     void ShowAll();
     // Runs the last selection again.

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <optional>
@@ -159,11 +160,48 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
     // The database look-up keeps its statement for the whole pass.
     Prepared lookup(kActiveSql);
     std::function<bool(const QString &)> exists = activeExists;
-    if (auto fn = activeExists.target<bool (*)(const QString &)>(); fn && *fn == &activeNumberExists)
-        exists = [&lookup](const QString &n) {
+    // Numbers already taken, looked up a block of sheet rows at a time: a
+    // block none of whose numbers is taken needs no look-up per row; in a
+    // block with a hit each row is looked up as before (the column's own
+    // comparison decides).
+    QSet<QString> suspect;
+    if (auto fn = activeExists.target<bool (*)(const QString &)>(); fn && *fn == &activeNumberExists) {
+        if (const int bidCol = layout.columnOf(QStringLiteral("BID"))) {
+            constexpr int block = 500;
+            QStringList chunk;
+            auto flush = [&] {
+                if (chunk.isEmpty())
+                    return;
+                QVariantList binds;
+                QStringList marks;
+                for (const QString &n : chunk) {
+                    binds << n;
+                    marks << QStringLiteral("?");
+                }
+                QSqlQuery q = DM->run(QStringLiteral("select 1 from baseinfo where sflz=0 and bid in (%1) limit 1")
+                                          .arg(marks.join(u',')),
+                                      binds);
+                if (q.next())
+                    for (const QString &n : chunk)
+                        suspect.insert(n);
+                chunk.clear();
+            };
+            for (int row = 2; row <= last; ++row) {
+                const QString v = value(sheet, row, bidCol);
+                if (!v.isEmpty() && !v.contains(u'\''))
+                    chunk << v;
+                if (chunk.size() >= block)
+                    flush();
+            }
+            flush();
+        }
+        exists = [&lookup, &suspect](const QString &n) {
+            if (!suspect.contains(n))
+                return false;
             QSqlQuery &q = lookup.exec({n});
             return q.next() && q.value(0).toInt() > 0;
         };
+    }
     for (const auto &[col, fi] : layout.columns) {
         const Field &f = fields().at(fi);
         const QString name = f.column.toLower();
@@ -241,36 +279,60 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
     names << QStringLiteral("sflz");
     marks << QStringLiteral("0");
     const QString sql = QStringLiteral("insert into baseinfo (%1) values (%2)").arg(names.join(u','), marks.join(u','));
+    const QString rowMarks = QStringLiteral("(") + marks.join(u',') + QStringLiteral(")");
+    auto rowBinds = [&](int r) {
+        QVariantList binds;
+        for (const auto &[col, fi] : layout.columns) {
+            const Field &f = fields().at(fi);
+            const QString v = value(sheet, r, col);
+            switch (f.kind) {
+            case Kind::Date: {
+                const QDate d = parseDate(v);
+                binds << (d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>()));
+                break;
+            }
+            case Kind::Whole: {
+                int n = 0;
+                if (!isWhole(v, &n))
+                    throw DbError(rowPrefix(r) + QStringLiteral("行的%1不是整数型数据！").arg(f.label));
+                binds << n;
+                break;
+            }
+            case Kind::Text:
+                binds << v;
+                break;
+            }
+        }
+        return binds;
+    };
     int row = 2;
     try {
         DbTransaction tx;
-        Prepared insert(sql);  // prepared once, executed per row
-        for (; row <= last; ++row) {
+        // Rows go in blocks, one insert of many rows each; a block the server
+        // refuses is stored again row by row to find the row that fails (the
+        // transaction is rolled back all the same).
+        constexpr int block = 200;
+        Prepared insert(sql);
+        for (int from = 2; from <= last; from += block) {
+            const int to = qMin(last, from + block - 1);
             QVariantList binds;
-            for (const auto &[col, fi] : layout.columns) {
-                const Field &f = fields().at(fi);
-                const QString v = value(sheet, row, col);
-                switch (f.kind) {
-                case Kind::Date: {
-                    const QDate d = parseDate(v);
-                    binds << (d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>()));
-                    break;
-                }
-                case Kind::Whole: {
-                    int n = 0;
-                    if (!isWhole(v, &n))
-                        throw DbError(rowPrefix(row) + QStringLiteral("行的%1不是整数型数据！").arg(f.label));
-                    binds << n;
-                    break;
-                }
-                case Kind::Text:
-                    binds << v;
-                    break;
-                }
+            QStringList values;
+            for (row = from; row <= to; ++row) {
+                binds += rowBinds(row);
+                values << rowMarks;
             }
-            insert.exec(binds);
+            try {
+                DM->exec(QStringLiteral("insert into baseinfo (%1) values %2").arg(names.join(u','), values.join(u',')),
+                         binds);
+            } catch (const DbError &) {
+                for (row = from; row <= to; ++row)
+                    insert.exec(rowBinds(row));
+                row = from;
+                throw;
+            }
+            row = to;
             if (progress)
-                progress(row - 1);
+                progress(to - 1);
         }
         tx.commit();
     } catch (const DbError &e) {

@@ -53,13 +53,12 @@ void TfrmBaseedit::showCurrent()
     if (!g || g->currentRow() < 0)
         return;
     const int row = g->currentRow();
-    QVariantMap values = g->gridModel()->rowValues(row);
+    QVariantMap values;
     m_id = g->gridModel()->value(row, QStringLiteral("id")).toInt();
     try {
         // The row as stored now (another workstation may have changed it).
         QSqlQuery q = DM->run(QStringLiteral("select * from baseinfo where id=?"), {m_id});
         if (q.next()) {
-            values.clear();
             const QSqlRecord r = q.record();
             for (int i = 0; i < r.count(); ++i)
                 values.insert(r.fieldName(i), q.value(i));
@@ -67,6 +66,8 @@ void TfrmBaseedit::showCurrent()
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
+    if (values.isEmpty())
+        values = g->gridModel()->rowValues(row);
     showValues(values);
     for (auto it = values.begin(); it != values.end(); ++it)
         if (it.key().compare(QLatin1String("BID"), Qt::CaseInsensitive) == 0)

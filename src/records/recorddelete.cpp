@@ -6,6 +6,9 @@
 #include "mainwindow/main.h"
 #include "records/recordrules.h"
 #include "records/records.h"
+#include <QCoreApplication>
+#include <QProgressDialog>
+#include <memory>
 
 using namespace RecordRules;
 
@@ -40,7 +43,22 @@ void DeleteSelectedRecords(QWidget *parent)
     try {
         {
             WaitCursor wait;
-            const int missing = firstMissing(keys);
+            // Large selections show their progress; the window stays responsive.
+            std::unique_ptr<QProgressDialog> bar;
+            if (keys.size() > 500) {
+                bar = std::make_unique<QProgressDialog>(QStringLiteral("正在删除员工档案数据，请稍候..."), QString(), 0,
+                                                        int(keys.size()), parent);
+                bar->setWindowTitle(QStringLiteral("提示"));
+                bar->setWindowModality(Qt::WindowModal);
+                bar->setMinimumDuration(0);
+                bar->setValue(0);
+            }
+            const int missing = deleteRecordsChecked(keys, [&bar](int done, int) {
+                if (bar)
+                    bar->setValue(done);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
+            bar.reset();
             if (missing >= 0) {
                 if (several)
                     Msg::warn(parent, QStringLiteral("批量删除错误"),
@@ -50,7 +68,6 @@ void DeleteSelectedRecords(QWidget *parent)
                               QStringLiteral("准备删除的这个员工记录不存在，可能已经被其它客户端删除！"));
                 return;
             }
-            deleteRecords(keys);
         }
         frmMain->RefreshList();
         Msg::info(parent, QStringLiteral("提示"),

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlRecord>
 
 namespace RecordRules {
@@ -240,35 +241,80 @@ void updateRecord(int id, const QString &oldBid, const QVariantMap &values, cons
 
 // --- deletion -----------------------------------------------------------------
 
-int firstMissing(const QList<RecordKey> &keys)
+namespace {
+// Records are checked and deleted a block at a time: one statement per block
+// and table instead of one per record.
+constexpr int kDeleteBlock = 500;
+
+QString marks(int n, const QString &one)
 {
-    for (int i = 0; i < keys.size(); ++i)
-        if (DM->scalar(QStringLiteral("select count(*) as yg_count from baseinfo where id=? and BID=?"),
-                       {keys[i].id, keys[i].bid})
-                .toInt()
-            == 0)
-            return i;
-    return -1;
+    QStringList m;
+    for (int i = 0; i < n; ++i)
+        m << one;
+    return m.join(QLatin1Char(','));
 }
 
-void deleteRecords(const QList<RecordKey> &keys)
+// "id in (…) and (id, BID) in ((…),…)": the key finds the rows, the pair
+// compares the number as the column does.
+QString keyFilter(int n) { return QStringLiteral("id in (%1) and (id, BID) in (%2)").arg(marks(n, "?"), marks(n, "(?,?)")); }
+QVariantList keyBinds(const QList<RecordKey> &keys)
+{
+    QVariantList b;
+    for (const RecordKey &k : keys)
+        b << k.id;
+    for (const RecordKey &k : keys)
+        b << k.id << k.bid;
+    return b;
+}
+
+int firstMissingIn(const QList<RecordKey> &keys, bool lock)
+{
+    for (int from = 0; from < keys.size(); from += kDeleteBlock) {
+        const QList<RecordKey> block = keys.mid(from, kDeleteBlock);
+        QSqlQuery q = DM->run(QStringLiteral("select id from baseinfo where ") + keyFilter(int(block.size())) +
+                                  (lock ? QStringLiteral(" for update") : QString()),
+                              keyBinds(block));
+        QSet<int> found;
+        while (q.next())
+            found.insert(q.value(0).toInt());
+        for (int i = 0; i < block.size(); ++i)
+            if (!found.contains(block[i].id))
+                return from + i;
+    }
+    return -1;
+}
+}
+
+int firstMissing(const QList<RecordKey> &keys) { return firstMissingIn(keys, false); }
+
+void deleteRecords(const QList<RecordKey> &keys) { deleteRecordsChecked(keys, {}); }
+
+int deleteRecordsChecked(const QList<RecordKey> &keys, const std::function<void(int, int)> &progress)
 {
     DbTransaction tx;
-    QSqlQuery delRecord = DM->prepare(QStringLiteral("delete from baseinfo where id=? and BID=?"));
-    for (const RecordKey &k : keys)
-        TDM::runPrepared(delRecord, {k.id, k.bid});
-    // Linked rows go only when no remaining record (active or resigned) shares the number.
-    QSqlQuery shared = DM->prepare(QStringLiteral("select count(*) from baseinfo where BID=?"));
-    QList<QSqlQuery> delLinked;
-    for (const QString &t : linkedTables())
-        delLinked << DM->prepare(QStringLiteral("delete from %1 where BID=?").arg(t));
-    for (const RecordKey &k : keys) {
-        if (TDM::runPrepared(shared, {k.bid}).next() && shared.value(0).toInt() > 0)
-            continue;
-        for (QSqlQuery &q : delLinked)
-            TDM::runPrepared(q, {k.bid});
+    // Checked again inside the transaction, the rows locked: all or nothing.
+    const int missing = firstMissingIn(keys, true);
+    if (missing >= 0)
+        return missing;
+    const QStringList &tables = linkedTables();
+    for (int from = 0; from < keys.size(); from += kDeleteBlock) {
+        const QList<RecordKey> block = keys.mid(from, kDeleteBlock);
+        const int n = int(block.size());
+        DM->exec(QStringLiteral("delete from baseinfo where ") + keyFilter(n), keyBinds(block));
+        // Linked rows go only when no remaining record (active or resigned) shares the number.
+        QVariantList bids;
+        for (const RecordKey &k : block)
+            bids << k.bid;
+        for (const QString &t : tables)
+            DM->exec(QStringLiteral("delete from %1 where BID in (%2) and not exists "
+                                    "(select 1 from baseinfo b where b.BID=%1.BID)")
+                         .arg(t, marks(n, "?")),
+                     bids);
+        if (progress)
+            progress(from + n, int(keys.size()));
     }
     tx.commit();
+    return -1;
 }
 
 QVariant typedDate(const QString &text, const QString &caption)

@@ -2,6 +2,7 @@
 // Rules of the personnel record table baseinfo: personnel numbers, the
 // number proposal, seniority, photographs, the number change cascade,
 // saving, deletion and recalculation. No widgets here.
+#include <functional>
 #include <QByteArray>
 #include <QDate>
 #include <QImage>
@@ -87,6 +88,10 @@ int firstMissing(const QList<RecordKey> &keys);
 // Deletes the rows and, for each number no remaining record carries, the
 // linked rows; one transaction.
 void deleteRecords(const QList<RecordKey> &keys);
+// The same with the existence check inside the transaction: returns the
+// index of the first missing key (nothing deleted) or -1 when all were
+// deleted. progress(done, total) after each block of records.
+int deleteRecordsChecked(const QList<RecordKey> &keys, const std::function<void(int, int)> &progress);
 
 // Parses a typed date ("" = NULL). Throws RuleError naming the field.
 QVariant typedDate(const QString &text, const QString &caption);

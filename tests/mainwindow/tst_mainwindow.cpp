@@ -344,6 +344,73 @@ private slots:
         QCOMPARE(w.panelText(2), QStringLiteral("人数1人"));
     }
 
+    // The list reads the columns it shows; a photograph, a résumé text or a
+    // hidden column is read from the record when asked for, also for a sort
+    // and after the columns change. Rows changed in place keep their values.
+    void listHoldsShownColumnsAndReadsTheRest()
+    {
+        const QByteArray photo = QByteArray("\xff\xd8photo\x00bytes", 13);
+        for (int i = 0; i < 450; ++i)
+            DM->exec("insert into baseinfo (BID,Name,Sex,gl,grjl,jtcy,p_type,photo,sflz) values (?,?,?,?,?,?,?,?,0)",
+                     {QString("%1").arg(i, 4, 10, QChar('0')), QString("员工%1").arg(i), i % 2 ? "男" : "女", i,
+                      QString("简历%1").arg(i), QString("成员%1").arg(999 - i), "jpg", photo + QByteArray::number(i)});
+        DM->exec("update fieldshow set is_show=0 where field_name='Cym'");
+        TfrmMain w;
+        start(w);
+        GridModel *m = w.grid()->gridModel();
+        QCOMPARE(m->rowCount(), 450);
+        for (const char *f : {"photo", "grjl", "jtcy", "Cym", "p_type"})
+            QVERIFY2(!m->holds(f), f);
+        for (const char *f : {"id", "BID", "Name", "Sex", "gl", "BirthDate"})
+            QVERIFY2(m->holds(f), f);
+        QVERIFY(m->fieldNames().contains("photo"));
+        // Rows in several blocks, in order and out of order.
+        for (int r : {0, 1, 449, 230, 3}) {
+            QCOMPARE(m->value(r, "photo").toByteArray(), photo + QByteArray::number(r));
+            QCOMPARE(m->value(r, "GRJL").toString(), QString("简历%1").arg(r));
+            QCOMPARE(m->value(r, "gl").toInt(), r);
+        }
+        const QVariantMap row = m->rowValues(7);
+        QCOMPARE(row.value("photo").toByteArray(), photo + "7");
+        QCOMPARE(row.value("jtcy").toString(), QString("成员992"));
+        QCOMPARE(row.value("BID").toString(), QString("0007"));
+        QVERIFY(row.contains("cym") && row.value("cym").isNull());  // named as the table names it
+
+        // Sorting by a field the list did not read.
+        m->sortBy({{"jtcy", Qt::AscendingOrder}});
+        QCOMPARE(m->value(0, "BID").toString(), QString("0449"));
+        QCOMPARE(m->value(0, "photo").toByteArray(), photo + "449");
+        QCOMPARE(m->data(m->index(0, 1)).toString(), QString("员工449"));
+
+        // A hidden column made visible is read for the rows already listed.
+        DM->exec("update fieldshow set is_show=1 where field_name='grjl'");
+        w.LoadGirdView();
+        QVERIFY(m->holds("grjl"));
+        int col = -1;
+        for (int c = 0; c < m->columns().size(); ++c)
+            if (m->columns()[c].field == "grjl")
+                col = c;
+        QCOMPARE(m->data(m->index(0, col)).toString(), QString("简历449"));
+        w.ShowAll();
+        QVERIFY(w.listColumns().contains("`grjl`"));
+        QVERIFY(!w.listColumns().contains("photo"));
+
+        // In-place changes of the compact rows, also a value of another type.
+        m->updateRow(0, {{"Name", "改名"}, {"gl", "abc"}, {"BirthDate", QDate(1990, 2, 3)}});
+        QCOMPARE(m->value(0, "Name").toString(), QString("改名"));
+        QCOMPARE(m->value(0, "gl").toString(), QString("abc"));
+        QCOMPARE(m->value(1, "gl").toInt(), 1);
+        QCOMPARE(m->value(0, "BirthDate").toDate(), QDate(1990, 2, 3));
+        m->appendRow({{"BID", "X1"}, {"Name", "新"}, {"id", 0}});
+        QCOMPARE(m->rowCount(), 451);
+        QCOMPARE(m->value(450, "Name").toString(), QString("新"));
+        QVERIFY(m->value(450, "gl").isNull());
+        m->removeRow(0);
+        QCOMPARE(m->value(0, "BID").toString(), QString("0001"));
+        m->sortBy({{"BID", Qt::DescendingOrder}});
+        QCOMPARE(m->value(0, "Name").toString(), QString("新"));
+    }
+
     void exitQuestion()
     {
         TfrmMain w;

@@ -238,6 +238,30 @@ private slots:
         QCOMPARE(count(), 0);
     }
 
+    // Hundreds of rows are checked and stored in blocks: a taken number far
+    // into the sheet and a row the server refuses in a later block are still
+    // named by their own row, and nothing is stored.
+    void blocksNameTheFailingRow()
+    {
+        Rows rows;
+        for (int i = 1; i <= 450; ++i)
+            rows << good(QStringLiteral("N%1").arg(i), QStringLiteral("员工%1").arg(i));
+        DM->exec("insert into baseinfo (BID, Name, sflz) values ('n302', '在职', 0), ('N5', '离职', 1)");
+        QCOMPARE(runScreen(book(basic(), rows)), QStringList{"提示|要导入的EXCEL数据中，第303行的编号在数据库中重复，请检查！"});
+        QCOMPARE(count(), 2);
+        DM->exec("delete from baseinfo");
+        rows[347][1] = QString(300, u'长');  // sheet row 349, in the second block of the store
+        const QStringList msgs = runScreen(book(basic(), rows));
+        QCOMPARE(msgs.size(), 1);
+        QVERIFY2(msgs.first().contains(QStringLiteral("第349行")), qPrintable(msgs.first()));
+        QCOMPARE(count(), 0);
+        rows[347][1] = QStringLiteral("员工348");
+        QCOMPARE(runScreen(book(basic(), rows)), QStringList{"提醒|数据导入成功！本次共导入数据 450 条。"});
+        QCOMPARE(count(), 450);
+        QCOMPARE(DM->scalar("select Name from baseinfo where BID='N450'").toString(), QStringLiteral("员工450"));
+        QCOMPARE(DM->scalar("select BirthDate from baseinfo where BID='N1'").toDate(), QDate(1985, 3, 7));
+    }
+
     void missingRequiredColumnsStoreNothing()
     {
         QStringList caps = basic();

@@ -486,6 +486,51 @@ private slots:
         QCOMPARE(TestEnv::messages().last(), QString("提醒|准备删除的这个员工记录不存在，可能已经被其它客户端删除！"));
     }
 
+    // More records than one block of the set-wise statements: exactly the
+    // selected ones and their linked rows go; one missing refuses them all.
+    void manyRecordsDeletedSetWise()
+    {
+        const int n = 1203;
+        QString sql = "insert into baseinfo (BID, Name, sflz) values ";
+        QVariantList b;
+        for (int i = 0; i < n; ++i) {
+            sql += i ? ",(?,?,0)" : "(?,?,0)";
+            b << QString("K%1").arg(i) << QString("员工%1").arg(i);
+        }
+        DM->exec(sql, b);
+        DM->exec("insert into ldht (BID) select BID from baseinfo");
+        DM->exec("insert into zhengjian (BID) select BID from baseinfo");
+        QList<RecordRules::RecordKey> keys, kept;
+        QSqlQuery q = DM->run("select id, BID from baseinfo order by id");
+        for (int i = 0; q.next(); ++i)
+            (i % 3 == 2 ? kept : keys) << RecordRules::RecordKey{q.value(0).toInt(), q.value(1).toString()};
+
+        // One key of the last block no longer exists: nothing is deleted.
+        QList<RecordRules::RecordKey> withGone = keys;
+        withGone.insert(700, RecordRules::RecordKey{999999, "K-gone"});
+        QCOMPARE(RecordRules::deleteRecordsChecked(withGone, {}), 700);
+        QCOMPARE(RecordRules::firstMissing(withGone), 700);
+        QCOMPARE(count("select count(*) from baseinfo"), n);
+        // A right id with another number counts as missing too.
+        QList<RecordRules::RecordKey> wrongNumber = keys;
+        wrongNumber[600].bid = "K-other";
+        QCOMPARE(RecordRules::deleteRecordsChecked(wrongNumber, {}), 600);
+        QCOMPARE(count("select count(*) from ldht"), n);
+
+        QList<int> steps;
+        QCOMPARE(RecordRules::deleteRecordsChecked(keys, [&steps](int done, int total) {
+                     QCOMPARE(total, 802);
+                     steps << done;
+                 }),
+                 -1);
+        QCOMPARE(steps, (QList<int>{500, 802}));
+        QCOMPARE(count("select count(*) from baseinfo"), int(kept.size()));
+        QCOMPARE(count("select count(*) from ldht"), int(kept.size()));
+        QCOMPARE(count("select count(*) from zhengjian"), int(kept.size()));
+        for (const auto &k : {kept.first(), kept.last()})
+            QCOMPARE(count(QString("select count(*) from ldht l join baseinfo b on b.BID=l.BID where b.id=%1").arg(k.id)), 1);
+    }
+
     void recalculationOnActiveRecordsOnly()
     {
         const int y = QDate::currentDate().year();

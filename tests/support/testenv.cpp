@@ -48,7 +48,7 @@ bool TestEnv::stageProgramFolder(const QString &dir)
     return Schema::createLocalFile(dir + QStringLiteral("/persontemp.mdb"), &err);
 }
 
-bool TestEnv::start()
+bool TestEnv::start(bool shippedServer)
 {
     Env &e = env();
     UiHooks::enable(true);
@@ -65,9 +65,11 @@ bool TestEnv::start()
     }
     e.port = freePort();
     auto service = std::make_unique<LocalDbService>(dir);
-    const QStringList fast{QStringLiteral("innodb_flush_log_at_trx_commit=2"),
-                           QStringLiteral("innodb_buffer_pool_size=64M"), QStringLiteral("skip-log-bin"),
-                           QStringLiteral("innodb_doublewrite=0")};
+    QStringList fast{QStringLiteral("innodb_flush_log_at_trx_commit=2"),
+                     QStringLiteral("innodb_buffer_pool_size=64M"), QStringLiteral("skip-log-bin"),
+                     QStringLiteral("innodb_doublewrite=0")};
+    if (shippedServer)
+        fast.clear();
     if (!service->writeConfig(e.port, fast, &e.error) || !service->initialise(&e.error) ||
         !service->start(&e.error) || !service->waitReady(120000, &e.error))
         return false;

@@ -11,7 +11,9 @@ class QWidget;
 namespace TestEnv {
 // Prepares the temporary program folder (local file, server configuration),
 // starts the server and creates the data module. Call in initTestCase().
-bool start();
+// The tests' server trades durability for speed; shippedServer keeps the
+// program's own server configuration (benchmarks).
+bool start(bool shippedServer = false);
 // Recreates persondata41 with schema and first rows and connects DM to it.
 // Also resets the message hooks. Call in init().
 bool freshDatabase();

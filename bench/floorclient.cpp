@@ -1,0 +1,57 @@
+#include "floorclient.h"
+#include <mysql.h>
+
+FloorClient::~FloorClient()
+{
+    if (m_db)
+        mysql_close(m_db);
+}
+
+bool FloorClient::connect(const std::string &host, int port, const std::string &user, const std::string &db)
+{
+    m_db = mysql_init(nullptr);
+    mysql_options(m_db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (!mysql_real_connect(m_db, host.c_str(), user.c_str(), nullptr, db.c_str(), unsigned(port), nullptr,
+                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+        m_error = mysql_error(m_db);
+        return false;
+    }
+    mysql_query(m_db, "SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci");
+    return true;
+}
+
+long long FloorClient::run(const std::string &sql)
+{
+    if (mysql_real_query(m_db, sql.data(), sql.size()) != 0) {
+        m_error = mysql_error(m_db);
+        return -1;
+    }
+    long long rows = 0;
+    for (;;) {
+        if (MYSQL_RES *res = mysql_store_result(m_db)) {
+            rows += (long long)mysql_num_rows(res);
+            mysql_free_result(res);
+        } else if (mysql_field_count(m_db) != 0) {
+            m_error = mysql_error(m_db);
+            return -1;
+        }
+        const int next = mysql_next_result(m_db);
+        if (next > 0) {
+            m_error = mysql_error(m_db);
+            return -1;
+        }
+        if (next < 0)
+            break;
+    }
+    return rows;
+}
+
+std::string FloorClient::quote(const std::string &text) const
+{
+    std::string out(text.size() * 2 + 3, '\0');
+    out[0] = '\'';
+    const unsigned long n = mysql_real_escape_string(m_db, out.data() + 1, text.data(), (unsigned long)text.size());
+    out.resize(n + 1);
+    out += '\'';
+    return out;
+}
