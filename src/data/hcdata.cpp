@@ -250,25 +250,34 @@ static QString withValues(const QSqlDatabase &db, const QString &sql, const QVar
     return next == binds.size() ? out : QString();
 }
 
-static QSqlQuery runOnce(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+// A one-off statement as text with its values written in; reconnects once
+// outside a transaction when the connection was lost, like run().
+QSqlQuery TDM::runAsText(const QString &sql, const QVariantList &binds) const
 {
-    const QString text = binds.isEmpty() ? sql : withValues(db, sql, binds);
+    const QString text = binds.isEmpty() ? sql : withValues(db(), sql, binds);
     if (text.isEmpty())
-        return DM->run(sql, binds);
-    QSqlQuery q(db);
+        return run(sql, binds);
+    QSqlQuery q(db());
     q.setForwardOnly(true);
-    if (!q.exec(text))
-        throw DbError(q.lastError().text());
-    return q;
+    if (q.exec(text))
+        return q;
+    if (connectionLost(q.lastError()) && !inTransaction() && const_cast<TDM *>(this)->reconnect()) {
+        q = QSqlQuery(db());
+        q.setForwardOnly(true);
+        const QString again = binds.isEmpty() ? sql : withValues(db(), sql, binds);
+        if (q.exec(again.isEmpty() ? text : again))
+            return q;
+    }
+    throw DbError(q.lastError().text());
 }
 
 QVariant TDM::scalar(const QString &sql, const QVariantList &binds) const
 {
-    QSqlQuery q = runOnce(db(), sql, binds);
+    QSqlQuery q = runAsText(sql, binds);
     return q.next() ? q.value(0) : QVariant();
 }
 
-int TDM::exec(const QString &sql, const QVariantList &binds) const { return runOnce(db(), sql, binds).numRowsAffected(); }
+int TDM::exec(const QString &sql, const QVariantList &binds) const { return runAsText(sql, binds).numRowsAffected(); }
 
 void TDM::adoptService(std::unique_ptr<LocalDbService> service) { m_service = std::move(service); }
 

@@ -92,6 +92,7 @@ private:
     friend class DbTransaction;
     bool prepareServer(TSplashForm *splash, int port, QString *error);
     QString localSocket() const;
+    QSqlQuery runAsText(const QString &sql, const QVariantList &binds) const;
     bool runOnce(QSqlQuery &q, const QString &sql, const QVariantList &binds) const;
     std::unique_ptr<LocalDbService> m_service;
     ConnParams m_params;

@@ -82,22 +82,6 @@ int Sub::alertDays(const QString &column)
     return DM->scalar(QStringLiteral("select %1 from baseset order by id limit 1").arg(column)).toInt();
 }
 
-QHash<QString, int> Sub::columnLengths(const QString &table)
-{
-    static QHash<QString, QHash<QString, int>> cache;
-    if (cache.contains(table))
-        return cache.value(table);
-    QHash<QString, int> out;
-    QSqlQuery q = DM->run(QStringLiteral("select column_name, character_maximum_length from information_schema.columns "
-                                         "where table_schema=database() and table_name=?"),
-                          {table});
-    while (q.next())
-        if (!q.value(1).isNull())
-            out.insert(q.value(0).toString().toLower(), int(qMin<qint64>(q.value(1).toLongLong(), 1 << 24)));
-    cache.insert(table, out);
-    return out;
-}
-
 QDate Sub::today() { return g_today.isValid() ? g_today : QDate::currentDate(); }
 void Sub::setToday(const QDate &d) { g_today = d; }
 
@@ -529,10 +513,11 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
     }
     // Text boxes take at most what their column holds.
     try {
-        const QHash<QString, int> lengths = columnLengths(kind.table);
         for (const Field &f : kind.fields) {
-            const int n = f.maxLength > 0 ? f.maxLength : lengths.value(f.column.toLower());
-            if (f.column.isEmpty() || n <= 0)
+            if (f.column.isEmpty())
+                continue;
+            const int n = f.maxLength > 0 ? f.maxLength : qMin(DM->columnLength(kind.table, f.column), 32767);
+            if (n <= 0)
                 continue;
             m_limits.insert(f.control, n);
             if (auto *e = qobject_cast<QLineEdit *>(m_boxes.value(f.control)))

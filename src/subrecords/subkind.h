@@ -135,9 +135,6 @@ int alertDays(const QString &column);
 QDate today();
 void setToday(const QDate &d);
 
-// Character lengths of a table's text columns (lower-case names), read once. Throws DbError.
-QHash<QString, int> columnLengths(const QString &table);
-
 // The list statement: the kind's columns, its join, an optional condition.
 QString listSql(const Kind &k, const QString &condition = {});
 // Rows of a kind whose reminder falls in the window (the reminder's own condition). Throws DbError.
