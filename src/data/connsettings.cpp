@@ -46,7 +46,7 @@ bool ConnSettings::stageNumber(int *value, QString *error) const
     const int v = stage.trimmed().toInt(&ok);
     if (!ok) {
         if (error)
-            *error = QStringLiteral("'%1' is not a valid integer value").arg(stage);
+            *error = QStringLiteral("“%1”不是有效的整数。").arg(stage);
         return false;
     }
     *value = v;

@@ -85,8 +85,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("stage");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("stage not a number") << QByteArray("%%%") << "not a valid integer";
-        QTest::newRow("bad base64 stage") << QByteArray("abcd") << "not a valid integer";
+        QTest::newRow("stage not a number") << QByteArray("%%%") << "不是有效的整数。";
+        QTest::newRow("bad base64 stage") << QByteArray("abcd") << "不是有效的整数。";
     }
     void damagedSettingsEnd()
     {
