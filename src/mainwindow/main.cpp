@@ -375,6 +375,14 @@ void TfrmMain::LoadGirdView()
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
+    placeFooters();
+    // The footer keeps to the first two places when columns are moved.
+    disconnect(m_footerMoves);
+    m_footerMoves = connect(m_grid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { placeFooters(); });
+}
+
+void TfrmMain::placeFooters()
+{
     m_grid->clearFooters();
     const QList<GridColumn> shown = m_grid->shownColumns();
     if (!shown.isEmpty())
