@@ -347,7 +347,8 @@ struct Pass {
     {
         for (PreparedItem it : items) {
             it.rect.translate(left(), top);
-            shrinkToFit(it);
+            if (totalPages > 0)  // the counting pass draws nothing
+                shrinkToFit(it);
             out.pages.last().items << it;
         }
     }

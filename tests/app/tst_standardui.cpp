@@ -1,6 +1,7 @@
 #include "app/msgbox.h"
 #include "app/standardui.h"
 #include "output/pagesetup.h"
+#include "testenv.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -158,10 +159,9 @@ private slots:
         sink = &warnings;
         const auto old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { sink->append(m); });
         QPageLayout l(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 12, 15, 10), QPageLayout::Millimeter);
-        QTimer::singleShot(0, [] {
-            auto *f = qobject_cast<TPageSetupForm *>(QApplication::activeModalWidget());
-            if (!f)
-                return;
+        TestEnv::whenModal([](QWidget *w) {
+            auto *f = qobject_cast<TPageSetupForm *>(w);
+            QVERIFY(f);
             f->LandscapeRb->setChecked(true);
             f->PaperCmb->setCurrentIndex(f->PaperCmb->findData(int(QPageSize::A3)));
             f->accept();
