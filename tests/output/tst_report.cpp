@@ -523,7 +523,8 @@ private slots:
         QString printedResume;
         for (const PreparedItem *it : r.itemsNamed(QStringLiteral("Val_grjl")))
             printedResume += it->text;
-        QCOMPARE(printedResume.remove(QLatin1Char('\n')), (resume + resume).remove(QLatin1Char('\n')));
+        QString both = resume + resume;
+        QCOMPARE(printedResume.remove(QLatin1Char('\n')), both.remove(QLatin1Char('\n')));
         // The second card starts on a page of its own.
         const PreparedItem *second = nullptr;
         int secondPage = -1;
