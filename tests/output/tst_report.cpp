@@ -461,7 +461,7 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
         for (const QString &w : {QStringLiteral("员工档案信息表"), QStringLiteral("出生日期"), QStringLiteral("王工"),
-                                 QStringLiteral("生产部/一车间"), QStringLiteral("门"), QStringLiteral("长"),
+                                 QStringLiteral("生产部/一车间"), QStringLiteral("门"), QStringLiteral("工作"),
                                  QStringLiteral("wang@example.com")})
             QVERIFY2(text.contains(w), qPrintable(w + QStringLiteral(" missing in: ") + text.left(300)));
         for (QChar c : text)
