@@ -9,6 +9,7 @@ PKGS=(
   nettle-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
   libbenchmark-dev libmariadb-dev
   fonts-noto-cjk xvfb xauth
+  qt6-translations-l10n xdg-utils poppler-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -10,6 +10,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -34,6 +37,39 @@ bool Tfrmlikai::hintDue()
     return verifyPassword(stored, AppConfig::initialAdminPassword());
 }
 
+// The picture strip above the form: a padlock on a blue gradient.
+static QPixmap lockStrip(QSize size)
+{
+    QPixmap pm(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor(0x1c, 0x3f, 0x7a));
+    g.setColorAt(1, QColor(0x6f, 0xa8, 0xdc));
+    p.fillRect(pm.rect(), g);
+    p.setPen(QColor(255, 255, 255, 40));
+    for (int x = -size.height(); x < size.width(); x += 14)
+        p.drawLine(x, size.height(), x + size.height(), 0);
+    // padlock
+    const QRectF body(22, 24, 30, 24);
+    p.setPen(QPen(QColor(0xf3, 0xf6, 0xfb), 4));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(body.left() + 6, 8, body.width() - 12, 30), 0, 180 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xf7, 0xc9, 0x48));
+    p.drawRoundedRect(body, 4, 4);
+    p.setBrush(QColor(0x5a, 0x45, 0x10));
+    p.drawEllipse(QPointF(body.center().x(), body.center().y() - 2), 3.5, 3.5);
+    p.drawRect(QRectF(body.center().x() - 1.5, body.center().y(), 3, 7));
+    QFont f = p.font();
+    f.setPixelSize(20);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(66, 0, size.width() - 72, size.height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("暂时离开"));
+    return pm;
+}
+
 Tfrmlikai::Tfrmlikai(QWidget *mainWindow, QWidget *parent) : QDialog(parent), m_main(mainWindow)
 {
     setObjectName(QStringLiteral("frmlikai"));
@@ -42,11 +78,8 @@ Tfrmlikai::Tfrmlikai(QWidget *mainWindow, QWidget *parent) : QDialog(parent), m_
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setMinimumHeight(48);
-    Image1->setAutoFillBackground(true);
-    QPalette pal = Image1->palette();
-    pal.setColor(QPalette::Window, QColor(0x2b, 0x57, 0x9a));
-    Image1->setPalette(pal);
+    Image1->setPixmap(lockStrip(QSize(300, 56)));
+    Image1->setFixedSize(300, 56);
 
     EdtUserName = new QLineEdit(this);
     EdtUserName->setObjectName(QStringLiteral("EdtUserName"));

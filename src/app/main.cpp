@@ -4,6 +4,7 @@
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
 #include "app/splash.h"
+#include "app/standardui.h"
 #include "data/hcdata.h"
 #include "mainwindow/main.h"
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     // The first character of the program file's name unchanged, the rest lower-cased.
     const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     app.setApplicationName(base.left(1) + base.mid(1).toLower());
+    installStandardUi(app);
 
     SingleInstance guard(AppPaths::programDir());
     if (guard.anotherRunning())

@@ -1,9 +1,13 @@
 #include "app/msgbox.h"
 #include <QApplication>
-#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
-#include <QUrl>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+#include <memory>
 #include <deque>
 
 namespace {
@@ -13,6 +17,7 @@ struct HookState {
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> paths;
     QStringList opened;
+    bool openFails = false;
     std::function<void(const UiHooks::Shown &)> observer;
 };
 HookState &hs()
@@ -104,14 +109,67 @@ QString Dialogs::folder(QWidget *p, const QString &c, const QString &d)
     return QFileDialog::getExistingDirectory(p, c, d);
 }
 
+namespace {
+void reportOpenFailure(const QString &pathOrUrl)
+{
+    const QString name = QFileInfo::exists(pathOrUrl) ? QDir::toNativeSeparators(QFileInfo(pathOrUrl).absoluteFilePath()) : pathOrUrl;
+    Msg::error(nullptr, QStringLiteral("错误"), QStringLiteral("无法打开“%1”：系统中没有可以打开它的程序。").arg(name));
+}
+}
+
 bool Dialogs::openExternally(const QString &pathOrUrl)
 {
     if (hs().on) {
         hs().opened.append(pathOrUrl);
-        return true;
+        if (hs().openFails)
+            reportOpenFailure(pathOrUrl);
+        return !hs().openFails;
     }
-    QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(pathOrUrl) : QUrl(pathOrUrl);
-    return QDesktopServices::openUrl(url);
+    struct State {
+        bool returned = false, failedAtOnce = false;
+    };
+    auto state = std::make_shared<State>();
+    openWithDesktop(pathOrUrl, [pathOrUrl, state](bool ok) {
+        if (ok)
+            return;
+        if (!state->returned)
+            state->failedAtOnce = true;
+        reportOpenFailure(pathOrUrl);
+    });
+    state->returned = true;
+    return !state->failedAtOnce;
+}
+
+void Dialogs::openWithDesktop(const QString &pathOrUrl, std::function<void(bool)> done)
+{
+    const bool local = QFileInfo::exists(pathOrUrl);
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty() || (!local && QUrl(pathOrUrl).scheme().isEmpty())) {
+        done(false);
+        return;
+    }
+    auto *p = new QProcess;
+    p->setProgram(opener);
+    p->setArguments({local ? QFileInfo(pathOrUrl).absoluteFilePath() : pathOrUrl});
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    // xdg-open ends at once with a failure when no program takes the file. It
+    // may also run the program in the foreground; that program's own exit
+    // status, seconds later, is no failure to open.
+    QObject::connect(p, &QProcess::finished, p, [p, done, started](int code, QProcess::ExitStatus status) {
+        p->deleteLater();
+        if (started->elapsed() < 10000)
+            done(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [p, done](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) {
+            p->deleteLater();
+            done(false);
+        }
+    });
+    p->start();
 }
 
 void UiHooks::enable(bool on) { hs().on = on; }
@@ -123,10 +181,12 @@ void UiHooks::reset()
     s.answers.clear();
     s.paths.clear();
     s.opened.clear();
+    s.openFails = false;
     s.observer = nullptr;
 }
 QList<UiHooks::Shown> &UiHooks::shown() { return hs().shown; }
 void UiHooks::answerNext(QMessageBox::StandardButton b) { hs().answers.push_back(b); }
 void UiHooks::pathNext(const QString &p) { hs().paths.push_back(p); }
 QStringList &UiHooks::opened() { return hs().opened; }
+void UiHooks::failOpens(bool fail) { hs().openFails = fail; }
 void UiHooks::onMessage(std::function<void(const Shown &)> f) { hs().observer = std::move(f); }

@@ -28,8 +28,12 @@ namespace Dialogs {
 QString openFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString saveFile(QWidget *parent, const QString &caption, const QString &path, const QString &filter);
 QString folder(QWidget *parent, const QString &caption, const QString &dir);
-// Opens a file or address with the program associated with it.
+// Opens a file or address with the program associated with it; when nothing
+// can open it, says so in a message naming the file. False when it failed at once.
 bool openExternally(const QString &pathOrUrl);
+// The desktop's opener (xdg-open) started on a file or address; done(false)
+// when it is missing or reports at once that no program takes the file.
+void openWithDesktop(const QString &pathOrUrl, std::function<void(bool)> done);
 }
 
 namespace UiHooks {
@@ -48,6 +52,8 @@ QList<Shown> &shown();
 void answerNext(QMessageBox::StandardButton b);
 void pathNext(const QString &path);
 QStringList &opened();
+// While set, external opens are recorded and then fail.
+void failOpens(bool fail);
 // Optional observer called for every message (tests can act at that moment).
 void onMessage(std::function<void(const Shown &)> f);
 }

@@ -58,8 +58,9 @@ void SingleInstance::raiseWindow()
             return;
         target = m_window;
     }
+    // Back to the state it had before it was minimised (maximised stays maximised).
     if (target->isMinimized())
-        target->showNormal();
+        target->setWindowState(target->windowState() & ~Qt::WindowMinimized);
     target->raise();
     target->activateWindow();
 }

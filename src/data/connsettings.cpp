@@ -68,5 +68,5 @@ bool ConnSettings::portNumber(int *value, QString *error) const
 
 QString ConnSettings::notANumberText(const QString &value)
 {
-    return QStringLiteral("'%1' is not a valid integer value").arg(value);
+    return QStringLiteral("“%1”不是有效的整数。").arg(value);
 }

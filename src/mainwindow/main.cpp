@@ -21,6 +21,9 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
+#include <QIcon>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -160,6 +163,33 @@ void TfrmMain::buildMenus()
     }
 }
 
+static QIcon toolIcon(const QString &glyph, const QColor &colour)
+{
+    QIcon icon;
+    for (int size : {32, 64}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double m = size / 16.0;
+        QLinearGradient g(0, 0, 0, size);
+        g.setColorAt(0, colour.lighter(125));
+        g.setColorAt(1, colour);
+        p.setPen(QPen(colour.darker(130), size / 32.0));
+        p.setBrush(g);
+        p.drawRoundedRect(QRectF(m, m, size - 2 * m, size - 2 * m), size / 5.0, size / 5.0);
+        QFont f(QStringLiteral("Noto Sans CJK SC"));
+        f.setPixelSize(qRound(size * 0.56));
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph);
+        p.end();
+        icon.addPixmap(pm, QIcon::Normal);
+    }
+    return icon;
+}
+
 void TfrmMain::buildToolBar()
 {
     ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
@@ -186,12 +216,14 @@ void TfrmMain::buildToolBar()
         {"TBtn_GroundPic", "图片背景", "显示精美图片背景", "图片背景", true},
         {"TBtn_Exit", "退出", "退出系统", "退出系统", true},
     };
-    static const QStyle::StandardPixmap icons[] = {
-        QStyle::SP_DialogCancelButton, QStyle::SP_FileIcon,        QStyle::SP_FileDialogDetailedView,
-        QStyle::SP_TrashIcon,          QStyle::SP_DialogSaveButton, QStyle::SP_ArrowUp,
-        QStyle::SP_ArrowDown,          QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogListView,
-        QStyle::SP_DriveHDIcon,        QStyle::SP_DirHomeIcon,     QStyle::SP_FileDialogInfoView,
-        QStyle::SP_DesktopIcon,        QStyle::SP_TitleBarCloseButton};
+    // One icon set: a rounded tile per button, coloured by group, with the
+    // button's first character.
+    static const QColor tiles[] = {QColor(0x6d, 0x5b, 0xa8), QColor(0x2e, 0x7d, 0x32), QColor(0x1f, 0x6f, 0xb5),
+                                   QColor(0xc6, 0x28, 0x28), QColor(0x45, 0x5a, 0x64), QColor(0x00, 0x83, 0x8f),
+                                   QColor(0x00, 0x83, 0x8f), QColor(0xef, 0x6c, 0x00), QColor(0xef, 0x6c, 0x00),
+                                   QColor(0x5d, 0x40, 0x37), QColor(0xad, 0x14, 0x57), QColor(0xad, 0x14, 0x57),
+                                   QColor(0x00, 0x79, 0x6b), QColor(0x61, 0x61, 0x61)};
+    ToolBar1->setIconSize(QSize(32, 32));
     int i = 0;
     for (const Btn &b : buttons) {
         if (b.sepBefore)
@@ -200,7 +232,7 @@ void TfrmMain::buildToolBar()
         tb->setObjectName(QString::fromLatin1(b.name));
         tb->setText(QString::fromUtf8(b.caption));
         tb->setToolTip(QString::fromUtf8(b.hint));
-        tb->setIcon(style()->standardIcon(icons[i++]));
+        tb->setIcon(toolIcon(QString::fromUtf8(b.caption).left(1), tiles[i++]));
         tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         tb->setAutoRaise(true);
         const QString cmd = QString::fromUtf8(b.command);
@@ -359,6 +391,14 @@ void TfrmMain::LoadGirdView()
             Msg::failure(this, e.message());
         }
     }
+    placeFooters();
+    // The footer keeps to the first two places when columns are moved.
+    disconnect(m_footerMoves);
+    m_footerMoves = connect(m_grid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { placeFooters(); });
+}
+
+void TfrmMain::placeFooters()
+{
     m_grid->clearFooters();
     const QList<GridColumn> shown = m_grid->shownColumns();
     if (!shown.isEmpty())

@@ -77,6 +77,8 @@ public:
     void SaveTreeWidth();
     void ToggleBackground();
     void LoadGirdView();
+    // "合计：" under the first shown column, the row count under the second.
+    void placeFooters();
     void LoadDataForDeptTree();
     // Tree and grid shown or hidden together (birthday screen).
     void ShowListArea(bool on);
@@ -119,6 +121,7 @@ private:
     bool m_startupRunning = false;
     bool m_buildingTree = false;
     bool m_exitConfirmed = false;
+    QMetaObject::Connection m_footerMoves;
 };
 
 extern TfrmMain *frmMain;

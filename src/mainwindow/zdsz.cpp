@@ -1,4 +1,5 @@
 #include "mainwindow/zdsz.h"
+#include "access/enterkey.h"
 #include "app/dbgrid.h"
 #include "app/msgbox.h"
 #include "app/uiutil.h"
@@ -167,7 +168,8 @@ Tfrmzdsz_edit::Tfrmzdsz_edit(const QString &zd, const QString &oldName, const QS
     lay->addLayout(r1);
     lay->addLayout(r2);
     lay->addLayout(r3);
-    connect(NewNameEdt, &QLineEdit::returnPressed, SureBtn, [this] { SureBtn->setFocus(); });
+    // Enter only moves on to the button; a second Enter there saves.
+    AccessUi::enterFocuses(NewNameEdt, SureBtn);
     connect(SureBtn, &QPushButton::clicked, this, &Tfrmzdsz_edit::SureBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -67,9 +67,10 @@ Tfrmbase_in_excel::Tfrmbase_in_excel(QWidget *parent) : QDialog(parent)
     countRow->addWidget(m_hintCount);
     countRow->addWidget(m_count);
     countRow->addStretch();
-    auto *progressRow = new QHBoxLayout;
+    // The progress text takes a line of its own, so its longer wordings fit.
+    auto *progressRow = new QVBoxLayout;
     progressRow->addWidget(m_hint);
-    progressRow->addWidget(m_progress, 1);
+    progressRow->addWidget(m_progress);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(open);
     buttons->addStretch();

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPageSetupDialog>
+#include "output/pagesetup.h"
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -578,15 +578,11 @@ bool TRMDesignerForm::SaveBtnClick()
 
 void TRMDesignerForm::PageSetupBtnClick()
 {
-    QPrinter printer;
-    printer.setPageLayout(QPageLayout(QPageSize(QSizeF(m_t.pageWidth, m_t.pageHeight), QPageSize::Millimeter),
-                                      m_t.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(m_t.marginLeft, m_t.marginTop, m_t.marginRight, m_t.marginBottom),
-                                      QPageLayout::Millimeter));
-    QPageSetupDialog dlg(&printer, this);
-    if (dlg.exec() != QDialog::Accepted)
+    QPageLayout l(QPageSize(QSizeF(m_t.pageWidth, m_t.pageHeight), QPageSize::Millimeter),
+                  m_t.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                  QMarginsF(m_t.marginLeft, m_t.marginTop, m_t.marginRight, m_t.marginBottom), QPageLayout::Millimeter);
+    if (!PageSetup::edit(this, &l))
         return;
-    const QPageLayout l = printer.pageLayout();
     const QSizeF s = l.pageSize().size(QPageSize::Millimeter);
     const QMarginsF m = l.margins(QPageLayout::Millimeter);
     ReportTemplate t = m_t;

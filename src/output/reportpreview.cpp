@@ -1,12 +1,12 @@
 #include "output/reportpreview.h"
 #include "app/msgbox.h"
 #include "app/paths.h"
+#include "output/pagesetup.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -291,16 +291,12 @@ void TRMPreviewForm::PageSetupBtnClick()
         Msg::info(this, QStringLiteral("提示"), QStringLiteral("打开的报表不能重新设置页面。"));
         return;
     }
-    QPrinter printer;
     const QSizeF s(m_source.pageWidth, m_source.pageHeight);
-    printer.setPageLayout(QPageLayout(QPageSize(s, QPageSize::Millimeter),
-                                      m_source.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(m_source.marginLeft, m_source.marginTop, m_source.marginRight, m_source.marginBottom),
-                                      QPageLayout::Millimeter));
-    QPageSetupDialog dlg(&printer, this);
-    if (dlg.exec() != QDialog::Accepted)
+    QPageLayout l(QPageSize(s, QPageSize::Millimeter), m_source.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                  QMarginsF(m_source.marginLeft, m_source.marginTop, m_source.marginRight, m_source.marginBottom),
+                  QPageLayout::Millimeter);
+    if (!PageSetup::edit(this, &l))
         return;
-    const QPageLayout l = printer.pageLayout();
     if (!applyPageLayout(l.pageSize().size(QPageSize::Millimeter), l.orientation() == QPageLayout::Landscape,
                          l.margins(QPageLayout::Millimeter)))
         Msg::warn(this, QStringLiteral("提示"), QStringLiteral("页面设置无效：页边距过大。"));

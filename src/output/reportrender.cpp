@@ -14,6 +14,11 @@
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QRawFont>
+#include <QSet>
+#include <QHash>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <numeric>
 
@@ -74,6 +79,7 @@ namespace {
 constexpr double K = 100.0;      // painter units per mm
 constexpr double kHPad = 0.8;    // mm inside a text's frame
 constexpr double kVPad = 0.4;
+constexpr double kMinFontSize = 4;  // points; the smallest a text is shrunk to
 
 QFont makeFont(const QString &family, double pt, bool bold)
 {
@@ -85,24 +91,164 @@ QFont makeFont(const QString &family, double pt, bool bold)
     return f;
 }
 
-int textFlags(int hAlign, int vAlign, bool wrap)
+int textFlags(int hAlign, int vAlign)
 {
     int flags = hAlign == 1 ? Qt::AlignHCenter : hAlign == 2 ? Qt::AlignRight : Qt::AlignLeft;
     flags |= vAlign == 0 ? Qt::AlignTop : vAlign == 2 ? Qt::AlignBottom : Qt::AlignVCenter;
-    if (wrap)
-        flags |= Qt::TextWordWrap;
     return flags;
 }
 
-// Height in mm a text needs at the given width.
-double neededHeight(const ReportObject &o, const QString &text)
+// Wrapping texts break between words, and inside a word (an e-mail address,
+// a long number) only when it is wider than the cell.
+QTextOption textOption(int hAlign, int vAlign, bool wrap)
+{
+    QTextOption o(Qt::Alignment(textFlags(hAlign, vAlign)));
+    o.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    return o;
+}
+
+// Lines of a text laid out as QPainter::drawText lays them out; width and
+// heights in painter units.
+struct TextLines {
+    QList<double> bottoms;  // bottom of each line
+    QList<int> starts;      // first character of each line
+    double width = 0;
+
+    double height() const { return bottoms.isEmpty() ? 0 : bottoms.last(); }
+};
+
+TextLines layoutText(const QFont &font, const QString &text, double width, bool wrap)
+{
+    TextLines out;
+    QString t = text;
+    t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(t, font);
+    layout.setTextOption(textOption(0, 0, wrap));
+    const double leading = QFontMetricsF(font).leading();
+    double y = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(wrap ? width : 1e9);
+        if (!out.bottoms.isEmpty())
+            y += leading;
+        y += line.height();
+        out.bottoms << y;
+        out.starts << line.textStart();
+        out.width = qMax(out.width, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return out;
+}
+
+// Height in mm a text needs at the given width in mm.
+double neededHeight(const QString &family, double size, bool bold, bool wrap, double width, const QString &text)
 {
     if (text.isEmpty())
         return 0;
-    const QFontMetricsF fm(makeFont(o.fontFamily, o.fontSize, o.bold));
-    const double w = qMax(1.0, (o.rect.width() - 2 * kHPad) * K);
-    const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e9), textFlags(0, 0, o.wordWrap) | Qt::AlignTop, text);
-    return r.height() / K + 2 * kVPad;
+    const double w = qMax(1.0, (width - 2 * kHPad) * K);
+    return layoutText(makeFont(family, size, bold), text, w, wrap).height() / K + 2 * kVPad;
+}
+
+double neededHeight(const ReportObject &o, const QString &text)
+{
+    return neededHeight(o.fontFamily, o.fontSize, o.bold, o.wordWrap, o.rect.width(), text);
+}
+
+// Splits a band's items (positions from the band's top) at a height: what lies
+// above goes to head, the rest moves up to start at 0. A row is never cut
+// when the band can be cut between rows; otherwise texts crossing the cut
+// continue below it line by line, and pictures and lines move below it.
+// Returns the height of the rest.
+double splitBand(const QList<PreparedItem> &items, double height, double room, double fullRoom,
+                 QList<PreparedItem> *head, QList<PreparedItem> *rest)
+{
+    constexpr double eps = 0.05;
+    auto crosses = [&](double c) {
+        for (const PreparedItem &it : items)
+            if (it.rect.top() < c - eps && it.rect.bottom() > c + eps)
+                return true;
+        return false;
+    };
+    double cut = 0;
+    for (const PreparedItem &it : items)
+        for (double c : {it.rect.top(), it.rect.bottom()})
+            if (c > cut && c <= room + eps && !crosses(c))
+                cut = c;
+    // A row taller than a whole page is cut where the room ends anyway.
+    bool tallRow = false;
+    for (const PreparedItem &it : items)
+        if (it.rect.top() < room - eps && it.rect.bottom() > room + eps && it.rect.height() > fullRoom)
+            tallRow = true;
+    if (cut <= eps || tallRow)
+        cut = room;
+    double restHeight = height - cut;
+    for (const PreparedItem &it : items) {
+        if (it.rect.bottom() <= cut + eps) {
+            *head << it;
+            continue;
+        }
+        PreparedItem below = it;
+        below.rect.translate(0, -cut);
+        if (it.rect.top() >= cut - eps || it.kind != ObjectKind::Text) {
+            if (below.rect.top() < 0)
+                below.rect.moveTop(0);
+            *rest << below;
+            restHeight = qMax(restHeight, below.rect.bottom());
+            continue;
+        }
+        PreparedItem above = it;
+        above.rect.setBottom(cut);
+        below.rect.setTop(0);
+        const TextLines lines = layoutText(makeFont(it.fontFamily, it.fontSize, it.bold), QString(it.text),
+                                           qMax(1.0, (it.rect.width() - 2 * kHPad) * K), it.wordWrap);
+        const double fit = (above.rect.height() - 2 * kVPad) * K;
+        int n = 0;
+        while (n < lines.bottoms.size() && lines.bottoms[n] <= fit)
+            ++n;
+        if (n < lines.bottoms.size()) {
+            const int at = n == 0 ? 0 : lines.starts[n];
+            above.text = it.text.left(at);
+            while (above.text.endsWith(QLatin1Char('\n')))
+                above.text.chop(1);
+            below.text = it.text.mid(at);
+            above.vAlign = 0;
+            below.vAlign = 0;
+            const double need = neededHeight(it.fontFamily, it.fontSize, it.bold, it.wordWrap, it.rect.width(), below.text);
+            if (need > below.rect.height())
+                below.rect.setHeight(need);
+        } else {
+            below.text.clear();
+        }
+        *head << above;
+        *rest << below;
+        restHeight = qMax(restHeight, below.rect.bottom());
+    }
+    return restHeight;
+}
+
+bool textFits(const PreparedItem &it, double size)
+{
+    const double w = (it.rect.width() - 2 * kHPad) * K;
+    const double h = (it.rect.height() - 2 * kVPad) * K;
+    const TextLines l = layoutText(makeFont(it.fontFamily, size, it.bold), it.text, qMax(1.0, w), it.wordWrap);
+    return l.height() <= h * 1.02 && l.width <= w * 1.02;
+}
+
+// A text that does not fit its cell is printed smaller rather than cut.
+void shrinkToFit(PreparedItem &it)
+{
+    if (it.kind != ObjectKind::Text || it.text.isEmpty() || textFits(it, it.fontSize))
+        return;
+    double size = it.fontSize;
+    while (size > kMinFontSize) {
+        size = qMax(kMinFontSize, size * 0.9);
+        if (textFits(it, size))
+            break;
+    }
+    it.fontSize = size;
 }
 
 QRectF toUnits(const QRectF &mm) { return QRectF(mm.x() * K, mm.y() * K, mm.width() * K, mm.height() * K); }
@@ -196,14 +342,44 @@ struct Pass {
         return items;
     }
 
+    // Appends items positioned from a band's top to the current page at top.
+    void put(const QList<PreparedItem> &items, double top)
+    {
+        for (PreparedItem it : items) {
+            it.rect.translate(left(), top);
+            if (totalPages > 0)  // the counting pass draws nothing
+                shrinkToFit(it);
+            out.pages.last().items << it;
+        }
+    }
+
     void place(const ReportBand &b, int row, double top)
     {
         double h = 0;
-        const QList<PreparedItem> items = layout(b, row, &h);
-        for (PreparedItem it : items) {
-            it.rect.translate(left(), top);
-            out.pages.last().items << it;
+        put(layout(b, row, &h), top);
+    }
+
+    // Places a data or summary band at y; a band taller than the room left on
+    // an empty page continues on the following pages.
+    void flow(const ReportBand &b, int row)
+    {
+        double h = 0;
+        QList<PreparedItem> items = layout(b, row, &h);
+        if (y + h > dataBottom() + 0.01 && y > dataTop + 0.01)
+            newPage(row);
+        for (int guard = 0; guard < 500; ++guard) {
+            const double room = dataBottom() - y;
+            if (h <= room + 0.01 || room < 5)
+                break;
+            QList<PreparedItem> head, rest;
+            h = splitBand(items, h, room, dataBottom() - dataTop, &head, &rest);
+            put(head, y);
+            lastRowOnPage = row;
+            newPage(row);
+            items = rest;
         }
+        put(items, y);
+        y += h;
     }
 
     double heightOf(const ReportBand &b, int row) const
@@ -244,22 +420,13 @@ struct Pass {
         newPage(0);
         if (const ReportBand *data = t.band(BandKind::MasterData)) {
             for (int r = 0; r < d.count(); ++r) {
-                const double h = heightOf(*data, r);
-                if (y + h > dataBottom() + 0.01 && y > dataTop + 0.01)
-                    newPage(r);
-                place(*data, r, y);
-                y += h;
+                flow(*data, r);
                 lastRowOnPage = r;
                 ++out.dataBands;
             }
         }
         if (const ReportBand *s = t.band(BandKind::ReportSummary)) {
-            const int last = d.count() - 1;
-            const double h = heightOf(*s, last);
-            if (y + h > dataBottom() + 0.01 && y > dataTop + 0.01)
-                newPage(last);
-            place(*s, last, y);
-            y += h;
+            flow(*s, d.count() - 1);
         }
         finishPage();
     }
@@ -309,6 +476,104 @@ PreparedItem itemFromJson(const QJsonObject &j)
     it.wordWrap = j.value("wrap").toBool();
     it.image = QByteArray::fromBase64(j.value("image").toString().toLatin1());
     return it;
+}
+// Qt's PDF text layer names each glyph by the lowest code point the font
+// maps to it, so a glyph that Noto CJK shares between 工 and the Kangxi
+// radical ⼯ (or 门 and ⻔) reads back as the radical. The characters that
+// were printed say which one was meant: returns lowest code point -> printed one.
+QHash<ushort, ushort> sharedGlyphNames(const PreparedReport &r)
+{
+    QHash<QPair<QString, bool>, QSet<ushort>> printed;
+    for (const PreparedPage &page : r.pages)
+        for (const PreparedItem &it : page.items)
+            if (it.kind == ObjectKind::Text)
+                for (QChar c : it.text)
+                    if (!c.isSurrogate() && c.unicode() > 0x20)
+                        printed[{it.fontFamily, it.bold}].insert(c.unicode());
+    QSet<ushort> all;
+    for (const QSet<ushort> &chars : std::as_const(printed))
+        all.unite(chars);
+    QVector<QChar> bmp;
+    for (uint u = 0; u < 0x10000; ++u)
+        if (!QChar::isSurrogate(u))
+            bmp << QChar(char16_t(u));
+    QHash<ushort, ushort> names;
+    for (auto f = printed.cbegin(); f != printed.cend(); ++f) {
+        const QRawFont raw = QRawFont::fromFont(makeFont(f.key().first, 10, f.key().second));
+        if (!raw.isValid())
+            continue;
+        QVector<quint32> glyphs(bmp.size());
+        int n = int(glyphs.size());
+        if (!raw.glyphIndexesForChars(bmp.constData(), int(bmp.size()), glyphs.data(), &n) || n != bmp.size())
+            continue;
+        QHash<quint32, ushort> lowest;
+        for (int i = 0; i < n; ++i)
+            if (glyphs[i] != 0 && !lowest.contains(glyphs[i]))
+                lowest.insert(glyphs[i], bmp[i].unicode());
+        QHash<ushort, int> indexOf;
+        for (int i = 0; i < n; ++i)
+            indexOf.insert(bmp[i].unicode(), i);
+        for (ushort c : f.value()) {
+            const quint32 g = glyphs[indexOf.value(c)];
+            const ushort low = g ? lowest.value(g, c) : c;
+            if (low != c && !all.contains(low))
+                names.insert(low, c);
+        }
+    }
+    return names;
+}
+
+// Rewrites the destinations of the ToUnicode maps in place; each stays four
+// hex digits, so lengths and offsets of the file do not change.
+QByteArray renameSharedGlyphs(QByteArray pdf, const QHash<ushort, ushort> &names)
+{
+    if (names.isEmpty())
+        return pdf;
+    static const QRegularExpression hex(QStringLiteral("<([0-9A-Fa-f]{4})>"));
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype begin = pdf.indexOf("begincmap", from);
+        if (begin < 0)
+            break;
+        const qsizetype end = pdf.indexOf("endcmap", begin);
+        if (end < 0)
+            break;
+        from = end;
+        bool inChar = false, inRange = false;
+        qsizetype pos = begin;
+        while (pos < end) {
+            qsizetype eol = pdf.indexOf('\n', pos);
+            if (eol < 0 || eol > end)
+                eol = end;
+            const QByteArray line = pdf.mid(pos, eol - pos);
+            if (line.contains("beginbfchar"))
+                inChar = true;
+            else if (line.contains("endbfchar"))
+                inChar = false;
+            else if (line.contains("beginbfrange"))
+                inRange = true;
+            else if (line.contains("endbfrange"))
+                inRange = false;
+            else if (inChar || inRange) {
+                const QString text = QString::fromLatin1(line);
+                QList<QRegularExpressionMatch> tokens;
+                for (auto m = hex.globalMatch(text); m.hasNext();)
+                    tokens << m.next();
+                // bfchar: <glyph> <unicode>; bfrange: <lo> <hi> <unicode> (one glyph only) or <lo> <hi> [<u> ...]
+                int first = inChar ? 1 : 2;
+                if (inRange && !line.contains('[') && (tokens.size() < 2 || tokens[0].captured(1) != tokens[1].captured(1)))
+                    first = int(tokens.size());
+                for (int i = first; i < tokens.size(); ++i) {
+                    const ushort u = ushort(tokens[i].captured(1).toUShort(nullptr, 16));
+                    if (names.contains(u))
+                        pdf.replace(pos + tokens[i].capturedStart(1), 4,
+                                    QByteArray::number(names.value(u), 16).rightJustified(4, '0').toUpper());
+                }
+            }
+            pos = eol + 1;
+        }
+    }
+    return pdf;
 }
 }  // namespace
 
@@ -524,7 +789,8 @@ void paintPage(QPainter &p, const PreparedPage &page, double pxPerMm)
             p.setClipRect(r.adjusted(-1, -1, 1, 1));
             p.setFont(makeFont(it.fontFamily, it.fontSize, it.bold));
             p.setPen(Qt::black);
-            p.drawText(r.adjusted(kHPad * K, kVPad * K, -kHPad * K, -kVPad * K), textFlags(it.hAlign, it.vAlign, it.wordWrap), it.text);
+            p.drawText(r.adjusted(kHPad * K, kVPad * K, -kHPad * K, -kVPad * K), it.text,
+                       textOption(it.hAlign, it.vAlign, it.wordWrap));
             p.restore();
             break;
         }
@@ -600,7 +866,27 @@ bool renderPdf(const PreparedReport &r, const QString &path, QString *error)
             w.newPage();
         paintPage(p, r.pages[i], pxPerMm);
     }
-    return p.end();
+    if (!p.end()) {
+        if (error)
+            *error = QStringLiteral("无法写入PDF文件");
+        return false;
+    }
+    const QHash<ushort, ushort> names = sharedGlyphNames(r);
+    if (names.isEmpty())
+        return true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) {
+        if (error)
+            *error = QStringLiteral("无法写入文件：%1").arg(f.errorString());
+        return false;
+    }
+    const QByteArray fixed = renameSharedGlyphs(f.readAll(), names);
+    if (!f.seek(0) || f.write(fixed) != fixed.size()) {
+        if (error)
+            *error = QStringLiteral("无法写入文件：%1").arg(f.errorString());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace Report

@@ -179,7 +179,8 @@ TRecordForm::TRecordForm(bool editing, QWidget *parent) : QDialog(parent), m_edi
         }
         case Kind::YesNo: {
             auto *c = new QComboBox(host);
-            c->addItems({QString(), QStringLiteral("是"), QStringLiteral("否")});
+            c->addItems({QStringLiteral("是"), QStringLiteral("否")});
+            c->setCurrentIndex(-1);
             w = c;
             break;
         }
@@ -252,7 +253,14 @@ TRecordForm::TRecordForm(bool editing, QWidget *parent) : QDialog(parent), m_edi
     deptBtn->setObjectName(QStringLiteral("BtnSelectDept"));
     deptBtn->setText(QStringLiteral("..."));
     deptBtn->setToolTip(QStringLiteral("点击选择部门"));
-    unitGrid->addWidget(deptBtn, 0, 6);
+    // The button sits right beside the department box.
+    QLineEdit *deptEdit = edit(QStringLiteral("DeptEdt"));
+    unitGrid->removeWidget(deptEdit);
+    auto *deptRow = new QHBoxLayout;
+    deptRow->setSpacing(2);
+    deptRow->addWidget(deptEdit, 1);
+    deptRow->addWidget(deptBtn);
+    unitGrid->addLayout(deptRow, 0, 1);
     order << deptBtn;
     root->addWidget(unit);
 

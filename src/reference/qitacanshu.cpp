@@ -188,6 +188,9 @@ Tfrmqitacanshu::Tfrmqitacanshu(QWidget *parent) : QDialog(parent)
     h5->addWidget(BHWSEdt);
     h5->addStretch();
     g->addLayout(h5, row++, 0, 1, 3);
+    // The rows keep one even spacing; the spare height goes below them.
+    g->setVerticalSpacing(12);
+    g->setRowStretch(row++, 1);
     auto *b2 = new QHBoxLayout;
     b2->addStretch();
     b2->addWidget(Save2Btn);

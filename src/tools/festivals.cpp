@@ -250,12 +250,14 @@ QString weekFestival(QDate date)
 
 QString feast(QDate date)
 {
-    QStringList texts;
-    for (const QString &text : {lunarFestival(date), solarFestival(date), weekFestival(date)}) {
-        if (!text.isEmpty())
-            texts.append(text);
-    }
-    return texts.join(QLatin1Char(' '));
+    // A festival named by two lists (a fixed date and a weekday rule on the
+    // same day) is named once.
+    QStringList names;
+    for (const QString &text : {lunarFestival(date), solarFestival(date), weekFestival(date)})
+        for (const QString &name : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (!names.contains(name))
+                names.append(name);
+    return names.join(QLatin1Char(' '));
 }
 
 } // namespace Lunar

@@ -8,13 +8,23 @@
 class TestSingleInstance : public QObject {
     Q_OBJECT
 private slots:
+    void secondStartRaisesTheFirst_data()
+    {
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("normal window") << false;
+        QTest::newRow("maximised window") << true;
+    }
+
     void secondStartRaisesTheFirst()
     {
+        QFETCH(bool, maximized);
         QTemporaryDir dir, other;
         SingleInstance first(dir.path());
         QVERIFY(!first.anotherRunning());
         QVERIFY(first.listen());
         QWidget w;
+        if (maximized)
+            w.showMaximized();
         w.showMinimized();
         first.setWindow(&w);
         QSignalSpy raised(&first, &SingleInstance::raiseRequested);
@@ -23,6 +33,8 @@ private slots:
         QVERIFY(second.anotherRunning());
         QTRY_COMPARE(raised.count(), 1);
         QVERIFY(!w.isMinimized());
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.isMaximized(), maximized);
         // Another program folder is another program.
         QVERIFY(!SingleInstance(other.path()).anotherRunning());
     }

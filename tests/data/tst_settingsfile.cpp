@@ -83,7 +83,7 @@ private slots:
         int stage = 0;
         QString err;
         QVERIFY(!s.stageNumber(&stage, &err));
-        QVERIFY(err.contains(QStringLiteral("not a valid integer")));
+        QVERIFY2(err.endsWith(QStringLiteral("”不是有效的整数。")), qPrintable(err));
         // A missing file reads as empty values.
         QCOMPARE(ConnSettings::read(dir.filePath(QStringLiteral("none.ini"))).server, QString());
     }

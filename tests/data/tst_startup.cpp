@@ -88,11 +88,11 @@ private slots:
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QByteArray>("stage");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("stage not a number") << QByteArray("Stage") << QByteArray("%%%") << "not a valid integer";
-        QTest::newRow("bad base64 stage") << QByteArray("Stage") << QByteArray("abcd") << "not a valid integer";
+        QTest::newRow("stage not a number") << QByteArray("Stage") << QByteArray("%%%") << "不是有效的整数。";
+        QTest::newRow("bad base64 stage") << QByteArray("Stage") << QByteArray("abcd") << "不是有效的整数。";
         // An unreadable port would send the connection elsewhere.
-        QTest::newRow("port not a number") << QByteArray("dk") << QByteArray("%%%") << "not a valid integer";
-        QTest::newRow("empty port") << QByteArray("dk") << QByteArray("") << "not a valid integer";
+        QTest::newRow("port not a number") << QByteArray("dk") << QByteArray("%%%") << "不是有效的整数。";
+        QTest::newRow("empty port") << QByteArray("dk") << QByteArray("") << "不是有效的整数。";
     }
     void damagedSettingsEnd()
     {

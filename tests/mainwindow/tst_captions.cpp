@@ -63,6 +63,12 @@ private slots:
         QString step;
         TestEnv::whenModal([&](QWidget *w) {
             auto *e = qobject_cast<Tfrmzdsz_edit *>(w);
+            // Enter in the box moves on to the button and saves nothing.
+            e->NewNameEdt->setText("岗位名");
+            QTest::keyClick(e->NewNameEdt, Qt::Key_Return);
+            QCOMPARE(e->focusWidget(), static_cast<QWidget *>(e->SureBtn));
+            QCOMPARE(TestEnv::messages(), QStringList());
+            QVERIFY(e->isVisible());
             e->NewNameEdt->setText("  ");
             e->SureBtnClick();
             e->NewNameEdt->setText(" 岗位 ");

@@ -79,6 +79,18 @@ private slots:
         QVERIFY(!w.tree()->isHidden());
         QCOMPARE(w.grid()->footerText("BID"), QStringLiteral("合计："));
         QCOMPARE(w.grid()->footerText("Name"), QStringLiteral("1"));
+        // Moved columns: the footer keeps to the first two places.
+        QHeaderView *h = w.grid()->horizontalHeader();
+        int nameColumn = -1;
+        for (int c = 0; c < w.grid()->gridModel()->columns().size(); ++c)
+            if (w.grid()->gridModel()->columns()[c].field == QLatin1String("Name"))
+                nameColumn = c;
+        QVERIFY(nameColumn >= 0);
+        h->moveSection(h->visualIndex(nameColumn), 4);
+        const QList<GridColumn> shown = w.grid()->shownColumns();
+        QCOMPARE(w.grid()->footerText(shown[0].field), QStringLiteral("合计："));
+        QCOMPARE(w.grid()->footerText(shown[1].field), QStringLiteral("1"));
+        QCOMPARE(w.grid()->footerText("Name"), QString());
         // The leave lock hides and shows the window: nothing is repeated.
         LeaveReleased = true;
         w.hide();

@@ -17,6 +17,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSqlQuery>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace Report;
@@ -437,6 +439,107 @@ private slots:
         const ReportData d = rows({"DailyTitle"}, 3, [](int) { return QVariantList{QStringLiteral("题")}; });
         QVERIFY(Reports::printList(nullptr, Reports::rcjs(), d));
         QCOMPARE(Reports::lastPrepared().firstNamed("Meo_hj")->text, QStringLiteral("记录数：3"));
+    }
+
+    // The PDF's text layer holds the characters that were printed: common
+    // ideographs, not the radicals that share their glyphs in Noto CJK.
+    void pdfTextReadsBackAsPrinted()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is installed by scripts/deps.sh");
+        addPerson(QStringLiteral("00001"), QStringLiteral("王工"));
+        DM->exec(QStringLiteral("update baseinfo set Email=?, Department=? where BID='00001'"),
+                 {QStringLiteral("wang@example.com"), QStringLiteral("生产部/一车间")});
+        PrintCard(nullptr, QStringLiteral("00001"));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("card.pdf"));
+        QString error;
+        QVERIFY2(renderPdf(Reports::lastPrepared(), pdf, &error), qPrintable(error));
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        for (const QString &w : {QStringLiteral("员工档案信息表"), QStringLiteral("出生日期"), QStringLiteral("王工"),
+                                 QStringLiteral("生产部/一车间"), QStringLiteral("门"), QStringLiteral("工作"),
+                                 QStringLiteral("wang@example.com")})
+            QVERIFY2(text.contains(w), qPrintable(w + QStringLiteral(" missing in: ") + text.left(300)));
+        for (QChar c : text)
+            QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(QStringLiteral("radical %1").arg(c)));
+        // A radical that was printed as such keeps its name.
+        ReportTemplate t = ReportStock::build(QStringLiteral("rcjs.rmf"));
+        const ReportData d = rows({"DailyDate", "DailyType", "DailyTitle", "Memo"}, 1, [](int) {
+            return QVariantList{QDate(2024, 5, 1), QStringLiteral("⼯"), QStringLiteral("标题"), QStringLiteral("备注")};
+        });
+        const QString pdf2 = dir.filePath(QStringLiteral("list.pdf"));
+        QVERIFY2(renderPdf(prepare(t, d), pdf2, &error), qPrintable(error));
+        p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf2, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("⼯")));
+    }
+
+    // A card on a page shorter than itself continues on the next page: nothing
+    // runs under the footer or off the paper, every object is printed once.
+    void cardOnLandscapePage_data()
+    {
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<int>("resumeRepeat");
+        QTest::newRow("portrait, short texts") << false << 1;
+        QTest::newRow("landscape, short texts") << true << 1;
+        QTest::newRow("portrait, resume longer than a page") << false << 400;
+        QTest::newRow("landscape, resume longer than a page") << true << 400;
+    }
+
+    void cardOnLandscapePage()
+    {
+        QFETCH(bool, landscape);
+        QFETCH(int, resumeRepeat);
+        addPerson(QStringLiteral("00001"), QStringLiteral("王芳"), jpeg(Qt::darkCyan));
+        addPerson(QStringLiteral("00002"), QStringLiteral("李强"));
+        const QString resume = QStringLiteral("2002年至2006年在大学学习，毕业后进入本公司工作。").repeated(resumeRepeat) + QStringLiteral("完");
+        const QString email = QStringLiteral("zhang.san.personnel-office@very-long-company-name.example.com");
+        DM->exec(QStringLiteral("update baseinfo set grjl=?, Email=?"), {resume, email});
+        ReportTemplate t;
+        QString error;
+        QVERIFY2(ReportTemplate::load(Reports::templatePath(QStringLiteral("baseinfo.rmf")), &t, &error), qPrintable(error));
+        t.landscape = landscape;
+        QSqlQuery q = DM->run(QStringLiteral("select * from baseinfo where sflz=0 order by id"));
+        const PreparedReport r = prepare(t, ReportData::fromQuery(q));
+        QCOMPARE(r.dataBands, 2);
+        QCOMPARE(r.pageSize, t.pageSize());
+        const double footerTop = t.pageSize().height() - t.marginBottom - t.band(BandKind::PageFooter)->height;
+        QVERIFY(r.pageCount() >= (landscape || resumeRepeat > 1 ? 4 : 2));
+        for (int pg = 0; pg < r.pageCount(); ++pg)
+            for (const PreparedItem &it : r.pages[pg].items) {
+                if (it.name == QLatin1String("Meo_PageNo"))
+                    continue;
+                QVERIFY2(it.rect.bottom() <= footerTop + 0.05,
+                         qPrintable(QStringLiteral("%1 on page %2 ends at %3").arg(it.name).arg(pg + 1).arg(it.rect.bottom())));
+                QVERIFY(it.rect.right() <= t.pageSize().width() - t.marginRight + 0.05);
+            }
+        // Every caption of both cards is printed; the resume is printed whole, in order.
+        for (const char *name : {"Meo_Cym", "Meo_Email", "Meo_Department", "Meo_Yiliao", "Meo_gzjl", "Pic_Photo"})
+            QCOMPARE(r.itemsNamed(QString::fromLatin1(name)).size() >= 2, true);
+        QString printedResume;
+        for (const PreparedItem *it : r.itemsNamed(QStringLiteral("Val_grjl")))
+            printedResume += it->text;
+        QString both = resume + resume;
+        QCOMPARE(printedResume.remove(QLatin1Char('\n')), both.remove(QLatin1Char('\n')));
+        // The second card starts on a page of its own.
+        const PreparedItem *second = nullptr;
+        int secondPage = -1;
+        for (int pg = 0; pg < r.pageCount() && !second; ++pg)
+            for (const PreparedItem &it : r.pages[pg].items)
+                if (it.name == QLatin1String("Val_BID") && it.text == QLatin1String("00002")) {
+                    second = &it;
+                    secondPage = pg;
+                }
+        QVERIFY(second && secondPage > 0);
+        // A long e-mail address is printed smaller, not cut; a short one keeps its size.
+        const PreparedItem *mail = r.firstNamed(QStringLiteral("Val_Email"));
+        QCOMPARE(mail->text, email);
+        QVERIFY(mail->fontSize < 9.5);
+        QCOMPARE(r.firstNamed(QStringLiteral("Val_Name"))->fontSize, 9.5);
     }
 
     // Output files: PDF, images, and the prepared report's own file.

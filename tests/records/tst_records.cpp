@@ -213,6 +213,26 @@ private slots:
         QCOMPARE(gl->text(), QString("12."));
     }
 
+    // "户口是否挂靠" offers 是 and 否 only; the department button sits beside 部门.
+    void hukouChoicesAndDepartmentButton()
+    {
+        TfrmBaseAdd frm;
+        frm.show();
+        auto *hkgk = frm.findChild<QComboBox *>("HkgkEdt");
+        QCOMPARE(hkgk->count(), 2);
+        QCOMPARE(hkgk->itemText(0), QString("是"));
+        QCOMPARE(hkgk->itemText(1), QString("否"));
+        QCOMPARE(hkgk->currentText(), QString());
+        QWidget *dept = frm.findChild<QWidget *>("DeptEdt");
+        QWidget *btn = frm.findChild<QWidget *>("BtnSelectDept");
+        const QRect d(dept->mapTo(&frm, QPoint(0, 0)), dept->size());
+        const QRect b(btn->mapTo(&frm, QPoint(0, 0)), btn->size());
+        QVERIFY(qAbs(d.center().y() - b.center().y()) <= 3);
+        QVERIFY(b.left() >= d.right() && b.left() - d.right() <= 8);
+        QWidget *next = frm.findChild<QWidget *>("ZhiChengCmb");
+        QVERIFY(b.right() < next->mapTo(&frm, QPoint(0, 0)).x());
+    }
+
     void bitmapStoredAsJpegAndLegacyBitmapShown()
     {
         QTemporaryDir dir;

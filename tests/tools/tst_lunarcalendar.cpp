@@ -246,6 +246,7 @@ void TestLunarCalendar::festivalOfDay_data()
     QTest::newRow("fourth Sunday, the last") << d("2026-01-25") << "世界麻风日"; // fourth Sunday is last
     QTest::newRow("fifth Sunday, the last") << d("2023-01-29") << "世界麻风日";
     QTest::newRow("plain day") << d("2026-03-02") << "";
+    QTest::newRow("one festival in two lists, named once") << d("2024-09-17") << "中秋节 国际和平日";
 }
 
 void TestLunarCalendar::festivalOfDay()
