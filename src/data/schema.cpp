@@ -139,7 +139,7 @@ bool upgrade(QSqlDatabase db, QString *error)
 }
 
 QString Schema::databaseName() { return QStringLiteral("persondata41"); }
-int Schema::currentVersion() { return 1; }
+int Schema::currentVersion() { return 2; }
 
 QString Schema::resourceText(const QString &name)
 {

@@ -66,6 +66,13 @@ function acceptable(code, name) {
   return true;
 }
 
+// Grouping entries carry the standard's own wording, without a province prefix.
+function standardName(code, name) {
+  if (/直辖县级行政区划$/.test(name))
+    return ['15', '45', '54', '64', '65'].includes(code.slice(0, 2)) ? '自治区直辖县级行政区划' : '省直辖县级行政区划';
+  return name;
+}
+
 const names = new Map();      // code -> name
 const origin = new Map();     // code -> source index
 const counts = [];
@@ -75,7 +82,7 @@ sources.forEach((s, i) => {
     const code = String(rawCode).trim();
     if (!acceptable(code, rawName) || names.has(code))
       continue;
-    names.set(code, rawName.trim());
+    names.set(code, standardName(code, rawName.trim()));
     origin.set(code, i);
     ++added;
   }
