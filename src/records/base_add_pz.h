@@ -46,7 +46,7 @@ public:
     ~Tfrmbase_add_pz() override;
 
     // The picture handed to the receiver (null when nothing was saved).
-    QImage result() const { return m_result; }
+    QImage picture() const { return m_result; }
     State state() const { return m_state; }
     QImage stillPicture() const { return m_still; }
     QImage cutPicture() const { return m_cut; }

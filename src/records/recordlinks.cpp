@@ -36,9 +36,9 @@ bool pickDepartment(QWidget *parent, QLineEdit *target) { return PickDepartment(
 bool takePicture(QWidget *parent, QImage *picture)
 {
     Tfrmbase_add_pz frm(parent);
-    if (frm.exec() != QDialog::Accepted || frm.result().isNull())
+    if (frm.exec() != QDialog::Accepted || frm.picture().isNull())
         return false;
-    *picture = frm.result();
+    *picture = frm.picture();
     return true;
 }
 

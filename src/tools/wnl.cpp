@@ -18,7 +18,7 @@ const QStringList kSongti = {QStringLiteral("宋体"), QStringLiteral("SimSun"),
                              QStringLiteral("Noto Sans CJK SC")};
 const QStringList kArialBlack = {QStringLiteral("Arial Black"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")};
 
-QFont font(const QStringList &families, int points, bool bold = false, bool italic = false)
+QFont makeFont(const QStringList &families, int points, bool bold = false, bool italic = false)
 {
     QFont f;
     f.setFamilies(families);
@@ -44,13 +44,13 @@ TLssCalendar::TLssCalendar(QWidget *parent) : QWidget(parent), m_today(QDate::cu
     setObjectName(QStringLiteral("LssCalendar1"));
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(420, 300);
-    m_titleFont = font(kArialBlack, 16, true);
-    m_weekFont = font(kSongti, 18);
-    m_dayFont = font(kArialBlack, 15, true);
-    m_lunarFont = font(kSongti, 12);
-    m_festivalFont = font(kSongti, 9);
+    m_titleFont = makeFont(kArialBlack, 16, true);
+    m_weekFont = makeFont(kSongti, 18);
+    m_dayFont = makeFont(kArialBlack, 15, true);
+    m_lunarFont = makeFont(kSongti, 12);
+    m_festivalFont = makeFont(kSongti, 9);
     m_festivalFont.setPixelSize(12);
-    m_backFont = font({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")},
+    m_backFont = makeFont({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")},
                       150, true, true);
     m_date = clampDate(m_today);
 }

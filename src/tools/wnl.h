@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QList>
+#include <QString>
 #include <QWidget>
 
 class QComboBox;

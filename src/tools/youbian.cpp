@@ -202,7 +202,7 @@ void TfrmYouBian::DeleteBtnClick()
                       QStringLiteral("〗的记录吗？")))
         return;
     try {
-        remove(m->value(row, QStringLiteral("id")).toInt());
+        YouBian::remove(m->value(row, QStringLiteral("id")).toInt());
         m->removeRow(row);
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
@@ -290,7 +290,7 @@ void Tfrmyoubian_add::SaveBtnClick()
             ShengEdt->setFocus();
             return;
         }
-        const int id = insert(e);
+        const int id = YouBian::insert(e);
         m_list->grid()->gridModel()->appendRow({{QStringLiteral("id"), id},
                                                 {QStringLiteral("province"), e.province},
                                                 {QStringLiteral("city"), e.city},
@@ -316,7 +316,7 @@ Tfrmyoubian_edit::Tfrmyoubian_edit(TfrmYouBian *list, int row)
     m_oldCity = m->value(row, QStringLiteral("city")).toString();
     ShengEdt->setText(m_oldProvince);
     CityEdt->setText(m_oldCity);
-    const Entry stored = read(m_id);  // throws DbError
+    const Entry stored = YouBian::read(m_id);  // throws DbError
     QuhaoEdt->setText(stored.tel_id);
     YoubianEdt->setText(stored.post_id);
 }
@@ -333,7 +333,7 @@ void Tfrmyoubian_edit::SaveBtnClick()
             ShengEdt->setFocus();
             return;
         }
-        update(m_id, e);
+        YouBian::update(m_id, e);
         m_list->grid()->gridModel()->updateRow(m_row, {{QStringLiteral("province"), e.province},
                                                        {QStringLiteral("city"), e.city},
                                                        {QStringLiteral("tel_id"), e.tel_id},

@@ -3,6 +3,9 @@
 // change dialogs.
 #include <QDialog>
 #include <QString>
+#include <QStringList>
+
+class QSqlQuery;
 #include <QVariant>
 
 class DBGridEh;

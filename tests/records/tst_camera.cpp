@@ -5,7 +5,9 @@
 #include "records/baseadd.h"
 #include "records/recordrules.h"
 #include "testenv.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,7 +111,7 @@ private slots:
         QCOMPARE(msg(1), QStringLiteral("提醒|还没有采集照片！"));
         QVERIFY(frm.isVisible());
         frm.BtnExit->click();
-        QVERIFY(frm.result().isNull());
+        QVERIFY(frm.picture().isNull());
     }
 
     void stillCropAndSave_data()
@@ -141,6 +143,8 @@ private slots:
         QCOMPARE(after.left(), shown.left() + shown.width() - after.width() - 1);
         QCOMPARE(after.top(), before.top());
 
+        if (!qgetenv("HC_SHOTS").isEmpty())
+            frm.grab().save(QString::fromLocal8Bit(qgetenv("HC_SHOTS")) + "/camera_still.png");
         frm.BtnJieQu->click();
         QCOMPARE(frm.state(), Tfrmbase_add_pz::State::CutOut);
         QVERIFY(frm.img2->isVisible() && !frm.img1->isVisible());
@@ -150,7 +154,7 @@ private slots:
         QCOMPARE(origin(frm.cutPicture(), QPoint(src.width() - 1, src.height() - 1)), src.bottomRight());
 
         frm.BtnSave->click();
-        QCOMPARE(frm.result(), frm.cutPicture());
+        QCOMPARE(frm.picture(), frm.cutPicture());
         QVERIFY(!frm.isVisible());
         QImage written(RecordRules::cameraTempFile(), "BMP");
         QCOMPARE(written.size(), src.size());
@@ -162,7 +166,7 @@ private slots:
         frm.show();
         frm.injectFrame(pattern(QSize(640, 480)));
         frm.BtnSave->click();  // live only: closes, hands nothing over
-        QVERIFY(frm.result().isNull());
+        QVERIFY(frm.picture().isNull());
 
         Tfrmbase_add_pz again;
         again.show();
@@ -174,7 +178,7 @@ private slots:
         QCOMPARE(msg(0), QStringLiteral("提醒|还没有采集照片！"));
         again.BtnPaiZhao->click();
         again.BtnSave->click();
-        QCOMPARE(again.result().size(), QSize(640, 480));
+        QCOMPARE(again.picture().size(), QSize(640, 480));
     }
 
     // The registration screen receives the cut-out; saving stores a JPEG and

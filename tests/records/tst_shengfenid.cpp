@@ -15,6 +15,12 @@ using namespace IdNumber;
 class TestShengfenId : public QObject {
     Q_OBJECT
 
+    static void shot(QWidget &w, const char *name)
+    {
+        const QByteArray dir = qgetenv("HC_SHOTS");
+        if (!dir.isEmpty())
+            w.grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+    }
     static QByteArray utf8Bom(const QString &text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }
     static RegionTable sample()
     {
@@ -191,6 +197,7 @@ private slots:
         QCOMPARE(text("leIDNumType"), QStringLiteral("18位号码"));
         QCOMPARE(text("leChecksum"), QStringLiteral("校验正确"));
         QVERIFY(UiHooks::shown().isEmpty());
+        shot(frm, "shengfenid");
 
         num->setText("440104850307123");
         frm.findChild<QPushButton *>("Btnok")->click();

@@ -99,6 +99,8 @@ private slots:
         for (int r = 0; r < frm.grid()->gridModel()->rowCount(); ++r)
             cities << frm.grid()->gridModel()->value(r, "city").toString();
         QCOMPARE(cities, (QStringList{"长沙", "株洲", "湘潭", "测试"}));
+        if (!qgetenv("HC_SHOTS").isEmpty())
+            frm.grab().save(QString::fromLocal8Bit(qgetenv("HC_SHOTS")) + "/youbian.png");
         cmb->setCurrentIndex(0);
         text->setText("%");  // a literal text, not a pattern of its own
         frm.SearchBtnClick();
