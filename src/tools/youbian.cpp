@@ -27,9 +27,12 @@ QSqlQuery all() { return DM->run(kSelect + QStringLiteral(" order by id")); }
 
 QSqlQuery search(int condition, const QString &text)
 {
-    const QString t = text.trimmed();
+    QString t = text.trimmed();
     if (t.isEmpty() || condition < 0 || condition > 3)
         return all();
+    // A substring search: the text's own % and _ match themselves.
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
     // The column comes from the fixed list above; the text is bound.
     return DM->run(kSelect + QStringLiteral(" where %1 like ? order by id").arg(QLatin1String(kColumns[condition])),
                    {QStringLiteral("%") + t + QStringLiteral("%")});

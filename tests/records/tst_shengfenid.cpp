@@ -138,8 +138,9 @@ private slots:
         const QString text = QStringLiteral("440000,广东省\n440100,广州市\n440104,越秀区\n");
         QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
         QStringEncoder gb("GB18030");
-        const QList<QByteArray> forms = {utf8Bom(text), text.toUtf8(), QByteArray(le.encode(text))}
-            + (gb.isValid() ? QList<QByteArray>{QByteArray(gb.encode(text))} : QList<QByteArray>{});
+        QList<QByteArray> forms = {utf8Bom(text), text.toUtf8(), QByteArray(le.encode(text))};
+        if (gb.isValid())
+            forms << QByteArray(gb.encode(text));
         for (const QByteArray &bytes : forms) {
             RegionTable t;
             QCOMPARE(t.loadBytes(bytes), 3);

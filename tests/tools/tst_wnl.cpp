@@ -1,5 +1,6 @@
 #include "tools/wnl.h"
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
