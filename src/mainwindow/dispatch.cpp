@@ -8,6 +8,9 @@
 #include "output/import_base_in_excel.h"
 #include "output/reportservice.h"
 #include "records/records.h"
+#include "records/shengfenidsearch.h"
+#include "tools/wnl.h"
+#include "tools/youbian.h"
 #include "reference/departpicker.h"
 #include "reference/dictionaries.h"
 #include "subrecords/ldht.h"
@@ -174,8 +177,9 @@ QList<MainCommand> buildCommands()
       << cmd(D, "数据初始化(&D)", "datastart", none, true) << cmd(D, "临时文件修复(&C)", "datacomp", none);
     // 常用工具
     c << cmd(L, "通讯录(&A)", "tongxunlu", modal<TfrmTXL>()) << cmd(L, "日常记事(&D)", "richangjishi", modal<TfrmRCJS>())
-      << cmd(L, "邮编区号查询(&P)", "", none, true) << cmd(L, "身份证号查询(&S)", "", none)
-      << cmd(L, "万年历(&W)", "", none, true)
+      << cmd(L, "邮编区号查询(&P)", "", [](TfrmMain *m) { OpenPostalCodes(m); }, true)
+      << cmd(L, "身份证号查询(&S)", "", [](TfrmMain *m) { OpenIdNumberLookup(m); })
+      << cmd(L, "万年历(&W)", "", [](TfrmMain *m) { OpenPerpetualCalendar(m); }, true)
       << cmd(L, "计算器(&C)", "", [](TfrmMain *m) { DeskTools::startCalculator(m); }, true)
       << cmd(L, "记事本(&N)", "", [](TfrmMain *m) { DeskTools::startEditor(m); });
     // 帮助

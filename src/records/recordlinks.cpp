@@ -1,4 +1,5 @@
 #include "records/recordlinks.h"
+#include "records/base_add_pz.h"
 #include "mainwindow/captions.h"
 #include "output/reportservice.h"
 #include "reference/departpicker.h"
@@ -32,8 +33,14 @@ QString fieldCaption(const QString &column, const QString &fallback)
 
 bool pickDepartment(QWidget *parent, QLineEdit *target) { return PickDepartment(parent, target); }
 
-// The camera screen goes here once it exists.
-bool takePicture(QWidget *, QImage *) { return false; }
+bool takePicture(QWidget *parent, QImage *picture)
+{
+    Tfrmbase_add_pz frm(parent);
+    if (frm.exec() != QDialog::Accepted || frm.picture().isNull())
+        return false;
+    *picture = frm.picture();
+    return true;
+}
 
 void printCard(QWidget *parent, const QString &bid) { PrintCard(parent, bid); }
 void designCard(QWidget *parent) { DesignCard(parent); }

@@ -1,5 +1,6 @@
 #include "records/recordrules.h"
 #include "data/hcdata.h"
+#include "app/paths.h"
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -158,6 +159,14 @@ QByteArray jpegBytes(const Photo &p)
     return out;
 }
 
+QString cameraTempFile() { return AppPaths::file(QStringLiteral("pic/pztemp.bmp")); }
+
+static void dropCameraFile(const Photo &photo)
+{
+    if (photo.marker == QLatin1String("pz.bmp"))
+        QFile::remove(cameraTempFile());
+}
+
 // --- saving -------------------------------------------------------------------
 
 static bool isDuplicateKey(const DbError &e)
@@ -207,6 +216,7 @@ int insertRecord(const QVariantMap &values, const Photo &photo)
             binds);
         const int id = q.lastInsertId().toInt();
         tx.commit();
+        dropCameraFile(photo);
         return id;
     } catch (const DbError &e) {
         if (isDuplicateKey(e))
@@ -232,6 +242,7 @@ void updateRecord(int id, const QString &oldBid, const QVariantMap &values, cons
         cascadeNumber(oldBid, v.value(QStringLiteral("BID")).toString());
         DM->exec(QStringLiteral("update baseinfo set %1 where id=?").arg(sets.join(QLatin1Char(','))), binds);
         tx.commit();
+        dropCameraFile(photo);
     } catch (const DbError &e) {
         if (isDuplicateKey(e))
             throw DuplicateNumber();

@@ -68,6 +68,9 @@ Photo decodeStored(const QByteArray &bytes, const QString &pType);
 Photo loadFile(const QString &path);
 // JPEG bytes to store: the JPEG source unchanged, anything else encoded.
 QByteArray jpegBytes(const Photo &p);
+// The camera screen's hand-over file "pic/pztemp.bmp" beside the program;
+// saving a record with a camera picture converts it and removes the file.
+QString cameraTempFile();
 
 // --- saving --------------------------------------------------------------
 // values: baseinfo column -> value (null for an empty date/field). Photo is
