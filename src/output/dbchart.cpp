@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -53,6 +54,13 @@ constexpr qint64 kYearMs = 31557600000LL;
 const QRgb kPalette[] = {0xE04040, 0x40A040, 0xF0C020, 0x4060D0, 0xF08020, 0x808080, 0x8040C0, 0x20B0B0,
                          0xC04080, 0x806020, 0x60C0F0, 0xA0D040, 0xFF80A0, 0x2050A0, 0xC0A080, 0x404040};
 constexpr int kPaletteSize = int(sizeof kPalette / sizeof kPalette[0]);
+
+// Width of the plot area of the screen's chart, for the label layout.
+constexpr int kPlotWidth = 540;
+
+// Chart texts are drawn as rich text, which would fold the blanks inside a
+// caption ("性    别"): they are kept as no-break spaces.
+QString shownText(QString s) { return s.replace(u' ', QChar(0x00A0)); }
 
 bool isEmptyValue(const QVariant &v)
 {
@@ -196,7 +204,7 @@ QString Statistics::chartTitle(const QString &label) { return QStringLiteral("�
 QChart *Statistics::buildChart(const Result &r, const QString &title)
 {
     auto *chart = new QChart;
-    chart->setTitle(title);
+    chart->setTitle(shownText(title));
     QFont tf = chart->titleFont();
     tf.setPointSize(tf.pointSize() + 3);
     tf.setBold(true);
@@ -232,13 +240,18 @@ QChart *Statistics::buildChart(const Result &r, const QString &title)
     chart->addSeries(series);
 
     auto *x = new QBarCategoryAxis;
+    for (QString &l : labels)
+        l = shownText(l);
     x->append(labels);
     x->setTitleText(QStringLiteral("类型"));
     x->setGridLineVisible(false);
-    if (n > 16)
+    // Labels stand upright when they do not fit side by side under their bars.
+    const QFontMetrics fm(x->labelsFont());
+    int widest = 0;
+    for (const QString &l : labels)
+        widest = qMax(widest, fm.horizontalAdvance(l));
+    if (n > 0 && widest + 16 > kPlotWidth / n)
         x->setLabelsAngle(-90);
-    else if (n > 8)
-        x->setLabelsAngle(-45);
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
 

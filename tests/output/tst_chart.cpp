@@ -76,12 +76,14 @@ class TestChart : public QObject {
                     colour = s->color();
                 }
             }
-            out << axis->at(i) + u'=' + QString::number(height);
+            out << plain(axis->at(i)) + u'=' + QString::number(height);
             if (colours)
                 *colours << colour;
         }
         return out;
     }
+    // Chart texts as read (blanks are drawn as no-break spaces).
+    static QString plain(QString s) { return s.replace(QChar(0x00A0), u' '); }
     static QByteArray zipPart(const QString &path, const char *name)
     {
         int err = 0;
@@ -137,7 +139,7 @@ private slots:
         QVERIFY(dlg.CmdExport->isEnabled());
         QVERIFY(!dlg.ExcelBtn->isEnabled());
         QChart *chart = dlg.DBChart2->chart();
-        QCOMPARE(chart->title(), QStringLiteral("按“性    别”统计人数"));
+        QCOMPARE(plain(chart->title()), QStringLiteral("按“性    别”统计人数"));
         QList<QColor> colours;
         const QStringList shown = bars(chart, &colours);
         QCOMPARE(shown.size(), 2);
@@ -169,7 +171,7 @@ private slots:
         dlg.PageControl1->setCurrentIndex(0);
         QVERIFY(dlg.CmdExport->isEnabled());
         QVERIFY(!dlg.ExcelBtn->isEnabled());
-        QCOMPARE(dlg.DBChart2->chart()->title(), QStringLiteral("按“年    龄”统计人数"));
+        QCOMPARE(plain(dlg.DBChart2->chart()->title()), QStringLiteral("按“年    龄”统计人数"));
 
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QVERIFY(!dlg.isVisible());
@@ -288,7 +290,7 @@ private slots:
         QCOMPARE(UiHooks::shown().value(0).icon, Msg::Icon::Information);
         QCOMPARE(dlg.currentIndex(), 0);
         QCOMPARE(dlg.CountListBox->currentRow(), 0);
-        QCOMPARE(dlg.DBChart2->chart()->title(), QStringLiteral("按“性    别”统计人数"));
+        QCOMPARE(plain(dlg.DBChart2->chart()->title()), QStringLiteral("按“性    别”统计人数"));
         QCOMPARE(bars(dlg.DBChart2->chart()).size(), 2);
 
         // the right is read anew on every click
@@ -334,7 +336,7 @@ private slots:
         QCOMPARE(labels[11], QStringLiteral("本单位工龄"));
         TfrmDB_Chart dlg(8);
         dlg.show();
-        QCOMPARE(dlg.DBChart2->chart()->title(), QStringLiteral("按“职称级别”统计人数"));
+        QCOMPARE(plain(dlg.DBChart2->chart()->title()), QStringLiteral("按“职称级别”统计人数"));
     }
 
     // "保存图片(&S)" writes a Windows bitmap that reads back as a picture.
