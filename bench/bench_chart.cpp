@@ -43,12 +43,9 @@ void ensure(int n)
         return;
     if (!TestEnv::freshDatabase())
         qFatal("%s", qPrintable(TestEnv::lastError()));
-    DataGen::fill(n);
-    DM->exec("update baseinfo set sflz=0");
-    DM->exec("insert into baseinfo (BID,Name,Sex,BirthDate,Nation,Polity,Marriage,Literacy,Specialty,Department,"
-             "Technical,Business,WorkType,gl,bdwgl,sflz) "
-             "select concat('R',BID),Name,Sex,BirthDate,Nation,Polity,Marriage,Literacy,Specialty,Department,"
-             "Technical,Business,WorkType,gl,bdwgl,1 from baseinfo where id % 12 = 0");
+    // n + n/12 records, every 13th of them resigned: n active.
+    DataGen::fill(n + n / 12);
+    DM->exec("update baseinfo set sflz=if(id % 13 = 0, 1, 0)");
     DM->exec("update baseinfo set Specialty=NULL, BirthDate=NULL where id % 50 = 7");
     DM->exec("analyze table baseinfo");
     g_filled = n;
