@@ -4,6 +4,7 @@
 #include "reference/dwmc.h"
 #include "reference/qitacanshu.h"
 #include "app/dbgrid.h"
+#include "output/dbchart.h"
 #include "output/exporttoexcel.h"
 #include "output/import_base_in_excel.h"
 #include "output/reportservice.h"
@@ -164,14 +165,15 @@ QList<MainCommand> buildCommands()
              f.exec();
          }, true)
       << cmd(C, "员工复职查询(&Y)", "fuzhisearch", modal<Tfrmfuzhisearch>());
-    // 数据统计: TfrmDB_Chart per category
-    c << cmd(T, "按部门类型统计(&D)", "depatong", none) << cmd(T, "按职称类型统计(&T)", "techtong", none)
-      << cmd(T, "按职务类型统计(&B)", "busstong", none) << cmd(T, "按工种类型统计(&W)", "worktong", none)
-      << cmd(T, "按政治面貌统计(&P)", "zhengtong", none) << cmd(T, "按婚姻状况统计(&M)", "marrtong", none)
-      << cmd(T, "按文化程度统计(&L)", "wengtong", none) << cmd(T, "按所学专业统计(&S)", "zhuanyetong", none)
-      << cmd(T, "按性别类型统计(&X)", "sextong", none) << cmd(T, "按民族类型统计(&N)", "nationtong", none)
-      << cmd(T, "按员工年龄统计(&A)", "agetong", none, true) << cmd(T, "按本单位工龄统计(&E)", "gonglintong", none)
-      << cmd(T, "按总工龄统计(&G)", "zonggonglintong", none);
+    // 数据统计: TfrmDB_Chart with the category preselected
+    auto chart = [](int index) -> Run { return [index](TfrmMain *m) { OpenDBChart(m, index); }; };
+    c << cmd(T, "按部门类型统计(&D)", "depatong", chart(7)) << cmd(T, "按职称类型统计(&T)", "techtong", chart(8))
+      << cmd(T, "按职务类型统计(&B)", "busstong", chart(9)) << cmd(T, "按工种类型统计(&W)", "worktong", chart(10))
+      << cmd(T, "按政治面貌统计(&P)", "zhengtong", chart(2)) << cmd(T, "按婚姻状况统计(&M)", "marrtong", chart(3))
+      << cmd(T, "按文化程度统计(&L)", "wengtong", chart(4)) << cmd(T, "按所学专业统计(&Z)", "zhuanyetong", chart(5))
+      << cmd(T, "按性别类型统计(&S)", "sextong", chart(0)) << cmd(T, "按民族类型统计(&N)", "nationtong", chart(1))
+      << cmd(T, "按员工年龄统计(&A)", "agetong", chart(12), true) << cmd(T, "按本单位工龄统计(&J)", "gonglintong", chart(11))
+      << cmd(T, "按总工龄统计(&G)", "zonggonglintong", chart(6));
     // 数据维护
     c << cmd(D, "数据备份(&B)", "databuckup", none) << cmd(D, "数据恢复(&R)", "datarestore", none)
       << cmd(D, "数据初始化(&D)", "datastart", none, true) << cmd(D, "临时文件修复(&C)", "datacomp", none);
