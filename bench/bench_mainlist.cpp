@@ -1,10 +1,10 @@
-#include "app/dbgrid.h"
+#include "grid/dbgrid.h"
 #include "data/hcdata.h"
 #include "datagen.h"
 #include "floorclient.h"
 #include "mainwindow/main.h"
 #include "reference/birthday.h"
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "testenv.h"
 #include <QApplication>
 #include <QFile>

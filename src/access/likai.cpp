@@ -1,10 +1,10 @@
 #include "access/likai.h"
 #include <QApplication>
 #include <QPointer>
-#include "access/enterkey.h"
+#include "ground/enterkey.h"
 #include "access/password.h"
-#include "app/appconfig.h"
-#include "app/msgbox.h"
+#include "ground/appconfig.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "access/login.h"
-#include "access/enterkey.h"
+#include "ground/enterkey.h"
 #include "access/password.h"
-#include "app/msgbox.h"
-#include "app/paths.h"
+#include "ground/msgbox.h"
+#include "ground/paths.h"
 #include "data/hcdata.h"
 #include <QComboBox>
 #include <QDir>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/dbgrid.h"
+#include "grid/dbgrid.h"
 
 // The operator list of the two management screens: one column of names
 // (field username); each row also keeps the operator's id.

@@ -1,8 +1,8 @@
 #include "access/oprator.h"
-#include "access/enterkey.h"
+#include "ground/enterkey.h"
 #include "access/operlist.h"
 #include "access/password.h"
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -105,7 +105,7 @@ void TfrmOprator::AddBtnClick()
             UserEdt->setFocus();
             return;
         }
-        DM->exec(QStringLiteral("insert into operator (username, userpass) values (?, ?)"), {name, hashPassword(pass)});
+        DM->exec(QStringLiteral("insert into operator (username, userpass) values (?, ?)"), {name, storedHash(pass)});
         DBGridEh1->reload();
         DBGridEh1->selectRowIndex(DBGridEh1->rowCount() - 1);
     } catch (const DbError &e) {

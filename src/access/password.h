@@ -1,13 +1,10 @@
 #pragma once
 #include <QString>
 
-// Operator passwords: stored as libsodium Argon2id strings, compared with
-// the verify call, never kept or shown in clear.
-QString hashPassword(const QString &password);
-// True when typed is the password stored in stored; false for anything that
-// is not a hash.
-bool verifyPassword(const QString &stored, const QString &typed);
-bool isHash(const QString &stored);
+#include "ground/passwordhash.h"
+
+// The hash to store; throws DbError when none can be made.
+QString storedHash(const QString &password);
 // Replaces every operator password still stored in clear by its hash (older
 // databases, the super user's first row). Throws DbError.
 void upgradeStoredPasswords();

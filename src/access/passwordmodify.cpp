@@ -1,7 +1,7 @@
 #include "access/passwordmodify.h"
-#include "access/enterkey.h"
+#include "ground/enterkey.h"
 #include "access/password.h"
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "access/quanxian.h"
 #include "access/operlist.h"
 #include "access/rightslist.h"
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include <QGroupBox>
 #include <QHBoxLayout>

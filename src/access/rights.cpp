@@ -1,5 +1,5 @@
 #include "access/rights.h"
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include <QRegularExpression>
 

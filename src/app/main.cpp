@@ -1,8 +1,9 @@
 #include "access/password.h"
-#include "app/msgbox.h"
-#include "app/paths.h"
+#include "ground/msgbox.h"
+#include "ground/paths.h"
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
+#include "app/loginnetset.h"
 #include "app/splash.h"
 #include "app/standardui.h"
 #include "data/hcdata.h"
@@ -32,7 +33,12 @@ int main(int argc, char *argv[])
 
     installQuitSignals();
     TDM dm;
-    if (!dm.create(splash.get()))
+    TDM::askConnection = [] {
+        Tfrmlogin_net_set dlg;
+        dlg.exec();
+        return !dlg.exitRequested();
+    };
+    if (!dm.create([&splash](const QString &text) { splash->SetStatusText(text); }))
         return 0;
     try {
         // Clear passwords of older databases become hashes.

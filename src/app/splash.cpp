@@ -1,5 +1,5 @@
 #include "app/splash.h"
-#include "app/appconfig.h"
+#include "ground/appconfig.h"
 #include <QEventLoop>
 #include <QLabel>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #include "changes/diaodong.h"
-#include "access/enterkey.h"
-#include "app/msgbox.h"
+#include "ground/enterkey.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "reference/departpicker.h"
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "changes/lizhi_history.h"
 #include "access/rights.h"
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "mainwindow/captions.h"
 #include "records/recordrules.h"

@@ -1,6 +1,6 @@
 #include "data/connsettings.h"
-#include "app/appconfig.h"
-#include "app/paths.h"
+#include "ground/appconfig.h"
+#include "ground/paths.h"
 #include "data/inifile.h"
 #include "data/settingscipher.h"
 #include <QFile>

@@ -1,11 +1,9 @@
 #include "data/hcdata.h"
-#include "app/appconfig.h"
-#include "app/msgbox.h"
-#include "app/paths.h"
-#include "app/splash.h"
+#include "ground/appconfig.h"
+#include "ground/msgbox.h"
+#include "ground/paths.h"
 #include "data/connsettings.h"
 #include "data/localservice.h"
-#include "data/loginnetset.h"
 #include "data/schema.h"
 #include <QApplication>
 #include <QLineEdit>
@@ -289,30 +287,32 @@ void TDM::shutdown()
     }
 }
 
-static void status(TSplashForm *splash, const QString &text)
+std::function<bool()> TDM::askConnection;
+
+static void status(const std::function<void(const QString &)> &progress, const QString &text)
 {
-    if (splash)
-        splash->SetStatusText(text);
+    if (progress)
+        progress(text);
 }
 
-bool TDM::prepareServer(TSplashForm *splash, int port, QString *error)
+bool TDM::prepareServer(const std::function<void(const QString &)> &progress, int port, QString *error)
 {
     m_service = std::make_unique<LocalDbService>(AppPaths::programDir());
     MySqlDir = m_service->serverFolder();
     if (!m_service->writeConfig(port, {}, error))
         return false;
-    status(splash, QStringLiteral("开始加载数据库..."));
+    status(progress, QStringLiteral("开始加载数据库..."));
     if (!m_service->isInitialised() && m_service->runningPid() == 0 && !m_service->initialise(error))
         return false;
-    status(splash, QStringLiteral("数据库加载完成"));
-    status(splash, QStringLiteral("开始启动MySql服务..."));
+    status(progress, QStringLiteral("数据库加载完成"));
+    status(progress, QStringLiteral("开始启动MySql服务..."));
     if (!m_service->start(error) || !m_service->waitReady(AppConfig::serverStartTimeoutMs(), error))
         return false;
     const bool ok = Schema::ensure(QSqlDatabase::database(m_service->adminConnectionName(), false), error);
     m_service->closeAdmin();
     if (!ok)
         return false;
-    status(splash, QStringLiteral("MySql服务启动完成，准备启动软件..."));
+    status(progress, QStringLiteral("MySql服务启动完成，准备启动软件..."));
     return true;
 }
 
@@ -332,7 +332,7 @@ QString TDM::localFileFault()
     return QStringLiteral("临时数据库文件“%1”已损坏，无法读取，请重新安装软件解决！").arg(QDir::toNativeSeparators(localFilePath()));
 }
 
-bool TDM::create(TSplashForm *splash)
+bool TDM::create(const std::function<void(const QString &)> &progress)
 {
     if (!QFile::exists(localFilePath())) {
         Msg::error(nullptr, QStringLiteral("错误"), QStringLiteral("没有找到临时数据库文件，请重新安装软件解决！"));
@@ -357,7 +357,7 @@ bool TDM::create(TSplashForm *splash)
         }
     }
     const bool networkMode = haveSettings && stage != 1;
-    if (!prepareServer(splash, port, &error)) {
+    if (!prepareServer(progress, port, &error)) {
         // A workstation of the network needs only the shared server.
         if (!networkMode) {
             Msg::failure(nullptr, error);
@@ -374,9 +374,8 @@ bool TDM::create(TSplashForm *splash)
         }
         return true;
     }
-    Tfrmlogin_net_set dlg;
-    dlg.exec();
-    return isConnected() && !dlg.exitRequested();
+    // No settings file: the connection dialog of the start-up asks for the server.
+    return askConnection && askConnection() && isConnected();
 }
 
 DbTransaction::DbTransaction()

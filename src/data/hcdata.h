@@ -7,12 +7,12 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 class LocalDbService;
 class QLineEdit;
-class TSplashForm;
 
 // Shared run-time values.
 extern QString CurrentOperator;
@@ -51,7 +51,11 @@ public:
 
     // Start-up: prepares and starts the local server, connects from the
     // settings file or through the connection dialog. False: the program ends.
-    bool create(TSplashForm *splash);
+    // progress receives the start-up's status lines.
+    bool create(const std::function<void(const QString &)> &progress = {});
+    // Asked when there is no settings file: sets up the connection; false
+    // when the operator ends instead. Set by the start-up.
+    static std::function<bool()> askConnection;
 
     // The connection to persondata41.
     QSqlDatabase db() const;
@@ -90,7 +94,7 @@ public:
 
 private:
     friend class DbTransaction;
-    bool prepareServer(TSplashForm *splash, int port, QString *error);
+    bool prepareServer(const std::function<void(const QString &)> &progress, int port, QString *error);
     QString localSocket() const;
     QSqlQuery runAsText(const QString &sql, const QVariantList &binds) const;
     bool runOnce(QSqlQuery &q, const QString &sql, const QVariantList &binds) const;

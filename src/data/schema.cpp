@@ -1,7 +1,7 @@
 #include "data/schema.h"
-#include "app/appconfig.h"
-#include "app/resources.h"
-#include "access/password.h"
+#include "ground/appconfig.h"
+#include "ground/resources.h"
+#include "ground/passwordhash.h"
 #include "data/localservice.h"
 #include <QCryptographicHash>
 #include <QFile>
@@ -42,7 +42,13 @@ bool runScript(QSqlDatabase db, const QString &resource, QString *error)
         QVariantList binds;
         if (st.contains(QLatin1String(kInitialPasswordMarker))) {
             st.replace(QLatin1String(kInitialPasswordMarker), QStringLiteral("?"));
-            binds << hashPassword(AppConfig::initialAdminPassword());
+            const QString hash = hashPassword(AppConfig::initialAdminPassword());
+            if (hash.isEmpty()) {
+                if (error)
+                    *error = QStringLiteral("内存不足，无法保存密码！");
+                return false;
+            }
+            binds << hash;
         }
         if (!run(db, st, error, binds))
             return false;

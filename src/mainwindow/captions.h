@@ -1,5 +1,5 @@
 #pragma once
-#include "app/dbgrid.h"
+#include "grid/dbgrid.h"
 #include <QList>
 #include <QMap>
 #include <QString>

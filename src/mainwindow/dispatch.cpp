@@ -3,7 +3,7 @@
 #include "mainwindow/main.h"
 #include "reference/dwmc.h"
 #include "reference/qitacanshu.h"
-#include "app/dbgrid.h"
+#include "grid/dbgrid.h"
 #include "output/dbchart.h"
 #include "output/exporttoexcel.h"
 #include "output/import_base_in_excel.h"
@@ -20,7 +20,7 @@
 #include "changes/lizhi.h"
 #include "changes/lizhi_history.h"
 #include "data/hcdata.h"
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "tools/rcjs.h"
 #include "tools/txl.h"
 #include <QCoreApplication>

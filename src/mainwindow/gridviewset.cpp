@@ -1,5 +1,5 @@
 #include "mainwindow/gridviewset.h"
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "mainwindow/captions.h"
 #include <QGridLayout>

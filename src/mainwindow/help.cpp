@@ -1,6 +1,6 @@
 #include "mainwindow/help.h"
-#include "app/msgbox.h"
-#include "app/paths.h"
+#include "ground/msgbox.h"
+#include "ground/paths.h"
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>

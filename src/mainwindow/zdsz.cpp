@@ -1,8 +1,8 @@
 #include "mainwindow/zdsz.h"
-#include "access/enterkey.h"
-#include "app/dbgrid.h"
-#include "app/msgbox.h"
-#include "app/uiutil.h"
+#include "ground/enterkey.h"
+#include "grid/dbgrid.h"
+#include "ground/msgbox.h"
+#include "ground/uiutil.h"
 #include "data/hcdata.h"
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "output/exportservice.h"
-#include "app/dbgrid.h"
-#include "app/msgbox.h"
-#include "app/paths.h"
+#include "grid/dbgrid.h"
+#include "ground/msgbox.h"
+#include "ground/paths.h"
 #include "data/hcdata.h"
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "output/exporttoexcel.h"
-#include "app/dbgrid.h"
-#include "app/msgbox.h"
+#include "grid/dbgrid.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include <QCheckBox>
 #include <QGridLayout>

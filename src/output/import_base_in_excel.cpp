@@ -1,6 +1,6 @@
 #include "output/import_base_in_excel.h"
-#include "app/msgbox.h"
-#include "app/paths.h"
+#include "ground/msgbox.h"
+#include "ground/paths.h"
 #include "data/hcdata.h"
 #include "output/importdata.h"
 #include "output/xlsreader.h"

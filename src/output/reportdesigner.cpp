@@ -1,5 +1,5 @@
 #include "output/reportdesigner.h"
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -1,6 +1,6 @@
 #include "output/reportpreview.h"
-#include "app/msgbox.h"
-#include "app/paths.h"
+#include "ground/msgbox.h"
+#include "ground/paths.h"
 #include "output/pagesetup.h"
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #include "output/reportrender.h"
-#include "app/dbgrid.h"
+#include "grid/dbgrid.h"
 #include <QDate>
 #include <QDateTime>
 #include <QFile>

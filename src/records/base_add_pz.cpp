@@ -1,6 +1,6 @@
 #include "records/base_add_pz.h"
-#include "app/msgbox.h"
-#include "app/paths.h"
+#include "ground/msgbox.h"
+#include "ground/paths.h"
 #include "records/recordrules.h"
 #include <QCamera>
 #include <QCameraDevice>

@@ -1,5 +1,5 @@
 #include "records/baseadd.h"
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "mainwindow/main.h"
 #include "records/records.h"

@@ -1,5 +1,5 @@
 #include "records/baseform.h"
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "records/recordlinks.h"
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // Deletion of personnel records and the seniority recalculation.
 #include "access/rights.h"
-#include "app/dbgrid.h"
-#include "app/msgbox.h"
+#include "grid/dbgrid.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "mainwindow/main.h"
 #include "records/recordrules.h"

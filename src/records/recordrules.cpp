@@ -1,6 +1,6 @@
 #include "records/recordrules.h"
 #include "data/hcdata.h"
-#include "app/paths.h"
+#include "ground/paths.h"
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>

@@ -1,5 +1,5 @@
 #include "records/shengfenid.h"
-#include "app/paths.h"
+#include "ground/paths.h"
 #include <QFile>
 #include <QStringConverter>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #include "records/shengfenidsearch.h"
-#include "access/enterkey.h"
-#include "app/msgbox.h"
+#include "ground/enterkey.h"
+#include "ground/msgbox.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>

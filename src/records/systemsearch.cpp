@@ -1,6 +1,6 @@
 #include "records/systemsearch.h"
-#include "app/dbgrid.h"
-#include "app/msgbox.h"
+#include "grid/dbgrid.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "records/recordlinks.h"
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "reference/birthday.h"
 #include "output/exportservice.h"
 #include "output/reportservice.h"
-#include "app/dbgrid.h"
-#include "app/msgbox.h"
+#include "grid/dbgrid.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "reference/settings.h"
 #include <QApplication>

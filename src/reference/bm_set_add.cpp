@@ -1,6 +1,6 @@
 #include "reference/bm_set_add.h"
-#include "app/msgbox.h"
-#include "app/uiutil.h"
+#include "ground/msgbox.h"
+#include "ground/uiutil.h"
 #include "data/hcdata.h"
 #include "reference/departstore.h"
 #include <QGridLayout>

@@ -1,6 +1,6 @@
-#include "app/uiutil.h"
+#include "ground/uiutil.h"
 #include "reference/departset.h"
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "reference/bm_set_add.h"
 #include "reference/departpicker.h"

@@ -1,7 +1,7 @@
-#include "app/uiutil.h"
+#include "ground/uiutil.h"
 #include "reference/dictset.h"
-#include "app/dbgrid.h"
-#include "app/msgbox.h"
+#include "grid/dbgrid.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "reference/dictstore.h"
 #include <QHBoxLayout>

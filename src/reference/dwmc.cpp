@@ -1,5 +1,5 @@
 #include "reference/dwmc.h"
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "reference/settings.h"
 #include <QFormLayout>

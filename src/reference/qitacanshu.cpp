@@ -1,6 +1,6 @@
 #include "reference/qitacanshu.h"
-#include "app/msgbox.h"
-#include "app/paths.h"
+#include "ground/msgbox.h"
+#include "ground/paths.h"
 #include "data/hcdata.h"
 #include "reference/settings.h"
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // The description of one member of the list/entry/search family: its table,
 // grid columns, entry boxes, checks, search items, reminders and texts. The
 // screens in subforms.h are written once and read everything from here.
-#include "app/dbgrid.h"
-#include "app/msgbox.h"
+#include "grid/dbgrid.h"
+#include "ground/msgbox.h"
 #include "output/reportservice.h"
 #include <QDate>
 #include <QHash>

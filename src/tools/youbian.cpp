@@ -1,7 +1,7 @@
 #include "tools/youbian.h"
-#include "access/enterkey.h"
-#include "app/dbgrid.h"
-#include "app/msgbox.h"
+#include "ground/enterkey.h"
+#include "grid/dbgrid.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include <QComboBox>
 #include <QGridLayout>

@@ -7,8 +7,8 @@
 #include "access/quanxian.h"
 #include "access/rights.h"
 #include "access/rightslist.h"
-#include "app/appconfig.h"
-#include "app/msgbox.h"
+#include "ground/appconfig.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "testenv.h"
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "app/standardui.h"
 #include "output/pagesetup.h"
 #include "testenv.h"

@@ -1,5 +1,5 @@
-#include "app/dbgrid.h"
-#include "app/msgbox.h"
+#include "grid/dbgrid.h"
+#include "ground/msgbox.h"
 #include "changes/diaodong.h"
 #include "changes/fuzhi.h"
 #include "changes/lizhi.h"

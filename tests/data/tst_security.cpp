@@ -1,4 +1,4 @@
-#include "app/appconfig.h"
+#include "ground/appconfig.h"
 #include "data/hcdata.h"
 #include "data/localservice.h"
 #include "data/schema.h"

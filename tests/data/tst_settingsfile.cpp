@@ -1,4 +1,4 @@
-#include "app/appconfig.h"
+#include "ground/appconfig.h"
 #include "data/connsettings.h"
 #include "data/settingscipher.h"
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "app/appconfig.h"
-#include "app/msgbox.h"
-#include "app/paths.h"
+#include "ground/appconfig.h"
+#include "ground/msgbox.h"
+#include "ground/paths.h"
 #include "app/splash.h"
 #include "data/connsettings.h"
 #include "data/hcdata.h"
@@ -57,7 +57,7 @@ private slots:
         {
             TSplashForm splash;
             TDM dm;
-            QVERIFY2(dm.create(&splash), qPrintable(TestEnv::messages().join('\n')));
+            QVERIFY2(dm.create([&splash](const QString &t) { splash.SetStatusText(t); }), qPrintable(TestEnv::messages().join('\n')));
             QCOMPARE(splash.statusText(), QStringLiteral("MySql服务启动完成，准备启动软件..."));
             QVERIFY(IsLocalServer);
             QVERIFY(dm.service()->startedByUs());
@@ -314,7 +314,7 @@ private:
     static QString Tfrmlogin_net_set_text(const QString &m);
 };
 
-#include "data/loginnetset.h"
+#include "app/loginnetset.h"
 QString TestStartup::Tfrmlogin_net_set_text(const QString &m) { return Tfrmlogin_net_set::knownFailureText(m); }
 
 QTEST_MAIN(TestStartup)

@@ -1,4 +1,4 @@
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "mainwindow/dispatch.h"
 #include "output/dbchart.h"

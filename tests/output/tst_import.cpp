@@ -1,5 +1,5 @@
-#include "app/msgbox.h"
-#include "app/paths.h"
+#include "ground/msgbox.h"
+#include "ground/paths.h"
 #include "data/hcdata.h"
 #include "output/exportservice.h"
 #include "output/import_base_in_excel.h"

@@ -1,5 +1,5 @@
-#include "app/msgbox.h"
-#include "app/paths.h"
+#include "ground/msgbox.h"
+#include "ground/paths.h"
 #include "data/hcdata.h"
 #include "records/base_add_pz.h"
 #include "records/baseadd.h"

@@ -1,5 +1,5 @@
-#include "app/msgbox.h"
-#include "app/paths.h"
+#include "ground/msgbox.h"
+#include "ground/paths.h"
 #include "records/shengfenid.h"
 #include "records/shengfenidsearch.h"
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "reference/bm_set_add.h"
 #include "reference/departpicker.h"

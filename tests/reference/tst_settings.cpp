@@ -1,4 +1,4 @@
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "reference/dwmc.h"
 #include "reference/qitacanshu.h"

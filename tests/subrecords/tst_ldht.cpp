@@ -1,5 +1,5 @@
-#include "app/dbgrid.h"
-#include "app/msgbox.h"
+#include "grid/dbgrid.h"
+#include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "mainwindow/reminders.h"
 #include "output/reportservice.h"

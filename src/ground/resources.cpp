@@ -1,4 +1,4 @@
-#include "app/resources.h"
+#include "ground/resources.h"
 #include <QtGlobal>
 
 void ensureResources()

@@ -1,4 +1,4 @@
-#include "app/msgbox.h"
+#include "ground/msgbox.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

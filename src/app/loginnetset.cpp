@@ -1,6 +1,6 @@
-#include "data/loginnetset.h"
-#include "app/msgbox.h"
-#include "app/uiutil.h"
+#include "app/loginnetset.h"
+#include "ground/msgbox.h"
+#include "ground/uiutil.h"
 #include "data/connsettings.h"
 #include "data/hcdata.h"
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "app/appconfig.h"
-#include "app/paths.h"
-#include "app/resources.h"
+#include "ground/appconfig.h"
+#include "ground/paths.h"
+#include "ground/resources.h"
 #include <QFile>
 #include <QHash>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "app/dbgrid.h"
+#include "grid/dbgrid.h"
 #include "data/hcdata.h"
 #include <QApplication>
 #include <QCollator>

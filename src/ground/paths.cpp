@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "ground/paths.h"
 #include <QCoreApplication>
 #include <QDir>
 

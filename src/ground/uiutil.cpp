@@ -1,4 +1,4 @@
-#include "app/uiutil.h"
+#include "ground/uiutil.h"
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
