@@ -7,6 +7,7 @@
 #include "reference/settings.h"
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +29,17 @@ QString Backup::fileName(const QDate &day)
 QString Backup::safetyFileName(const QDate &day)
 {
     return QStringLiteral("DIzi") + day.toString(QStringLiteral("MMdd")) + QStringLiteral("_bak.bak");
+}
+
+QString Backup::safetyPath(const QString &restoring, const QDateTime &now)
+{
+    const QString day = inFolder(defaultFolder(), safetyFileName(now.date()));
+    const QFileInfo chosen(restoring), safety(day);
+    if (!chosen.exists() || !safety.exists() || chosen.canonicalFilePath() != safety.canonicalFilePath())
+        return day;
+    return inFolder(defaultFolder(), QStringLiteral("DIzi") + now.toString(QStringLiteral("MMdd")) +
+                                         QStringLiteral("_bak_") + now.toString(QStringLiteral("HHmmss")) +
+                                         QStringLiteral(".bak"));
 }
 
 QString Backup::inFolder(const QString &folder, const QString &name)
@@ -198,8 +210,6 @@ void Tfrmbackup::SureBtnClick()
 {
     if (m_busy)
         return;
-    if (Edttime->text().isEmpty() && !Edttime->hasFocus())
-        EdttimeExit();
     const QString folder = BackPathEdt->text();
     const Backup::Refusal refusal = Backup::check(folder, Edttime->text());
     if (!refusal.text.isEmpty()) {

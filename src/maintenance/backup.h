@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
 #include "app/msgbox.h"
@@ -18,6 +19,10 @@ QString defaultFolder();
 QString fileName(const QDate &day);
 // "DIzi" + mmdd + "_bak.bak": the copy made before a restore.
 QString safetyFileName(const QDate &day);
+// The safety copy made before restoring `restoring`: the day's safety file in
+// the default folder, or, when that is the very file being restored, a name
+// with the time added, so the copy does not overwrite the data it restores.
+QString safetyPath(const QString &restoring, const QDateTime &now);
 // folder + name, with a separator between them when the folder has none at its end.
 QString inFolder(const QString &folder, const QString &name);
 // The waiting times of the workstation row: back1 / back2 when above 0, else 6 / 30.

@@ -300,7 +300,8 @@ DbTools::Result DbTools::restore(const Target &t, const QString &file, int timeo
     Job job;
     job.program = clientProgram();
     job.args = connectionArgs(opt, t);
-    job.args << QStringLiteral("--batch") << t.database;
+    // The error line alone, without the statement (which can be megabytes long).
+    job.args << QStringLiteral("--batch") << QStringLiteral("--skip-print-query-on-error") << t.database;
     job.input = file;
     job.optionFile = opt.path();
     job.timeoutSec = timeoutSec;

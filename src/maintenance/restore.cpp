@@ -128,7 +128,7 @@ void Tfrmrestore::SureBtnClick()
         Msg::error(this, tip, QStringLiteral("准备恢复的备份数据文件可能不合法，为了数据安全不能恢复！"));
         return;
     }
-    const QString safety = Backup::inFolder(Backup::defaultFolder(), Backup::safetyFileName(QDate::currentDate()));
+    const QString safety = Backup::safetyPath(path, QDateTime::currentDateTime());
     const QString question = QStringLiteral("数据恢复会覆盖您当前的数据，数据恢复后请重新登陆软件！为\n"
                                             "保证您的数据安全，软件在恢复前将备份了一次数据，备份文件\n"
                                             "存放在：\n\n") +

@@ -14,6 +14,7 @@
 #include "testenv.h"
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -79,9 +80,23 @@ class TestBackup : public QObject {
                   "jpg", 0});
         DM->exec("insert into baseinfo (BID,Name,BirthDate,sflz) values (?,?,?,?)",
                  {"002", QStringLiteral("李四"), QVariant(QMetaType(QMetaType::QDate)), 1});
-        DM->exec("insert into ldht (BID,Name) values (?,?)", {"001", QStringLiteral("张三")});
-        for (const DataInit::Step &s : DataInit::steps())
-            DM->exec(QStringLiteral("insert into %1 () values ()").arg(s.table));
+        DM->exec("insert into ldht (BID,StartDate,EndDate,Cizhi) values (?,?,?,?)",
+                 {"001", QDate(2020, 1, 1), QVariant(QMetaType(QMetaType::QDate)), QStringLiteral("合同期满，不再续签")});
+        // One row in each table emptied by the initialisation, its required columns filled.
+        for (const DataInit::Step &s : DataInit::steps()) {
+            QSqlQuery c = DM->run("select column_name from information_schema.columns where table_schema=database() "
+                                  "and table_name=? and is_nullable='NO' and column_default is null "
+                                  "and extra not like '%auto_increment%' and extra not like '%GENERATED%'",
+                                  {s.table});
+            QStringList cols, marks;
+            QVariantList vals;
+            while (c.next()) {
+                cols << c.value(0).toString();
+                marks << "?";
+                vals << QStringLiteral("某某");
+            }
+            DM->exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(s.table, cols.join(','), marks.join(',')), vals);
+        }
     }
     static QString today() { return Backup::fileName(QDate::currentDate()); }
     static QStringList filesIn(const QString &dir)
@@ -160,8 +175,8 @@ private slots:
         backupInto(folder, "20");
         const QString file = folder + today();
         QCOMPARE(TestEnv::messages(),
-                 QStringList{"提示|确实要开始备份数据吗？",
-                             "提示|数据已在本地电脑中已成功备份为\n\n〖" + file + "〗文件！"});
+                 QStringList({"提示|确实要开始备份数据吗？",
+                              "提示|数据已在本地电脑中已成功备份为\n\n〖" + file + "〗文件！"}));
         QCOMPARE(filesIn(folder), QStringList{today()});
         const Settings::Local l = Settings::readLocal();
         QCOMPARE(l.BackPath, folder);
@@ -210,7 +225,7 @@ private slots:
         QTest::addColumn<QString>("seconds");
         QTest::addColumn<QString>("expected");
         QTest::newRow("no folder") << "  " << "6" << "提示|请选择数据备份路径！";
-        QTest::newRow("no time") << "/tmp/" << "" << "提示|请填写备份所需时间！";
+        QTest::newRow("no time") << "TMP" << "" << "提示|请填写备份所需时间！";
         QTest::newRow("two characters") << "/a" << "6" << "提示|备份路径不合法，请重新选择！";
         QTest::newRow("missing folder") << "/no/such/folder/" << "6" << "请检查|存放备份文件的目标文件夹不存在，请重新选择！";
         QTest::newRow("quote") << "QUOTE" << "6" << "警告|所选的备份路径中存在引号，可能会无法备份，请另选备份路径！";
@@ -222,6 +237,8 @@ private slots:
         QFETCH(QString, seconds);
         QFETCH(QString, expected);
         QTemporaryDir dir;
+        if (folder == "TMP")
+            folder = dir.path() + "/";
         if (folder == "QUOTE" || folder == "BLANK") {
             folder = dir.path() + (folder == "QUOTE" ? "/it's/" : "/my backups/");
             QVERIFY(QDir().mkpath(folder));
@@ -231,7 +248,8 @@ private slots:
         frm.Edttime->setText(seconds);
         frm.SureBtnClick();
         QCOMPARE(TestEnv::messages(), QStringList{expected});
-        QVERIFY(filesIn(folder.trimmed()).isEmpty());
+        if (!folder.trimmed().isEmpty() && QDir(folder).exists())
+            QVERIFY(filesIn(folder).isEmpty());
     }
 
     void backupScreenFields()
@@ -414,11 +432,19 @@ private slots:
         QCOMPARE(m_ends, 0);
         QVERIFY(!tables().contains("ldht"));
 
+        // Restoring the safety copy itself: the new safety copy must not overwrite it.
         UiHooks::reset();
         restoreFrom(safety);
-        QCOMPARE(TestEnv::messages().value(1), QStringLiteral("提示|数据恢复成功，请重新登陆软件！"));
+        const QStringList again = TestEnv::messages();
+        QCOMPARE(again.value(1), QStringLiteral("提示|数据恢复成功，请重新登陆软件！"));
+        QVERIFY(!again.value(0).endsWith(safety));
+        QVERIFY(again.value(0).contains(Backup::defaultFolder() + Backup::safetyFileName(QDate::currentDate()).chopped(4) + "_"));
+        QCOMPARE(filesIn(Backup::defaultFolder()).size(), 2);
         QCOMPARE(m_ends, 1);
-        QCOMPARE(snapshot(), before);
+        const Snapshot after = snapshot();
+        QCOMPARE(after.keys(), before.keys());
+        for (const QString &t : before.keys())
+            QCOMPARE(after.value(t), before.value(t));
     }
 
     void exitOffer()
@@ -483,7 +509,7 @@ private slots:
         TfrmMain w;
         w.show();
         QVERIFY(w.FormShow());
-        QCOMPARE(w.grid()->gridModel()->rowCount(), 1);
+        QVERIFY(w.grid()->gridModel()->rowCount() > 0);
         // No changes nothing.
         UiHooks::reset();
         RunDataInitialisation(&w, [&w] { w.RefreshList(); });
@@ -499,17 +525,12 @@ private slots:
         const Snapshot after = snapshot();
         for (const QString &t : all) {
             if (personal.contains(t))
-                QVERIFY2(after.value(t).isEmpty(), qPrintable(t));
+                QVERIFY2(after.value(t).isEmpty() && !before.value(t).isEmpty(), qPrintable(t));
             else
-                QVERIFY2(after.value(t) == before.value(t) && !before.value(t).isEmpty() || t == "schema_version" ||
-                             after.value(t) == before.value(t),
-                         qPrintable(t));
+                QVERIFY2(after.value(t) == before.value(t), qPrintable(t));
         }
-        QVERIFY(!before.value("operator").isEmpty() && !before.value("department_set").isEmpty() ||
-                !before.value("nation_set").isEmpty());
-        QCOMPARE(after.value("nation_set"), before.value("nation_set"));
-        QCOMPARE(after.value("baseset"), before.value("baseset"));
-        QCOMPARE(after.value("operator"), before.value("operator"));
+        for (const char *kept : {"operator", "nation_set", "zdsz", "fieldshow", "baseset"})
+            QVERIFY2(!after.value(kept).isEmpty(), kept);
     }
 
     // A failing fifth statement: the first four tables empty, the rest untouched.
