@@ -8,6 +8,7 @@
 #include "app/standardui.h"
 #include "data/hcdata.h"
 #include "mainwindow/main.h"
+#include "maintenance/backup.h"
 #include <QApplication>
 #include <QFileInfo>
 #include <QScreen>
@@ -48,6 +49,8 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // The backup offer after the exit question.
+    TfrmMain::exitHook = [](QWidget *parent) { OfferBackupAtExit(parent); };
     TfrmMain w;
     guard.setWindow(&w);
     splash.reset();

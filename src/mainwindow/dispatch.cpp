@@ -31,6 +31,9 @@
 #include "access/passwordmodify.h"
 #include "access/oprator.h"
 #include "access/quanxian.h"
+#include "maintenance/backup.h"
+#include "maintenance/datainit.h"
+#include "maintenance/restore.h"
 
 QString StripAccelerator(const QString &caption)
 {
@@ -175,8 +178,11 @@ QList<MainCommand> buildCommands()
       << cmd(T, "按员工年龄统计(&A)", "agetong", chart(12), true) << cmd(T, "按本单位工龄统计(&J)", "gonglintong", chart(11))
       << cmd(T, "按总工龄统计(&G)", "zonggonglintong", chart(6));
     // 数据维护
-    c << cmd(D, "数据备份(&B)", "databuckup", none) << cmd(D, "数据恢复(&R)", "datarestore", none)
-      << cmd(D, "数据初始化(&D)", "datastart", none, true) << cmd(D, "临时文件修复(&C)", "datacomp", none);
+    c << cmd(D, "数据备份(&B)", "databuckup", [](TfrmMain *m) { OpenBackup(m); })
+      << cmd(D, "数据恢复(&R)", "datarestore", [](TfrmMain *m) { OpenRestore(m); })
+      << cmd(D, "数据初始化(&D)", "datastart",
+             [](TfrmMain *m) { RunDataInitialisation(m, [m] { m->RefreshList(); }); }, true)
+      << cmd(D, "临时文件修复(&C)", "datacomp", [](TfrmMain *m) { RepairTempFile(m); });
     // 常用工具
     c << cmd(L, "通讯录(&A)", "tongxunlu", modal<TfrmTXL>()) << cmd(L, "日常记事(&D)", "richangjishi", modal<TfrmRCJS>())
       << cmd(L, "邮编区号查询(&P)", "", [](TfrmMain *m) { OpenPostalCodes(m); }, true)

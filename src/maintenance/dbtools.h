@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// The database server's client tools (mariadb-dump, mariadb) run as child
+// processes of the program: an argument list and no shell, waited for with a
+// time limit, exit status checked. A password goes into an option file that
+// only its owner can read and that is removed when the tool has ended.
+namespace DbTools {
+
+// Where and as whom the tools connect.
+struct Target {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString database;
+};
+// The data module's current connection.
+Target current();
+
+struct Result {
+    bool ok = false;
+    bool timedOut = false;
+    QString error;  // the tool's own error text, or why it could not run
+};
+
+// done and total in bytes; total 0 when unknown.
+using Progress = std::function<void(qint64 done, qint64 total)>;
+
+// Dumps the database into file (plain SQL, consistent snapshot). The file is
+// written under a temporary name beside it and only put in place when the dump
+// succeeded; an earlier file of that name is replaced then. timeoutSec <= 0:
+// no limit.
+Result dump(const Target &t, const QString &file, int timeoutSec, const Progress &progress = {});
+// Feeds file to the client tool against the database.
+Result restore(const Target &t, const QString &file, int timeoutSec, const Progress &progress = {});
+
+// Called once a tool has started and then while it runs, with its pid and the
+// option file it reads (tests look at the processes of the machine).
+void setWatcher(std::function<void(qint64 pid, const QString &optionFile)> watcher);
+
+QString dumpProgram();
+QString clientProgram();
+}
