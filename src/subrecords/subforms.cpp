@@ -50,9 +50,10 @@ QString boxText(const QVariant &v)
     return dateText(v);
 }
 
+// A money amount the DECIMAL(12,2) columns hold: at most ten digits before the point.
 bool isAmount(const QString &t)
 {
-    static const QRegularExpression re(QStringLiteral("^\\d+(\\.\\d*)?$|^\\.\\d+$"));
+    static const QRegularExpression re(QStringLiteral("^\\d{1,10}(\\.\\d*)?$|^\\.\\d+$"));
     return re.match(t).hasMatch();
 }
 }  // namespace
@@ -388,7 +389,8 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
     int row = -1;
-    auto place = [&](const QString &labelName, const QString &label, QWidget *w, bool right, QWidget *extra = nullptr) {
+    auto place = [&](const QString &labelName, const QString &label, QWidget *w, bool right, QWidget *extra = nullptr,
+                     bool wide = false) {
         auto *l = new QLabel(label, this);
         l->setTextFormat(Qt::PlainText);
         if (!labelName.isEmpty())
@@ -405,7 +407,7 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
             h->addWidget(extra);
             grid->addLayout(h, row, c + 1);
         } else {
-            grid->addWidget(w, row, c + 1);
+            grid->addWidget(w, row, c + 1, 1, wide ? 4 : 1);
         }
         return l;
     };
@@ -437,7 +439,7 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
             auto *d = new QDateEdit(this);
             d->setCalendarPopup(true);
             d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            d->setDate(Sub::today());
+            d->setDate(Sub::today().addDays(f.dayOffset));
             w = d;
             break;
         }
@@ -468,7 +470,7 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
         }
         w->setObjectName(f.control);
         m_boxes.insert(f.control, w);
-        m_labels.insert(f.control, place(f.labelName, f.label, w, f.right));
+        m_labels.insert(f.control, place(f.labelName, f.label, w, f.right, nullptr, f.wide));
     }
     grid->setColumnMinimumWidth(1, 150);
     if (grid->columnCount() > 3) {
@@ -854,7 +856,7 @@ void TSubEntryForm::resetForNext()
         if (f.keepOnReset)
             continue;
         if (auto *d = qobject_cast<QDateEdit *>(m_boxes.value(f.control)))
-            d->setDate(Sub::today());
+            d->setDate(Sub::today().addDays(f.dayOffset));
         else if (auto *c = qobject_cast<QComboBox *>(m_boxes.value(f.control)))
             c->setCurrentIndex(0);
         else
@@ -916,9 +918,10 @@ TSubSearchForm::TSubSearchForm(const Kind &kind, TSubListForm *list, QWidget *pa
         OperatorCmb = new QComboBox(group);
         OperatorCmb->setObjectName(QStringLiteral("TsCmb"));
         OperatorCmb->addItems({QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("<="), QStringLiteral(">=")});
-        NumberEdt = new QLineEdit(group);
-        NumberEdt->setObjectName(QStringLiteral("QjtsEdt"));
+        NumberEdt = new QLineEdit(kind.numberInitial, group);
+        NumberEdt->setObjectName(kind.numberBox);
         NumberEdt->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), NumberEdt));
+        NumberEdt->installEventFilter(this);
         input->addWidget(OperatorCmb);
         input->addWidget(NumberEdt, 1);
     }
@@ -974,6 +977,32 @@ TSubSearchForm::TSubSearchForm(const Kind &kind, TSubListForm *list, QWidget *pa
         AccessUi::enterFocuses(NumberEdt, SearchBtn);
     if (ChoiceCmb)
         AccessUi::enterFocuses(ChoiceCmb, SearchBtn);
+}
+
+bool TSubSearchForm::numberOk()
+{
+    if (!NumberEdt)
+        return true;
+    if (NumberEdt->text().trimmed().isEmpty() && !m_kind.numberInitial.isEmpty())
+        NumberEdt->setText(m_kind.numberInitial);
+    const QString t = NumberEdt->text().trimmed();
+    if (t.isEmpty() || isAmount(t))
+        return true;
+    m_checking = true;
+    Msg::error(this, kTip, !m_kind.amountMessage.isEmpty() ? m_kind.amountMessage : QStringLiteral("输入的不是正确的数字，请检查！"));
+    NumberEdt->setFocus();
+    m_checking = false;
+    return false;
+}
+
+bool TSubSearchForm::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (obj == NumberEdt && ev->type() == QEvent::FocusOut && !m_checking) {
+        const auto reason = static_cast<QFocusEvent *>(ev)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            numberOk();
+    }
+    return QDialog::eventFilter(obj, ev);
 }
 
 void TSubSearchForm::TiaoJianCmbChange()
@@ -1046,6 +1075,11 @@ void TSubSearchForm::SearchBtnClick()
         Msg::info(this, kTip, QStringLiteral("请选择查询依据！"));
         TiaoJianCmb->setFocus();
         return;
+    }
+    if (m_kind.search[TiaoJianCmb->currentIndex()].kind == SearchItem::Number) {
+        if (!numberOk())
+            return;
+        buildCondition(&condition, &binds);
     }
     try {
         WaitCursor wait;
