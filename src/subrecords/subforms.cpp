@@ -7,6 +7,7 @@
 #include "data/hcdata.h"
 #include "output/exportservice.h"
 #include "output/reportservice.h"
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
@@ -25,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 #include <memory>
 
 using namespace Sub;
@@ -434,6 +436,7 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
 
     for (const Field &f : kind.fields) {
         QWidget *w = nullptr;
+        QToolButton *drop = nullptr;
         switch (f.box) {
         case Box::Picker: {
             auto *d = new QDateEdit(this);
@@ -464,13 +467,15 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
             }
             e->setText(f.initial);
             e->installEventFilter(this);
+            if (f.box == Box::DateText && f.calendar)
+                drop = calendarButton(e);
             w = e;
             break;
         }
         }
         w->setObjectName(f.control);
         m_boxes.insert(f.control, w);
-        m_labels.insert(f.control, place(f.labelName, f.label, w, f.right, nullptr, f.wide));
+        m_labels.insert(f.control, place(f.labelName, f.label, w, f.right, drop, f.wide));
     }
     grid->setColumnMinimumWidth(1, 150);
     if (grid->columnCount() > 3) {
@@ -508,6 +513,32 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
             SearchBtn->setVisible(false);
         fillFromRow();
     }
+}
+
+QToolButton *TSubEntryForm::calendarButton(QLineEdit *e)
+{
+    auto *b = new QToolButton(this);
+    b->setObjectName(e->objectName() + QStringLiteral("Drop"));
+    b->setArrowType(Qt::DownArrow);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(b);
+    auto *cal = new QCalendarWidget(menu);
+    cal->setObjectName(e->objectName() + QStringLiteral("Calendar"));
+    auto *act = new QWidgetAction(menu);
+    act->setDefaultWidget(cal);
+    menu->addAction(act);
+    b->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, cal, [e, cal] {
+        const QDate d = parseDateText(e->text());
+        cal->setSelectedDate(d.isValid() ? d : Sub::today());
+    });
+    connect(cal, &QCalendarWidget::clicked, e, [e, menu](QDate d) {
+        e->setText(d.toString(QStringLiteral("yyyy-MM-dd")));
+        menu->close();
+        e->setFocus();
+    });
+    return b;
 }
 
 QLineEdit *TSubEntryForm::edit(const QString &control) const { return qobject_cast<QLineEdit *>(m_boxes.value(control)); }

@@ -111,6 +111,8 @@ protected:
     void fillFromRow();
     bool leaveDate(QLineEdit *e);
     bool leaveAmount(QLineEdit *e);
+    // A drop-down calendar that writes its date into the box.
+    QToolButton *calendarButton(QLineEdit *e);
 
     const Sub::Kind &m_kind;
     TSubListForm *m_list;

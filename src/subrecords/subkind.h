@@ -38,6 +38,7 @@ struct Field {
     QString captionOf;        // baseinfo field whose caption replaces the label text
     bool right = false;       // beside the previous box instead of on a row of its own
     bool wide = false;        // on a row of its own, across both columns of boxes
+    bool calendar = false;    // DateText: a button beside the box drops down a calendar
     bool keepOnEdit = false;  // edit mode: an empty or invalid box keeps the stored value
     bool keepOnReset = false; // add mode: keeps its value for the next entry
     QString initial;          // text on opening and after each save in add mode

@@ -57,6 +57,7 @@ Kind make()
                 QStringLiteral("第%1次复审时间").arg(QString::fromUtf8(kOrdinals[i - 1])), Box::DateText,
                 QStringLiteral("Z_Fu%1").arg(i)};
         d.right = i % 2 == 0;
+        d.calendar = true;
         k.fields << d;
     }
     Field memo{"ZJMemoEdt", "复审说明", Box::Text, "Z_GL"};

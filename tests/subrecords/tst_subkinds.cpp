@@ -11,8 +11,10 @@
 #include "subrecords/peixun.h"
 #include "subrecords/zhengjian.h"
 #include "testenv.h"
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -249,31 +251,31 @@ private slots:
         QTest::addColumn<QString>("lookup");    // read-only boxes after typing 001
         QTest::addColumn<QString>("resigned");  // … after typing 003 (resigned)
         QTest::addColumn<QString>("picked");    // … after the picker chose 002
-        QString wages = "IDEdt=编    号 NameEdt=姓    名 InDateEdt/LblIndate=入职日期 DeptEdt/lbldept1=科室";
+        QString wages = "IDEdt=编    号;NameEdt=姓    名;InDateEdt/LblIndate=入职日期;DeptEdt/lbldept1=科室";
         for (int i = 1; i <= 12; ++i)
-            wages += QStringLiteral(" Gz%1Edt=%1月份工资").arg(i);
+            wages += QStringLiteral(";Gz%1Edt=%1月份工资").arg(i);
         QTest::newRow("gongzi") << "gongzi" << "工资收入信息录入/工资收入信息修改" << wages
                                 << "DeptEdt=生产部/一车间 InDateEdt=2010-03-01 NameEdt=张三"
                                 << "DeptEdt=生产部 InDateEdt=2011-01-01 NameEdt=王五"
                                 << "DeptEdt=销售部 InDateEdt=2012-07-01 NameEdt=李四";
         QTest::newRow("peixun") << "peixun" << "日常培训信息录入/日常培训信息修改"
-                                << "IDEdt=编    号 NameEdt=姓    名 DeptEdt/Lbldept1=科室 RbdwsjEdit/Lblrbdwsj=入职日期 Px_NameEdt=培训名称 "
-                                   "Px_StartDate=起始时间 Px_EndDate=结束时间 Px_ScoreEdt=培训成绩 Px_MoneyEdt=培训费用 Px_MemoEdt=备    注"
+                                << "IDEdt=编    号;NameEdt=姓    名;DeptEdt/Lbldept1=科室;RbdwsjEdit/Lblrbdwsj=入职日期;Px_NameEdt=培训名称;"
+                                   "Px_StartDate=起始时间;Px_EndDate=结束时间;Px_ScoreEdt=培训成绩;Px_MoneyEdt=培训费用;Px_MemoEdt=备    注"
                                 << "DeptEdt=生产部/一车间 NameEdt=张三 RbdwsjEdit=2010-03-01" << ""
                                 << "DeptEdt=销售部 NameEdt=李四 RbdwsjEdit=2012-07-01";
         QTest::newRow("zhengjian") << "zhengjian" << "证件信息录入/证件信息修改"
-                                   << "IDEdt=编    号 NameEdt=姓    名 ZJNameEdt=证件名称 ZJIDEdt=证件编号 ZJYouXiaoDateEdt=有 效 期 "
-                                      "ZJFaFangEdt=发放部门 ZJFuSheng1DT=第一次复审时间 ZJFuSheng2DT=第二次复审时间 "
-                                      "ZJFuSheng3DT=第三次复审时间 ZJFuSheng4DT=第四次复审时间 ZJMemoEdt=复审说明"
+                                   << "IDEdt=编    号;NameEdt=姓    名;ZJNameEdt=证件名称;ZJIDEdt=证件编号;ZJYouXiaoDateEdt=有 效 期;"
+                                      "ZJFaFangEdt=发放部门;ZJFuSheng1DT=第一次复审时间;ZJFuSheng2DT=第二次复审时间;"
+                                      "ZJFuSheng3DT=第三次复审时间;ZJFuSheng4DT=第四次复审时间;ZJMemoEdt=复审说明"
                                    << "NameEdt=张三" << "" << "NameEdt=李四";
         QTest::newRow("gangwei") << "gangwei" << "岗位情况信息录入/岗位情况信息修改"
-                                 << "IDEdt=编    号 NameEdt=姓    名 InDateEdt/Lblrbdwsj=入职日期 GangXinZhiEdt=岗位性质 "
-                                    "GangDateEdt=从事本岗位时间 GangShumingEdt=岗位说明 GangMemoEdt=备    注"
+                                 << "IDEdt=编    号;NameEdt=姓    名;InDateEdt/Lblrbdwsj=入职日期;GangXinZhiEdt=岗位性质;"
+                                    "GangDateEdt=从事本岗位时间;GangShumingEdt=岗位说明;GangMemoEdt=备    注"
                                  << "InDateEdt=2010-03-01 NameEdt=张三" << "" << "InDateEdt=2012-07-01 NameEdt=李四";
         QTest::newRow("gongshang") << "gongshang" << "工伤情况录入/工伤情况修改"
-                                   << "IDEdt=编    号 NameEdt=姓    名 InDateEdt/Lblindate=入职日期 DeptEdt/Lbldept1=科室 "
-                                      "ShangDateEdt=受伤时间 ShangDegreeEdt=受伤程度 XiuYangDateEdt=休养时间 "
-                                      "HuiFuDegreeEdt=恢复程度 SGDateEdt=上岗时间"
+                                   << "IDEdt=编    号;NameEdt=姓    名;InDateEdt/Lblindate=入职日期;DeptEdt/Lbldept1=科室;"
+                                      "ShangDateEdt=受伤时间;ShangDegreeEdt=受伤程度;XiuYangDateEdt=休养时间;"
+                                      "HuiFuDegreeEdt=恢复程度;SGDateEdt=上岗时间"
                                    << "DeptEdt=生产部/一车间 InDateEdt=2010-03-01 NameEdt=张三"
                                    << "DeptEdt=生产部 InDateEdt=2011-01-01 NameEdt=王五"
                                    << "DeptEdt=销售部 InDateEdt=2012-07-01 NameEdt=李四";
@@ -296,7 +298,7 @@ private slots:
         QCOMPARE(e->windowTitle(), captions.section('/', 0, 0));
         // Every box with its label (and the label's name where it has one).
         QStringList seen;
-        for (const QString &want : labels.split(' ', Qt::SkipEmptyParts)) {
+        for (const QString &want : labels.split(';')) {
             const QString box = want.section('=', 0, 0).section('/', 0, 0);
             QWidget *w = e->findChild<QWidget *>(box);
             QVERIFY2(w, qPrintable(box));
@@ -307,7 +309,7 @@ private slots:
             QVERIFY2(label, qPrintable(box));
             seen << box + (label->objectName().isEmpty() ? QString() : "/" + label->objectName()) + "=" + label->text();
         }
-        QCOMPARE(seen.join(' '), labels);
+        QCOMPARE(seen.join(';'), labels);
 
         type(e.get(), "IDEdt", "001");
         leave(e.get(), "IDEdt");
@@ -501,6 +503,11 @@ private slots:
         type(&zj, "ZJFuSheng1DT", "2026-7-8");
         leave(&zj, "ZJFuSheng1DT");
         QCOMPARE(lineEdit(&zj, "ZJFuSheng1DT")->text(), QStringLiteral("2026-07-08"));
+        // The drop-down calendar writes the chosen day into its box.
+        auto *cal = zj.findChild<QCalendarWidget *>("ZJFuSheng2DTCalendar");
+        QVERIFY(cal && zj.findChild<QToolButton *>("ZJFuSheng2DTDrop")->isVisible());
+        emit cal->clicked(QDate(2026, 3, 4));
+        QCOMPARE(lineEdit(&zj, "ZJFuSheng2DT")->text(), QStringLiteral("2026-03-04"));
         type(&zj, "ZJFuSheng3DT", "明年");
         leave(&zj, "ZJFuSheng3DT");
         QCOMPARE(TestEnv::messages(), QStringList{msg("提示", "请输入正确的日期格式！如：2008-08-08")});
