@@ -736,6 +736,28 @@ private slots:
         QCOMPARE(Reminders::certificateCounts(Sub::today(), days).at(item), names.size());
     }
 
+    // The wages entry screen and the certificates list render; with HC_SHOTS
+    // set to a folder their pictures are saved there to be looked at.
+    void screenshots()
+    {
+        DM->exec(kinds()["zhengjian"].seed);
+        DM->exec(kinds()["gongzi"].seed);
+        auto z = kinds()["zhengjian"].list();
+        z->resize(1100, 300);
+        auto g = kinds()["gongzi"].list();
+        Tfrmgongzi_add e(g.get(), true);
+        e.show();
+        type(&e, "IDEdt", "001");
+        leave(&e, "IDEdt");
+        const QString dir = qEnvironmentVariable("HC_SHOTS");
+        for (QWidget *w : {static_cast<QWidget *>(z.get()), static_cast<QWidget *>(&e)}) {
+            const QPixmap shot = w->grab();
+            QVERIFY(!shot.isNull());
+            if (!dir.isEmpty())
+                QVERIFY(shot.save(dir + "/" + w->objectName() + ".png"));
+        }
+    }
+
     void exportAndPrint_data()
     {
         QTest::addColumn<QString>("kind");
