@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <benchmark/benchmark.h>

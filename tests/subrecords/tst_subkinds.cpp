@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -438,6 +439,7 @@ private slots:
         std::unique_ptr<TSubEntryForm> e(k.entry(f.get(), true));
         e->show();
         e->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
         type(e.get(), "IDEdt", bid);
         leave(e.get(), "IDEdt");
         if (bid == "003")
@@ -504,8 +506,11 @@ private slots:
         leave(&zj, "ZJFuSheng1DT");
         QCOMPARE(lineEdit(&zj, "ZJFuSheng1DT")->text(), QStringLiteral("2026-07-08"));
         // The drop-down calendar writes the chosen day into its box.
-        auto *cal = zj.findChild<QCalendarWidget *>("ZJFuSheng2DTCalendar");
-        QVERIFY(cal && zj.findChild<QToolButton *>("ZJFuSheng2DTDrop")->isVisible());
+        QToolButton *drop = zj.findChild<QToolButton *>("ZJFuSheng2DTDrop");
+        QVERIFY(drop && drop->isVisibleTo(&zj));
+        auto *act = qobject_cast<QWidgetAction *>(drop->menu()->actions().value(0));
+        auto *cal = act ? qobject_cast<QCalendarWidget *>(act->defaultWidget()) : nullptr;
+        QVERIFY(cal);
         emit cal->clicked(QDate(2026, 3, 4));
         QCOMPARE(lineEdit(&zj, "ZJFuSheng2DT")->text(), QStringLiteral("2026-03-04"));
         type(&zj, "ZJFuSheng3DT", "明年");
@@ -781,7 +786,9 @@ private slots:
         click(f.get(), "ExportBtn");
         QCOMPARE(TestEnv::messages(), QStringList{msg("提示", question)});
         Reports::resetLast();
+        UiHooks::reset();
         click(f.get(), "PrintBtn");
+        QCOMPARE(TestEnv::messages().join(';'), QString());
         QCOMPARE(Reports::lastTemplate(), report);
         QCOMPARE(Reports::lastPrepared().dataBands, 3);
         // Each kind's own rights prefix guards its commands.
