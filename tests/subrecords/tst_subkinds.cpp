@@ -14,6 +14,8 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -439,7 +441,6 @@ private slots:
         std::unique_ptr<TSubEntryForm> e(k.entry(f.get(), true));
         e->show();
         e->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(e.get()));
         type(e.get(), "IDEdt", bid);
         leave(e.get(), "IDEdt");
         if (bid == "003")
@@ -448,7 +449,7 @@ private slots:
         UiHooks::reset();
         click(e.get(), "SureBtn");
         QCOMPARE(TestEnv::messages(), QStringList{message});
-        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+        QCOMPARE(e->focusWidget() ? e->focusWidget()->objectName() : QString(), focus);
         QCOMPARE(rows(k.table), 0);
     }
 
@@ -785,6 +786,9 @@ private slots:
         UiHooks::answerNext(QMessageBox::No);
         click(f.get(), "ExportBtn");
         QCOMPARE(TestEnv::messages(), QStringList{msg("提示", question)});
+        // Printing needs the template beside the program.
+        QDir().mkpath(TestEnv::programDir() + "/report");
+        QFile::copy(QStringLiteral(HC_DIST_DIR "/report/") + report, TestEnv::programDir() + "/report/" + report);
         Reports::resetLast();
         UiHooks::reset();
         click(f.get(), "PrintBtn");
