@@ -514,6 +514,7 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
             }
             e->setText(f.initial);
             e->installEventFilter(this);
+            e->setObjectName(f.control);
             if (f.box == Box::DateText && f.calendar)
                 drop = calendarButton(e);
             w = e;
