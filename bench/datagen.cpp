@@ -108,6 +108,38 @@ void DataGen::fill(int n, int photoBytes)
         DM->exec(l, lb);
         DM->exec(q, qb);
         DM->exec(z, zb);
+        // One wage, course, post, injury and party-dues row per employee.
+        QString g = "insert into gongzi (BID,Gz1,Gz2,Gz3,Gz4,Gz5,Gz6,Gz7,Gz8,Gz9,Gz10,Gz11,Gz12) values ",
+                p = "insert into peixun (BID, Px_Name, Px_StartDate, Px_EndDate, Px_Score, Px_Money, Px_Memo) values ",
+                w = "insert into gangwei (BID, G_XinZhi, G_Date, G_Shuming, G_Memo) values ",
+                s = "insert into gongshang (BID, Shang_Date, Shang_Degree, Xiuyang_Date, Hui_Degree, SG_Date) values ",
+                d = "insert into dfgl (BID, JF_StartDate, JF_EndDate, JF_Money, Pre_Jfsj, Ljjfcs, Bz) values ";
+        QVariantList gb, pb, wb, sb, db;
+        for (int i = 0; i < m; ++i) {
+            const QString bid = QString("%1").arg(start + i + 1, 6, 10, QChar('0'));
+            g += i ? ",(?,?,?,?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?,?,?,?)";
+            gb << bid;
+            const int base = 3000 + r.bounded(7000);
+            for (int month = 0; month < 12; ++month)
+                gb << QString::number(base + r.bounded(500)) + ".50";
+            const QDate course = today.addDays(-r.bounded(1000));
+            p += i ? ",(?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?)";
+            pb << bid << (r.bounded(2) ? "安全生产培训" : "岗位技能培训") << course << course.addDays(r.bounded(5))
+               << (r.bounded(3) ? "合格" : "优秀") << QString::number(r.bounded(2000)) + ".00" << "单位组织";
+            w += i ? ",(?,?,?,?,?)" : "(?,?,?,?,?)";
+            wb << bid << pick(work, r) << QString::number(2000 + r.bounded(25)) + "年起" << "负责本岗位的日常工作" << "";
+            s += i ? ",(?,?,?,?,?,?)" : "(?,?,?,?,?,?)";
+            const QDate hurt = today.addDays(-r.bounded(2000));
+            sb << bid << hurt << (r.bounded(4) ? "轻伤" : "重伤") << QString::number(7 + r.bounded(90)) + "天" << "痊愈"
+               << (r.bounded(3) ? QVariant(hurt.addDays(30)) : QVariant(QMetaType(QMetaType::QDate)));
+            d += i ? ",(?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?)";
+            db << bid << today.addMonths(-12) << today << "120.00" << today.addMonths(-1) << 12 << "";
+        }
+        DM->exec(g, gb);
+        DM->exec(p, pb);
+        DM->exec(w, wb);
+        DM->exec(s, sb);
+        DM->exec(d, db);
     }
     tx.commit();
 }

@@ -3,7 +3,8 @@
 
 // Fills the connected personnel database with n employees (about 8% resigned)
 // in a three-level department tree, with dictionary values, dates, long
-// résumé texts and their contracts, leave and certificates.
+// résumé texts and one row of each sub-record kind (contracts, leave,
+// certificates, wages, training, posts, injuries, party dues).
 namespace DataGen {
 // photoBytes > 0 gives every employee a photograph of that size.
 void fill(int n, int photoBytes = 0);

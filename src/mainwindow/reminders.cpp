@@ -1,18 +1,7 @@
 #include "mainwindow/reminders.h"
 #include "data/hcdata.h"
 #include "subrecords/ldht.h"
-
-namespace {
-QList<int> countBetween(const char *table, const QStringList &columns, const QDate &today, int days)
-{
-    QList<int> out;
-    for (const QString &c : columns)
-        out << DM->scalar(QStringLiteral("select count(*) from %1 where %2 between ? and ?").arg(QString::fromLatin1(table), c),
-                          {today, today.addDays(days)})
-                   .toInt();
-    return out;
-}
-}
+#include "subrecords/zhengjian.h"
 
 namespace {
 // The counts of a list screen's reminders, in its order, over the same window.
@@ -38,10 +27,7 @@ QString Reminders::contractMessage(const QList<int> &c)
     return text;
 }
 
-QList<int> Reminders::certificateCounts(const QDate &today, int days)
-{
-    return countBetween("zhengjian", {"Z_Fu1", "Z_Fu2", "Z_Fu3", "Z_Fu4"}, today, days);
-}
+QList<int> Reminders::certificateCounts(const QDate &today, int days) { return kindCounts(SubKinds::zhengjian(), today, days); }
 
 QString Reminders::certificateMessage(const QList<int> &c)
 {

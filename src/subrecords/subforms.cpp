@@ -7,6 +7,7 @@
 #include "data/hcdata.h"
 #include "output/exportservice.h"
 #include "output/reportservice.h"
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
@@ -26,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QPlainTextEdit>
+#include <QWidgetAction>
 #include <memory>
 #include <optional>
 
@@ -52,9 +54,10 @@ QString boxText(const QVariant &v)
     return dateText(v);
 }
 
+// A money amount the DECIMAL(12,2) columns hold: at most ten digits before the point.
 bool isAmount(const QString &t)
 {
-    static const QRegularExpression re(QStringLiteral("^\\d+(\\.\\d*)?$|^\\.\\d+$"));
+    static const QRegularExpression re(QStringLiteral("^\\d{1,10}(\\.\\d*)?$|^\\.\\d+$"));
     return re.match(t).hasMatch();
 }
 }  // namespace
@@ -450,12 +453,13 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
 
     for (const Field &f : kind.fields) {
         QWidget *w = nullptr;
+        QToolButton *drop = nullptr;
         switch (f.box) {
         case Box::Picker: {
             auto *d = new QDateEdit(this);
             d->setCalendarPopup(true);
             d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            d->setDate(Sub::today());
+            d->setDate(Sub::today().addDays(f.dayOffset));
             w = d;
             break;
         }
@@ -494,13 +498,16 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
             }
             e->setText(f.initial);
             e->installEventFilter(this);
+            e->setObjectName(f.control);
+            if (f.box == Box::DateText && f.calendar)
+                drop = calendarButton(e);
             w = e;
             break;
         }
         }
         w->setObjectName(f.control);
         m_boxes.insert(f.control, w);
-        QToolButton *picker = nullptr;
+        QToolButton *picker = drop;
         if (!kind.linked && f.control == kind.pickerBeside) {
             picker = SearchBtn = new QToolButton(this);
             SearchBtn->setObjectName(kind.pickerName);
@@ -564,6 +571,32 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
             SearchBtn->setVisible(false);
         fillFromRow();
     }
+}
+
+QToolButton *TSubEntryForm::calendarButton(QLineEdit *e)
+{
+    auto *b = new QToolButton(this);
+    b->setObjectName(e->objectName() + QStringLiteral("Drop"));
+    b->setArrowType(Qt::DownArrow);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(b);
+    auto *cal = new QCalendarWidget(menu);
+    cal->setObjectName(e->objectName() + QStringLiteral("Calendar"));
+    auto *act = new QWidgetAction(menu);
+    act->setDefaultWidget(cal);
+    menu->addAction(act);
+    b->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, cal, [e, cal] {
+        const QDate d = parseDateText(e->text());
+        cal->setSelectedDate(d.isValid() ? d : Sub::today());
+    });
+    connect(cal, &QCalendarWidget::clicked, e, [e, menu](QDate d) {
+        e->setText(d.toString(QStringLiteral("yyyy-MM-dd")));
+        menu->close();
+        e->setFocus();
+    });
+    return b;
 }
 
 QLineEdit *TSubEntryForm::edit(const QString &control) const { return qobject_cast<QLineEdit *>(m_boxes.value(control)); }
@@ -940,7 +973,7 @@ void TSubEntryForm::resetForNext()
         if (f.keepOnReset)
             continue;
         if (auto *d = qobject_cast<QDateEdit *>(m_boxes.value(f.control)))
-            d->setDate(Sub::today());
+            d->setDate(Sub::today().addDays(f.dayOffset));
         else if (auto *c = qobject_cast<QComboBox *>(m_boxes.value(f.control))) {
             c->setCurrentIndex(c->isEditable() ? -1 : 0);
             if (c->isEditable())
@@ -1002,9 +1035,10 @@ TSubSearchForm::TSubSearchForm(const Kind &kind, TSubListForm *list, QWidget *pa
         OperatorCmb = new QComboBox(group);
         OperatorCmb->setObjectName(QStringLiteral("TsCmb"));
         OperatorCmb->addItems({QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("<="), QStringLiteral(">=")});
-        NumberEdt = new QLineEdit(group);
-        NumberEdt->setObjectName(QStringLiteral("QjtsEdt"));
+        NumberEdt = new QLineEdit(kind.numberInitial, group);
+        NumberEdt->setObjectName(kind.numberBox);
         NumberEdt->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), NumberEdt));
+        NumberEdt->installEventFilter(this);
         input->addWidget(OperatorCmb);
         input->addWidget(NumberEdt, 1);
     }
@@ -1060,6 +1094,32 @@ TSubSearchForm::TSubSearchForm(const Kind &kind, TSubListForm *list, QWidget *pa
         AccessUi::enterFocuses(NumberEdt, SearchBtn);
     if (ChoiceCmb)
         AccessUi::enterFocuses(ChoiceCmb, SearchBtn);
+}
+
+bool TSubSearchForm::numberOk()
+{
+    if (!NumberEdt)
+        return true;
+    if (NumberEdt->text().trimmed().isEmpty() && !m_kind.numberInitial.isEmpty())
+        NumberEdt->setText(m_kind.numberInitial);
+    const QString t = NumberEdt->text().trimmed();
+    if (t.isEmpty() || isAmount(t))
+        return true;
+    m_checking = true;
+    Msg::error(this, kTip, !m_kind.amountMessage.isEmpty() ? m_kind.amountMessage : QStringLiteral("输入的不是正确的数字，请检查！"));
+    NumberEdt->setFocus();
+    m_checking = false;
+    return false;
+}
+
+bool TSubSearchForm::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (obj == NumberEdt && ev->type() == QEvent::FocusOut && !m_checking) {
+        const auto reason = static_cast<QFocusEvent *>(ev)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            numberOk();
+    }
+    return QDialog::eventFilter(obj, ev);
 }
 
 void TSubSearchForm::TiaoJianCmbChange()
@@ -1132,6 +1192,11 @@ void TSubSearchForm::SearchBtnClick()
         Msg::info(this, kTip, QStringLiteral("请选择查询依据！"));
         TiaoJianCmb->setFocus();
         return;
+    }
+    if (m_kind.search[TiaoJianCmb->currentIndex()].kind == SearchItem::Number) {
+        if (!numberOk())
+            return;
+        buildCondition(&condition, &binds);
     }
     try {
         WaitCursor wait;

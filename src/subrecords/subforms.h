@@ -112,6 +112,8 @@ protected:
     void fillFromRow();
     bool leaveDate(QLineEdit *e);
     bool leaveAmount(QLineEdit *e);
+    // A drop-down calendar that writes its date into the box.
+    QToolButton *calendarButton(QLineEdit *e);
 
     const Sub::Kind &m_kind;
     TSubListForm *m_list;
@@ -152,8 +154,12 @@ public slots:
     void SearchBtnClick();
 
 protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+    // The number box: empty becomes its initial text; false (said) when it holds no number.
+    bool numberOk();
     const Sub::Kind &m_kind;
     TSubListForm *m_list;
+    bool m_checking = false;
 };
 
 // The three named screens of a member that adds nothing to the arrangement.

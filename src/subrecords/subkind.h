@@ -40,9 +40,11 @@ struct Field {
     QString captionOf;        // baseinfo field whose caption replaces the label text
     bool right = false;       // beside the previous box instead of on a row of its own
     bool wide = false;        // spans the whole row
+    bool calendar = false;    // DateText: a button beside the box drops down a calendar
     bool keepOnEdit = false;  // edit mode: an empty or invalid box keeps the stored value
     bool keepOnReset = false; // add mode: keeps its value for the next entry
     QString initial;          // text on opening and after each save in add mode
+    int dayOffset = 0;        // Picker: days from today on opening and after each save in add mode
     QStringList items;        // Combo
     bool editable = false;    // Combo: accepts typed text too
     int maxLength = 0;        // 0: no limit set here
@@ -111,6 +113,8 @@ struct Kind {
     QString dateMessage = QStringLiteral("请输入正确的日期格式！如：2008-08-08");
     QString amountMessage;          // shown when an amount box is left with no number; empty: checked on save only
     QList<SearchItem> search;
+    QString numberBox = QStringLiteral("QjtsEdt");  // objectName of the number box of Number items
+    QString numberInitial;          // its text on showing and when left empty; empty: none
     QString alertButton;            // drop-down button holding the reminders; empty: none
     QString alertDays;              // column of the shared settings row with the days ahead
     QList<Reminder> reminders;
