@@ -80,7 +80,9 @@ QStringList connectionArgs(const OptionFile &opt, const DbTools::Target &t)
 {
     QStringList a{QStringLiteral("--defaults-file=") + opt.path(),
                   QStringLiteral("--default-character-set=utf8mb4")};
-    if (!t.host.isEmpty())
+    if (!t.socket.isEmpty())
+        a << QStringLiteral("--protocol=socket") << QStringLiteral("--socket=") + t.socket;
+    else if (!t.host.isEmpty())
         a << QStringLiteral("--host=") + t.host;
     if (t.port > 0)
         a << QStringLiteral("--port=") + QString::number(t.port);
@@ -238,6 +240,10 @@ DbTools::Target DbTools::current()
     t.user = db.userName();
     t.password = db.password();
     t.database = db.databaseName();
+    // Local mode reaches this folder's server through its socket.
+    for (const QString &opt : db.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (opt.trimmed().startsWith(QLatin1String("UNIX_SOCKET=")))
+            t.socket = opt.trimmed().mid(12);
     return t;
 }
 

@@ -15,6 +15,7 @@ struct Target {
     QString user;
     QString password;
     QString database;
+    QString socket;  // local mode: the program folder's server socket
 };
 // The data module's current connection.
 Target current();
