@@ -10,7 +10,9 @@
 #include "records/records.h"
 #include "reference/departpicker.h"
 #include "reference/dictionaries.h"
+#include "subrecords/dangfei.h"
 #include "subrecords/ldht.h"
+#include "subrecords/qingjia.h"
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -124,7 +126,8 @@ QList<MainCommand> buildCommands()
       << cmd(M, "劳动合同(&H)", "hetong", modal<Tfrmldht>(), true) << cmd(M, "日常培训(&X)", "pexun", none)
       << cmd(M, "证件资料(&Z)", "zhengjian", none) << cmd(M, "岗位情况(&G)", "gangwei", none)
       << cmd(M, "工资收入(&R)", "gongzi", none) << cmd(M, "工伤情况(&K)", "gongshang", none)
-      << cmd(M, "请销假情况(&J)", "qingjia", none) << cmd(M, "党费管理(&F)", "dangfei", none);
+      << cmd(M, "请销假情况(&J)", "qingjia", modal<Tfrmqingjia>())
+      << cmd(M, "党费管理(&F)", "dangfei", modal<Tfrmdangfeimanage>());
     // 档案变动: transfer and resignation take the current BID first
     c << cmd(C, "员工调动(&D)", "diaodong", none) << cmd(C, "员工调动查询(&S)", "diaodongsearch", none)
       << cmd(C, "员工离职(&L)", "lizhi", none, true) << cmd(C, "员工离职查询(&X)", "lizhisearch", none)

@@ -1,6 +1,7 @@
 #include "mainwindow/reminders.h"
 #include "data/hcdata.h"
 #include "subrecords/ldht.h"
+#include "subrecords/qingjia.h"
 
 namespace {
 QList<int> countBetween(const char *table, const QStringList &columns, const QDate &today, int days)
@@ -54,9 +55,8 @@ QString Reminders::certificateMessage(const QList<int> &c)
 
 int Reminders::leaveCount(const QDate &today, int days)
 {
-    return DM->scalar(QStringLiteral("select count(*) as QJ_Sum from qingjia where (Xjrq between ? and ?) and (zt='未销假')"),
-                      {today, today.addDays(days)})
-        .toInt();
+    const Sub::Kind &k = SubKinds::qingjia();
+    return Sub::reminderCount(k, k.reminders.first(), Sub::window(today, days));
 }
 
 QString Reminders::leaveMessage(int count)
