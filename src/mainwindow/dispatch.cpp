@@ -13,6 +13,14 @@
 #include "subrecords/dangfei.h"
 #include "subrecords/ldht.h"
 #include "subrecords/qingjia.h"
+#include "changes/diaodong.h"
+#include "changes/fuzhi.h"
+#include "changes/lizhi.h"
+#include "changes/lizhi_history.h"
+#include "data/hcdata.h"
+#include "app/msgbox.h"
+#include "tools/rcjs.h"
+#include "tools/txl.h"
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -77,6 +85,22 @@ Run modal()
     };
 }
 
+// A change screen for the current employee; the main list is fetched again after a save.
+template <class Screen>
+Run changeOfCurrent(const char *emptyMessage)
+{
+    return withCurrent(emptyMessage, [](TfrmMain *m) {
+        Screen f(SelectedKey, m);
+        if (!f.found()) {
+            Msg::warn(m, QStringLiteral("提示"), Changes::changedElsewhere());
+            m->RefreshList();
+            return;
+        }
+        if (f.exec() == QDialog::Accepted)
+            m->RefreshList();
+    });
+}
+
 // ---------------------------------------------------------------------------
 // The command table. Screens of other modules are wired here: put the call
 // into the handler of their row (a row whose handler is `none` is disabled).
@@ -129,10 +153,17 @@ QList<MainCommand> buildCommands()
       << cmd(M, "请销假情况(&J)", "qingjia", modal<Tfrmqingjia>())
       << cmd(M, "党费管理(&F)", "dangfei", modal<Tfrmdangfeimanage>());
     // 档案变动: transfer and resignation take the current BID first
-    c << cmd(C, "员工调动(&D)", "diaodong", none) << cmd(C, "员工调动查询(&S)", "diaodongsearch", none)
-      << cmd(C, "员工离职(&L)", "lizhi", none, true) << cmd(C, "员工离职查询(&X)", "lizhisearch", none)
-      << cmd(C, "离职员工历史档案(&B)", "lizhihistory", none, true)
-      << cmd(C, "员工复职(&F)", "fuzhi", none, true) << cmd(C, "员工复职查询(&Y)", "fuzhisearch", none);
+    c << cmd(C, "员工调动(&D)", "diaodong", changeOfCurrent<Tfrmdiaodong>("没有要调动的人员数据！"))
+      << cmd(C, "员工调动查询(&S)", "diaodongsearch", modal<Tfrmdiaodongsearch>())
+      << cmd(C, "员工离职(&L)", "lizhi", changeOfCurrent<Tfrmlizhi>("没有要离职的人员数据！"), true)
+      << cmd(C, "员工离职查询(&X)", "lizhisearch", modal<Tfrmlizhisearch>())
+      << cmd(C, "离职员工历史档案(&B)", "lizhihistory", modal<Tfrmlizhi_history>(), true)
+      << cmd(C, "员工复职(&F)", "fuzhi", [](TfrmMain *m) {
+             Tfrmfuzhi f(m);
+             f.onSaved = [m] { m->RefreshList(); };
+             f.exec();
+         }, true)
+      << cmd(C, "员工复职查询(&Y)", "fuzhisearch", modal<Tfrmfuzhisearch>());
     // 数据统计: TfrmDB_Chart per category
     c << cmd(T, "按部门类型统计(&D)", "depatong", none) << cmd(T, "按职称类型统计(&T)", "techtong", none)
       << cmd(T, "按职务类型统计(&B)", "busstong", none) << cmd(T, "按工种类型统计(&W)", "worktong", none)
@@ -145,7 +176,7 @@ QList<MainCommand> buildCommands()
     c << cmd(D, "数据备份(&B)", "databuckup", none) << cmd(D, "数据恢复(&R)", "datarestore", none)
       << cmd(D, "数据初始化(&D)", "datastart", none, true) << cmd(D, "临时文件修复(&C)", "datacomp", none);
     // 常用工具
-    c << cmd(L, "通讯录(&A)", "tongxunlu", none) << cmd(L, "日常记事(&D)", "richangjishi", none)
+    c << cmd(L, "通讯录(&A)", "tongxunlu", modal<TfrmTXL>()) << cmd(L, "日常记事(&D)", "richangjishi", modal<TfrmRCJS>())
       << cmd(L, "邮编区号查询(&P)", "", none, true) << cmd(L, "身份证号查询(&S)", "", none)
       << cmd(L, "万年历(&W)", "", none, true)
       << cmd(L, "计算器(&C)", "", [](TfrmMain *m) { DeskTools::startCalculator(m); }, true)

@@ -343,13 +343,14 @@ bool personnelListReady(QWidget *parent, const DBGridEh *grid)
 }
 }  // namespace
 
-void PrintAllRows(QWidget *parent, const DBGridEh *grid)
+void PrintAllRows(QWidget *parent, const DBGridEh *grid, const QMap<QString, QString> &extraTexts)
 {
     if (!personnelListReady(parent, grid))
         return;
     QMap<QString, QString> texts;
     try {
         texts = Reports::cardTexts();
+        texts.insert(extraTexts);
     } catch (const DbError &e) {
         Msg::failure(parent, e.message());
         return;
@@ -357,7 +358,7 @@ void PrintAllRows(QWidget *parent, const DBGridEh *grid)
     Reports::preview(parent, kCard, ReportData::fromModel(grid->gridModel()), texts);
 }
 
-void PrintSelectedRows(QWidget *parent, const DBGridEh *grid)
+void PrintSelectedRows(QWidget *parent, const DBGridEh *grid, const QMap<QString, QString> &extraTexts)
 {
     if (!personnelListReady(parent, grid))
         return;
@@ -372,6 +373,7 @@ void PrintSelectedRows(QWidget *parent, const DBGridEh *grid)
         WaitCursor wait;
         FillBaseTemp(grid->gridModel(), rows);
         texts = Reports::cardTexts();
+        texts.insert(extraTexts);
         TempDb t;
         QSqlQuery q = t.run(QStringLiteral("select * from basetemp order by id"));
         data = ReportData::fromQuery(q);

@@ -91,8 +91,9 @@ void resetLast();
 }  // namespace Reports
 
 // Main window and editing screen commands of the personnel records.
-void PrintSelectedRows(QWidget *parent, const DBGridEh *grid);
-void PrintAllRows(QWidget *parent, const DBGridEh *grid);
+// extraTexts: further named texts set on the card (the archive's title).
+void PrintSelectedRows(QWidget *parent, const DBGridEh *grid, const QMap<QString, QString> &extraTexts = {});
+void PrintAllRows(QWidget *parent, const DBGridEh *grid, const QMap<QString, QString> &extraTexts = {});
 void PrintCard(QWidget *parent, const QString &bid);
 void DesignCard(QWidget *parent);
 // Copies the given rows of the main list into the local basetemp table,

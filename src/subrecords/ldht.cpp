@@ -59,7 +59,7 @@ Kind make()
         k.fields << s << e;
     }
     Field cizhi{"CizhiEdt", "辞职说明", Box::Text, "Cizhi"};
-    cizhi.maxLength = 500;
+    cizhi.wide = true;
     k.fields << cizhi;
 
     k.checks = {{Check::IdGiven, "IDEdt", "提示", "请填写编号！"},

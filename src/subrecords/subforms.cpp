@@ -25,7 +25,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QPlainTextEdit>
 #include <memory>
+#include <optional>
 
 using namespace Sub;
 
@@ -80,11 +82,30 @@ int Sub::alertDays(const QString &column)
     return DM->scalar(QStringLiteral("select %1 from baseset order by id limit 1").arg(column)).toInt();
 }
 
+QHash<QString, int> Sub::columnLengths(const QString &table)
+{
+    static QHash<QString, QHash<QString, int>> cache;
+    if (cache.contains(table))
+        return cache.value(table);
+    QHash<QString, int> out;
+    QSqlQuery q = DM->run(QStringLiteral("select column_name, character_maximum_length from information_schema.columns "
+                                         "where table_schema=database() and table_name=?"),
+                          {table});
+    while (q.next())
+        if (!q.value(1).isNull())
+            out.insert(q.value(0).toString().toLower(), int(qMin<qint64>(q.value(1).toLongLong(), 1 << 24)));
+    cache.insert(table, out);
+    return out;
+}
+
 QDate Sub::today() { return g_today.isValid() ? g_today : QDate::currentDate(); }
 void Sub::setToday(const QDate &d) { g_today = d; }
 
-QString Sub::listSql(const Kind &k, const QString &condition)
+QString Sub::listSql(const Kind &k, const QString &given)
 {
+    QString condition = given;
+    if (!k.baseCondition.isEmpty())
+        condition = condition.isEmpty() ? k.baseCondition : condition + QStringLiteral(" and ") + k.baseCondition;
     QString sql = QStringLiteral("select ") + k.select + QStringLiteral(" from ") + k.table;
     if (k.linked) {
         sql += QStringLiteral(",baseinfo where ");
@@ -152,6 +173,7 @@ TSubListForm::TSubListForm(const Kind &kind, QWidget *parent) : QDialog(parent),
         {"DeleteBtn", &TSubListForm::DeleteBtnClick},   {"SearchBtn", &TSubListForm::SearchBtnClick},
         {"RefreshBtn", &TSubListForm::RefreshBtnClick}, {"ExportBtn", &TSubListForm::ExportBtnClick},
         {"ToExcelBtn", &TSubListForm::ExportBtnClick},  {"PrintBtn", &TSubListForm::PrintBtnClick},
+        {"PirntBtn", &TSubListForm::PrintBtnClick},
         {"PrintEditBtn", &TSubListForm::PrintEditBtnClick}};
     for (const auto &h : handlers)
         if (QToolButton *b = m_buttons.value(QString::fromLatin1(h.first)))
@@ -175,7 +197,8 @@ TSubListForm::TSubListForm(const Kind &kind, QWidget *parent) : QDialog(parent),
     m_grid->setToolTip(kind.gridHint);
     m_grid->setColumns(kind.columns);
     lay->addWidget(m_grid->container(), 1);
-    connect(m_grid, &DBGridEh::dataRowDoubleClicked, this, &TSubListForm::EditBtnClick);
+    if (m_buttons.contains(QStringLiteral("EditBtn")))
+        connect(m_grid, &DBGridEh::dataRowDoubleClicked, this, &TSubListForm::EditBtnClick);
 }
 
 void TSubListForm::showEvent(QShowEvent *e)
@@ -287,9 +310,16 @@ void TSubListForm::RefreshBtnClick() { FormShow(); }
 TSubEntryForm *TSubListForm::createEntry(bool add) { return new TSubEntryForm(m_kind, this, add, this); }
 TSubSearchForm *TSubListForm::createSearch() { return new TSubSearchForm(m_kind, this, this); }
 
+namespace {
+bool allowed(const Kind &k, const char *suffix, QWidget *parent)
+{
+    return k.rightPrefix.isEmpty() || Rights::check(k.rightPrefix + QLatin1String(suffix), parent);
+}
+}
+
 void TSubListForm::AddBtnClick()
 {
-    if (!Rights::check(m_kind.rightPrefix + QStringLiteral("_add"), this))
+    if (!allowed(m_kind, "_add", this))
         return;
     std::unique_ptr<TSubEntryForm> f(createEntry(true));
     f->exec();
@@ -297,7 +327,7 @@ void TSubListForm::AddBtnClick()
 
 void TSubListForm::EditBtnClick()
 {
-    if (!Rights::check(m_kind.rightPrefix + QStringLiteral("_edit"), this))
+    if (!allowed(m_kind, "_edit", this))
         return;
     if (!hasCurrent()) {
         Msg::info(this, kTip, m_kind.noEdit);
@@ -309,14 +339,15 @@ void TSubListForm::EditBtnClick()
 
 void TSubListForm::DeleteBtnClick()
 {
-    if (!Rights::check(m_kind.rightPrefix + QStringLiteral("_delete"), this))
+    if (!allowed(m_kind, "_delete", this))
         return;
     if (!hasCurrent()) {
         Msg::info(this, kTip, m_kind.noDelete);
         return;
     }
     const QString name = m_grid->currentValue(m_kind.nameField).toString();
-    if (!Msg::ask(this, kTip, m_kind.askDelete.arg(name)))
+    const QString question = m_kind.askDelete.contains(QLatin1String("%1")) ? m_kind.askDelete.arg(name) : m_kind.askDelete;
+    if (!Msg::ask(this, kTip, question))
         return;
     const int id = currentId();
     try {
@@ -388,7 +419,8 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
     int row = -1;
-    auto place = [&](const QString &labelName, const QString &label, QWidget *w, bool right, QWidget *extra = nullptr) {
+    auto place = [&](const QString &labelName, const QString &label, QWidget *w, bool right, QWidget *extra = nullptr,
+                     bool wide = false) {
         auto *l = new QLabel(label, this);
         l->setTextFormat(Qt::PlainText);
         if (!labelName.isEmpty())
@@ -404,6 +436,8 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
             h->addWidget(w, 1);
             h->addWidget(extra);
             grid->addLayout(h, row, c + 1);
+        } else if (wide) {
+            grid->addWidget(w, row, c + 1, 1, 4);
         } else {
             grid->addWidget(w, row, c + 1);
         }
@@ -444,7 +478,21 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
         case Box::Combo: {
             auto *c = new QComboBox(this);
             c->addItems(f.items);
+            c->setEditable(f.editable);
+            if (f.editable) {
+                c->setCurrentIndex(-1);
+                if (f.maxLength > 0)
+                    c->lineEdit()->setMaxLength(f.maxLength);
+            }
             w = c;
+            break;
+        }
+        case Box::Memo: {
+            auto *m = new QPlainTextEdit(this);
+            m->setTabChangesFocus(true);
+            m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            m->setMinimumHeight(120);
+            w = m;
             break;
         }
         default: {
@@ -468,7 +516,32 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
         }
         w->setObjectName(f.control);
         m_boxes.insert(f.control, w);
-        m_labels.insert(f.control, place(f.labelName, f.label, w, f.right));
+        QToolButton *picker = nullptr;
+        if (!kind.linked && f.control == kind.pickerBeside) {
+            picker = SearchBtn = new QToolButton(this);
+            SearchBtn->setObjectName(kind.pickerName);
+            SearchBtn->setText(QStringLiteral("…"));
+            SearchBtn->setToolTip(kind.pickerHint);
+            SearchBtn->setFocusPolicy(Qt::NoFocus);
+            connect(SearchBtn, &QToolButton::clicked, this, &TSubEntryForm::SearchBtnClick);
+        }
+        m_labels.insert(f.control, place(f.labelName, f.label, w, f.right, picker, f.wide || f.box == Box::Memo));
+    }
+    // Text boxes take at most what their column holds.
+    try {
+        const QHash<QString, int> lengths = columnLengths(kind.table);
+        for (const Field &f : kind.fields) {
+            const int n = f.maxLength > 0 ? f.maxLength : lengths.value(f.column.toLower());
+            if (f.column.isEmpty() || n <= 0)
+                continue;
+            m_limits.insert(f.control, n);
+            if (auto *e = qobject_cast<QLineEdit *>(m_boxes.value(f.control)))
+                e->setMaxLength(n);
+            else if (auto *c = qobject_cast<QComboBox *>(m_boxes.value(f.control)); c && c->lineEdit())
+                c->lineEdit()->setMaxLength(n);
+        }
+    } catch (const DbError &) {
+        // Without the lengths the database still refuses what does not fit.
     }
     grid->setColumnMinimumWidth(1, 150);
     if (grid->columnCount() > 3) {
@@ -527,6 +600,8 @@ QString TSubEntryForm::text(const QString &control) const
         return d->date().toString(QStringLiteral("yyyy-MM-dd"));
     if (auto *c = qobject_cast<QComboBox *>(w))
         return c->currentText().trimmed();
+    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        return m->toPlainText().trimmed();
     return {};
 }
 
@@ -543,8 +618,12 @@ void TSubEntryForm::setText(const QString &control, const QString &text)
         const int i = c->findText(text);
         if (i >= 0)
             c->setCurrentIndex(i);
-        else if (c->isEditable())
+        else if (c->isEditable()) {
+            c->setCurrentIndex(-1);
             c->setEditText(text);
+        }
+    } else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+        m->setPlainText(text);
     }
 }
 
@@ -590,8 +669,19 @@ void TSubEntryForm::FormShow()
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
-    if (IDEdt && m_add)
-        IDEdt->setFocus();
+    if (m_add)
+        focusFirst();
+}
+
+void TSubEntryForm::focusFirst()
+{
+    QWidget *w = IDEdt;
+    if (!m_kind.firstFocus.isEmpty())
+        w = m_boxes.value(m_kind.firstFocus);
+    else if (!w && !m_kind.fields.isEmpty())
+        w = m_boxes.value(m_kind.fields.first().control);
+    if (w)
+        w->setFocus();
 }
 
 bool TSubEntryForm::eventFilter(QObject *obj, QEvent *ev)
@@ -687,10 +777,10 @@ void TSubEntryForm::SearchBtnClick() { PickPerson(this, this); }
 
 void TSubEntryForm::receivePerson(const QVariantMap &row)
 {
-    if (!IDEdt)
-        return;
-    IDEdt->setText(row.value(QStringLiteral("BID")).toString());
-    NameEdt->setText(row.value(QStringLiteral("Name")).toString());
+    if (IDEdt) {
+        IDEdt->setText(row.value(QStringLiteral("BID")).toString());
+        NameEdt->setText(row.value(QStringLiteral("Name")).toString());
+    }
     for (const Field &f : m_kind.fields)
         if (!f.person.isEmpty())
             setText(f.control, row.value(f.person).toString());
@@ -738,15 +828,24 @@ bool TSubEntryForm::runChecks()
         case Check::NonZero:
             failed = text(c.control).toLongLong() == 0;
             break;
+        case Check::NoQuote:
+            failed = text(c.control).contains(QLatin1Char('\''));
+            break;
         }
         if (failed) {
             showCheck(c);
             return false;
         }
     }
-    // Amounts and dates reach the database only as numbers and dates.
+    // Amounts and dates reach the database only as numbers and dates; texts fit their column.
     for (const Field &f : m_kind.fields) {
         const QString t = text(f.control);
+        const int limit = m_limits.value(f.control);
+        if (limit > 0 && t.size() > limit) {
+            Msg::info(this, kTip, QStringLiteral("“%1”最多只能填写%2个字！").arg(f.label.simplified()).arg(limit));
+            m_boxes.value(f.control)->setFocus();
+            return false;
+        }
         if (f.box == Box::Amount && !t.isEmpty() && !isAmount(t)) {
             Msg::error(this, kTip,
                        !m_kind.amountMessage.isEmpty() ? m_kind.amountMessage
@@ -800,9 +899,11 @@ void TSubEntryForm::SureBtnClick()
     bool refused = false;
     try {
         WaitCursor wait;
-        DbTransaction tx;
+        std::optional<DbTransaction> tx;
+        if (!m_add || m_kind.addInTransaction)
+            tx.emplace();
         if (!m_add && DM->run(QStringLiteral("select id from %1 where id=? for update").arg(m_kind.table), {m_rowId}).next() == false) {
-            tx.commit();
+            tx->commit();
             m_list->rowGone();
             reject();
             return;
@@ -837,7 +938,8 @@ void TSubEntryForm::SureBtnClick()
                 if (row >= 0)
                     m_list->grid()->selectRow(row);
             }
-            tx.commit();
+            if (tx)
+                tx->commit();
         }
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
@@ -869,15 +971,14 @@ void TSubEntryForm::resetForNext()
             continue;
         if (auto *d = qobject_cast<QDateEdit *>(m_boxes.value(f.control)))
             d->setDate(Sub::today());
-        else if (auto *c = qobject_cast<QComboBox *>(m_boxes.value(f.control)))
-            c->setCurrentIndex(0);
-        else
+        else if (auto *c = qobject_cast<QComboBox *>(m_boxes.value(f.control))) {
+            c->setCurrentIndex(c->isEditable() ? -1 : 0);
+            if (c->isEditable())
+                c->setEditText(f.initial);
+        } else
             setText(f.control, f.initial);
     }
-    if (IDEdt)
-        IDEdt->setFocus();
-    else if (!m_kind.fields.isEmpty())
-        m_boxes.value(m_kind.fields.first().control)->setFocus();
+    focusFirst();
 }
 
 // ---------------------------------------------------------------------------
@@ -917,6 +1018,7 @@ TSubSearchForm::TSubSearchForm(const Kind &kind, TSubListForm *list, QWidget *pa
     input->addWidget(DTP1);
     input->addWidget(ToLabel);
     input->addWidget(DTP2);
+    input->addStretch();
     bool hasNumber = false, hasChoice = false;
     QStringList choices;
     for (const SearchItem &s : kind.search) {

@@ -39,10 +39,10 @@ public:
     int rowOfId(int id) const;
 
 public slots:
-    void FormShow();
+    virtual void FormShow();
     void AddBtnClick();
     void EditBtnClick();
-    void DeleteBtnClick();
+    virtual void DeleteBtnClick();
     void SearchBtnClick();
     void RefreshBtnClick();
     void ExportBtnClick();
@@ -111,6 +111,7 @@ protected:
     virtual QVariant valueOf(const Sub::Field &f) const;
     bool runChecks();
     void showCheck(const Sub::Check &c);
+    void focusFirst();
     const Sub::Field *field(const QString &control) const;
     void fillFromRow();
     bool leaveDate(QLineEdit *e);
@@ -122,6 +123,7 @@ protected:
     int m_rowId = -1;
     QHash<QString, QWidget *> m_boxes;
     QHash<QString, QLabel *> m_labels;
+    QHash<QString, int> m_limits;  // control -> longest text its column holds
     QLineEdit *IDEdt = nullptr;
     QLineEdit *NameEdt = nullptr;
     QToolButton *SearchBtn = nullptr;

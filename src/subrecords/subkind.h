@@ -6,6 +6,7 @@
 #include "app/msgbox.h"
 #include "output/reportservice.h"
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,8 @@ enum class Box {
     Picker,   // date picker
     Amount,   // digits and one decimal point; empty becomes "0" when left
     Count,    // digits only; empty becomes "0" when left
-    Combo,    // drop-down list of fixed items
+    Combo,    // drop-down list of fixed items (typing allowed when the field is editable)
+    Memo,     // several lines of text
     Display,  // read-only, filled by the look-up, the picker or the list row
 };
 
@@ -37,10 +39,12 @@ struct Field {
     QString labelName;        // objectName of the label when it has one
     QString captionOf;        // baseinfo field whose caption replaces the label text
     bool right = false;       // beside the previous box instead of on a row of its own
+    bool wide = false;        // spans the whole row
     bool keepOnEdit = false;  // edit mode: an empty or invalid box keeps the stored value
     bool keepOnReset = false; // add mode: keeps its value for the next entry
     QString initial;          // text on opening and after each save in add mode
     QStringList items;        // Combo
+    bool editable = false;    // Combo: accepts typed text too
     int maxLength = 0;        // 0: no limit set here
     QString source() const { return !listField.isEmpty() ? listField : (!column.isEmpty() ? column : person); }
 };
@@ -48,7 +52,7 @@ struct Field {
 // One check of the save, in order; a failing check shows its message and
 // puts the focus on its box.
 struct Check {
-    enum Kind { IdGiven, Match, Required, NonZero } kind;
+    enum Kind { IdGiven, Match, Required, NonZero, NoQuote } kind;
     QString control;  // the box tested (focus target); IdGiven and Match use IDEdt
     QString title;
     QString text;
@@ -83,7 +87,7 @@ struct Kind {
     QString addCaption, editCaption;
     QString searchCaption = QStringLiteral("查询系统");
     QString searchGroup;
-    QString rightPrefix;            // list commands: prefix + _add, _edit, _delete, _edit_report
+    QString rightPrefix;            // list commands: prefix + _add, _edit, _delete, _edit_report; empty: none asked
     QList<ToolItem> toolbar;
     QString gridHint = QStringLiteral("双击修改，点击列头进行排序");
     QList<GridColumn> columns;
@@ -94,7 +98,12 @@ struct Kind {
     QString sumField;               // footer with the sum of the shown rows
     QString select;                 // the list's column list, ending with the table's id
     bool linked = true;             // joined with baseinfo on BID; false: the table alone
+    QString baseCondition;          // fixed condition of every statement of the list (fixed text)
     bool lookupActiveOnly = false;  // look-up on leaving IDEdt only finds active employees
+    bool addInTransaction = true;   // false: an add is its one insert statement
+    QString pickerBeside;           // not linked: the box beside which the personnel picker button sits
+    QString pickerName = QStringLiteral("SearchBtn"), pickerHint;
+    QString firstFocus;             // box focused on opening in add mode and after each add (default: the first)
     QList<Field> fields;            // boxes after IDEdt/NameEdt (or all boxes when not linked)
     QList<Check> checks;
     QString saveName = QStringLiteral("SureBtn"), saveCaption = QStringLiteral("确定(&O)");
@@ -106,7 +115,7 @@ struct Kind {
     QString alertDays;              // column of the shared settings row with the days ahead
     QList<Reminder> reminders;
     QString noEdit, noDelete;       // empty-list messages
-    QString askDelete;              // "%1" = the row's name
+    QString askDelete;              // "%1" (when present) = the row's name
     QString added, edited;          // success messages
     QString addedTitle = QStringLiteral("提示"), editedTitle = QStringLiteral("提示");
     QString nameField = QStringLiteral("Name");  // the row's name in the delete question
@@ -125,6 +134,9 @@ int alertDays(const QString &column);
 // "Today" of the reminders; tests may fix it (invalid: the real date).
 QDate today();
 void setToday(const QDate &d);
+
+// Character lengths of a table's text columns (lower-case names), read once. Throws DbError.
+QHash<QString, int> columnLengths(const QString &table);
 
 // The list statement: the kind's columns, its join, an optional condition.
 QString listSql(const Kind &k, const QString &condition = {});

@@ -277,8 +277,7 @@ private slots:
         w.runCommand("修改");
         QCOMPARE(edits, 1);
         QCOMPARE(SelectedKey, QStringLiteral("A'1"));
-        // A command whose screen is not part of the build is a disabled item.
-        QVERIFY(w.commandAction("劳动合同") && !w.commandAction("劳动合同")->isEnabled());
+        QVERIFY(w.commandAction("劳动合同") && w.commandAction("劳动合同")->isEnabled());
         QVERIFY(w.commandAction("单位信息修改")->isEnabled());
     }
 

@@ -9,6 +9,7 @@
 #include "testenv.h"
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,7 +209,7 @@ private slots:
         UiHooks::reset();
         click(&e, "SureBtn");
         QCOMPARE(TestEnv::messages(), QStringList{message});
-        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+        QCOMPARE(e.focusWidget() ? e.focusWidget()->objectName() : QString(), focus);
         QCOMPARE(contracts(), 0);
     }
 
@@ -413,6 +414,14 @@ private slots:
         QCOMPARE(sheet.text(2, 4), QStringLiteral("2020-01-01"));
         QCOMPARE(sheet.lastRow(), 3);
 
+        // Printing needs the template beside the program.
+        UiHooks::reset();
+        const QString report = TestEnv::programDir() + "/report/ldht.rmf";
+        QFile::remove(report);
+        click(f.get(), "PrintBtn");
+        QCOMPARE(TestEnv::messages(), QStringList{msg("报表文件丢失", "找不到报表文件“ldht.rmf”，重新安装软件可能会解决问题。")});
+        QDir().mkpath(TestEnv::programDir() + "/report");
+        QVERIFY(QFile::copy(QStringLiteral(HC_DIST_DIR "/report/ldht.rmf"), report));
         Reports::resetLast();
         UiHooks::reset();
         click(f.get(), "PrintBtn");

@@ -1,0 +1,99 @@
+#include "changes/changeparts.h"
+#include "data/hcdata.h"
+#include "reference/dictionaries.h"
+#include "subrecords/subkind.h"
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+bool Changes::readActive(const QString &bid, Person *out)
+{
+    QSqlQuery q = DM->run(QStringLiteral("select id,BID,Name,Department,WorkType,Business,Technical from baseinfo "
+                                         "where BID=? and sflz=0 order by id limit 1"),
+                          {bid});
+    if (!q.next())
+        return false;
+    out->id = q.value(0).toInt();
+    out->bid = q.value(1).toString();
+    out->name = q.value(2).toString();
+    out->department = q.value(3).toString();
+    out->workType = q.value(4).toString();
+    out->business = q.value(5).toString();
+    out->technical = q.value(6).toString();
+    return true;
+}
+
+bool Changes::lockActive(const Person &p)
+{
+    return DM->run(QStringLiteral("select id from baseinfo where id=? and BID=? and Name=? and sflz=0 for update"),
+                   {p.id, p.bid, p.name})
+        .next();
+}
+
+QString Changes::changedElsewhere()
+{
+    return QStringLiteral("该员工的档案已在其它工作站被修改、离职或删除，本次操作没有保存任何数据。\n请关闭本窗口，刷新人员列表后再试。");
+}
+
+QLineEdit *Changes::shownBox(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    return e;
+}
+
+QLineEdit *Changes::typedBox(QWidget *parent, const char *name, int maxLength)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+QComboBox *Changes::dictBox(QWidget *parent, const char *name, const char *table, int maxLength)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->lineEdit()->setMaxLength(maxLength);
+    try {
+        c->addItems(DictionaryValues(QString::fromLatin1(table)));
+    } catch (const DbError &) {
+        // An empty list still takes typing.
+    }
+    c->setCurrentIndex(-1);
+    return c;
+}
+
+QDateEdit *Changes::dateBox(QWidget *parent, const char *name)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setDate(Sub::today());
+    return d;
+}
+
+void Changes::addRow(QGridLayout *g, const QString &label, QWidget *w, QWidget *extra)
+{
+    const int row = g->rowCount();
+    auto *l = new QLabel(label, w->parentWidget());
+    l->setTextFormat(Qt::PlainText);
+    l->setBuddy(w);
+    g->addWidget(l, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+    if (!extra) {
+        g->addWidget(w, row, 1);
+        return;
+    }
+    auto *h = new QHBoxLayout;
+    h->setSpacing(2);
+    h->addWidget(w, 1);
+    h->addWidget(extra);
+    g->addLayout(h, row, 1);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Pieces shared by the transfer, resignation and reinstatement screens.
+#include <QString>
+
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QLineEdit;
+class QWidget;
+
+namespace Changes {
+// The employee's values a change screen shows and writes back.
+struct Person {
+    int id = -1;
+    QString bid, name, department, workType, business, technical;
+};
+// The active record with this number; false when none. Throws DbError.
+bool readActive(const QString &bid, Person *out);
+// True when the record is still the active one read: same id, number and name.
+// Locks the row for the rest of the transaction. Throws DbError.
+bool lockActive(const Person &p);
+// The text shown when the record changed elsewhere after the screen opened.
+QString changedElsewhere();
+
+// A read-only box, an editable box, a drop-down of a dictionary that also takes typing,
+// and a date picker (today).
+QLineEdit *shownBox(QWidget *parent, const char *name);
+QLineEdit *typedBox(QWidget *parent, const char *name, int maxLength);
+QComboBox *dictBox(QWidget *parent, const char *name, const char *table, int maxLength);
+QDateEdit *dateBox(QWidget *parent, const char *name);
+// Puts a label and a control (or a layout of them) on the next row of g.
+void addRow(QGridLayout *g, const QString &label, QWidget *w, QWidget *extra = nullptr);
+}

@@ -1,0 +1,195 @@
+#include "changes/diaodong.h"
+#include "access/enterkey.h"
+#include "app/msgbox.h"
+#include "data/hcdata.h"
+#include "reference/departpicker.h"
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Sub;
+
+namespace {
+Kind make()
+{
+    Kind k;
+    k.table = QStringLiteral("personchang");
+    k.listClass = QStringLiteral("Tfrmdiaodongsearch");
+    k.entryClass = QStringLiteral("Tfrmdiaodongsearch_entry");
+    k.searchClass = QStringLiteral("Tfrmdiaodong_search");
+    k.listCaption = QStringLiteral("员工调动信息");
+    k.searchGroup = QStringLiteral("人员调动信息查询");
+    k.rightPrefix = QStringLiteral("diaodongsearch");
+    k.gridHint = QStringLiteral("点击列头进行排序");
+    k.toolbar = {{"DeleteBtn", "删除", {}},   {"|", {}, {}},           {"SearchBtn", "查找", {}},
+                 {"RefreshBtn", "刷新", {}},  {"ExportBtn", "导出Excel", {}}, {"|", {}, {}},
+                 {"PirntBtn", "报表打印", {}}, {"PrintEditBtn", "报表设计", {}}, {"|", {}, {}},
+                 {"CloseBtn", "关闭", {}}};
+    const Qt::Alignment C = Qt::AlignCenter, L = Qt::AlignLeft | Qt::AlignVCenter;
+    k.columns = {{"bid", "编号", 80, true, C},          {"Name", "姓名", 80, true, C},
+                 {"ChangDate", "调动日期", 80, true, C}, {"OldDeaPart", "原部门", 130, true, L},
+                 {"NewDeaPart", "现部门", 130, true, L}, {"OldWorkType", "原工种", 80, true, C},
+                 {"NewWorkType", "现工种", 80, true, C}, {"OldTech", "原职称", 80, true, C},
+                 {"NewTech", "现职称", 80, true, C},     {"OldBuss", "原职务", 80, true, C},
+                 {"NewBuss", "现职务", 80, true, C},     {"Operator", "登记人", 70, true, C},
+                 {"Memo", "说明", 120, true, L}};
+    k.footerTextField = QStringLiteral("bid");
+    k.select = QStringLiteral("personchang.bid,baseinfo.Name,personchang.ChangDate,personchang.OldDeaPart,"
+                              "personchang.NewDeaPart,personchang.OldWorkType,personchang.NewWorkType,"
+                              "personchang.OldTech,personchang.NewTech,personchang.OldBuss,personchang.NewBuss,"
+                              "personchang.Operator,personchang.Memo,personchang.id");
+    k.search = {{SearchItem::Text, "编号", "personchang.BID"},       {SearchItem::Text, "姓名", "baseinfo.Name"},
+                {SearchItem::Date, "调动日期", "personchang.ChangDate"}, {SearchItem::Text, "原部门", "personchang.OldDeaPart"},
+                {SearchItem::Text, "现部门", "personchang.NewDeaPart"},  {SearchItem::Text, "原工种", "personchang.OldWorkType"},
+                {SearchItem::Text, "现工种", "personchang.NewWorkType"}, {SearchItem::Text, "原职称", "personchang.OldTech"},
+                {SearchItem::Text, "现职称", "personchang.NewTech"},     {SearchItem::Text, "原职务", "personchang.OldBuss"},
+                {SearchItem::Text, "现职务", "personchang.NewBuss"},     {SearchItem::Text, "说明", "personchang.Memo"},
+                {SearchItem::Text, "登记人", "personchang.Operator"}};
+    k.noDelete = QStringLiteral("没有要删除的调动信息数据！");
+    k.askDelete = QStringLiteral("确实要删除〖%1〗的本条调动信息记录吗？");
+    k.report = [] { return Reports::diaodong(); };
+    return k;
+}
+}  // namespace
+
+const Kind &SubKinds::diaodong()
+{
+    static const Kind k = make();
+    return k;
+}
+
+Tfrmdiaodong::Tfrmdiaodong(const QString &bid, QWidget *parent) : QDialog(parent)
+{
+    using namespace Changes;
+    setObjectName(QStringLiteral("Tfrmdiaodong"));
+    setWindowTitle(QStringLiteral("员工调动"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto *top = new QGroupBox(this);
+    auto *tg = new QGridLayout(top);
+    IDEdt = shownBox(top, "IDEdt");
+    NameEdt = shownBox(top, "NameEdt");
+    DiaoDongDTime = dateBox(top, "DiaoDongDTime");
+    OpreatorEdt = shownBox(top, "OpreatorEdt");
+    addRow(tg, QStringLiteral("编    号："), IDEdt);
+    addRow(tg, QStringLiteral("姓    名："), NameEdt);
+    addRow(tg, QStringLiteral("调动日期："), DiaoDongDTime);
+    addRow(tg, QStringLiteral("登 记 人："), OpreatorEdt);
+
+    auto *before = new QGroupBox(QStringLiteral("调动前信息"), this);
+    auto *bg = new QGridLayout(before);
+    Dept1Edt = shownBox(before, "Dept1Edt");
+    GongzongEdt = shownBox(before, "GongzongEdt");
+    ZhiwuEdt = shownBox(before, "ZhiwuEdt");
+    ZhichengEdt = shownBox(before, "ZhichengEdt");
+    addRow(bg, QStringLiteral("部    门："), Dept1Edt);
+    addRow(bg, QStringLiteral("工    种："), GongzongEdt);
+    addRow(bg, QStringLiteral("职    务："), ZhiwuEdt);
+    addRow(bg, QStringLiteral("职    称："), ZhichengEdt);
+
+    auto *after = new QGroupBox(QStringLiteral("调动后信息"), this);
+    auto *ag = new QGridLayout(after);
+    DeptEdt = typedBox(after, "DeptEdt", 800);
+    BtnSelectDept = new QToolButton(after);
+    BtnSelectDept->setObjectName(QStringLiteral("BtnSelectDept"));
+    BtnSelectDept->setText(QStringLiteral("…"));
+    BtnSelectDept->setToolTip(QStringLiteral("点击选择部门"));
+    WorkTypeCmb = dictBox(after, "WorkTypeCmb", "worktype_set", 100);
+    ZhiWuCmb = dictBox(after, "ZhiWuCmb", "business_set", 100);
+    ZhiChengCmb = dictBox(after, "ZhiChengCmb", "technical_set", 100);
+    addRow(ag, QStringLiteral("部    门："), DeptEdt, BtnSelectDept);
+    addRow(ag, QStringLiteral("工    种："), WorkTypeCmb);
+    addRow(ag, QStringLiteral("职    务："), ZhiWuCmb);
+    addRow(ag, QStringLiteral("职    称："), ZhiChengCmb);
+
+    auto *bottom = new QGridLayout;
+    RemarkEdt = typedBox(this, "RemarkEdt", 500);
+    addRow(bottom, QStringLiteral("说    明："), RemarkEdt);
+    SureBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
+    SureBtn->setObjectName(QStringLiteral("SureBtn"));
+    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    SureBtn->setAutoDefault(false);
+    CancelBtn->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(SureBtn);
+    buttons->addWidget(CancelBtn);
+
+    auto *groups = new QHBoxLayout;
+    groups->addWidget(before);
+    groups->addWidget(after);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(top);
+    lay->addLayout(groups);
+    lay->addLayout(bottom);
+    lay->addLayout(buttons);
+    lay->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(560);
+
+    AccessUi::enterFocuses(WorkTypeCmb, ZhiWuCmb);
+    AccessUi::enterFocuses(ZhiWuCmb, ZhiChengCmb);
+    AccessUi::enterFocuses(ZhiChengCmb, RemarkEdt);
+    AccessUi::enterFocuses(RemarkEdt, SureBtn);
+    connect(SureBtn, &QPushButton::clicked, this, &Tfrmdiaodong::SureBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtnSelectDept, &QToolButton::clicked, this, &Tfrmdiaodong::BtnSelectDeptClick);
+
+    OpreatorEdt->setText(CurrentOperator);
+    try {
+        if (readActive(bid, &m_person)) {
+            IDEdt->setText(m_person.bid);
+            NameEdt->setText(m_person.name);
+            Dept1Edt->setText(m_person.department);
+            DeptEdt->setText(m_person.department);
+            GongzongEdt->setText(m_person.workType);
+            WorkTypeCmb->setEditText(m_person.workType);
+            ZhiwuEdt->setText(m_person.business);
+            ZhiWuCmb->setEditText(m_person.business);
+            ZhichengEdt->setText(m_person.technical);
+            ZhiChengCmb->setEditText(m_person.technical);
+        }
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+    }
+}
+
+void Tfrmdiaodong::BtnSelectDeptClick() { PickDepartment(this, DeptEdt); }
+
+void Tfrmdiaodong::SureBtnClick()
+{
+    const QString dept = DeptEdt->text().trimmed(), work = WorkTypeCmb->currentText().trimmed(),
+                  buss = ZhiWuCmb->currentText().trimmed(), tech = ZhiChengCmb->currentText().trimmed();
+    if (dept.isEmpty() && work.isEmpty() && buss.isEmpty() && tech.isEmpty()) {
+        Msg::info(this, QStringLiteral("提示"), QStringLiteral("请输入调动后的信息！"));
+        DeptEdt->setFocus();
+        return;
+    }
+    try {
+        WaitCursor wait;
+        DbTransaction tx;
+        if (!Changes::lockActive(m_person)) {
+            Msg::warn(this, QStringLiteral("提示"), Changes::changedElsewhere());
+            return;
+        }
+        DM->exec(QStringLiteral("insert into personchang (Bid,ChangDate,Operator,OldDeaPart,NewDeaPart,OldWorkType,"
+                                "NewWorkType,OldTech,NewTech,OldBuss,NewBuss,Memo) values (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                 {m_person.bid, DiaoDongDTime->date(), OpreatorEdt->text(), Dept1Edt->text(), DeptEdt->text(),
+                  GongzongEdt->text(), work, ZhichengEdt->text(), tech, ZhiwuEdt->text(), buss,
+                  RemarkEdt->text().trimmed()});
+        DM->exec(QStringLiteral("update baseinfo set Department=?,WorkType=?,Technical=?,Business=? where id=?"),
+                 {dept, work, tech, buss, m_person.id});
+        tx.commit();
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+        return;
+    }
+    Msg::info(this, QStringLiteral("提示"), QStringLiteral("保存成功！"));
+    accept();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Transfers: the transfer screen for one active employee and the list of transfers.
+#include "changes/changeparts.h"
+#include "subrecords/subforms.h"
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace SubKinds {
+const Sub::Kind &diaodong();
+}
+
+class Tfrmdiaodong : public QDialog {
+    Q_OBJECT
+public:
+    // The employee with this number (an active record); shows a message when none.
+    explicit Tfrmdiaodong(const QString &bid, QWidget *parent = nullptr);
+    bool found() const { return m_person.id >= 0; }
+
+    QLineEdit *IDEdt, *NameEdt, *OpreatorEdt, *Dept1Edt, *GongzongEdt, *ZhiwuEdt, *ZhichengEdt, *DeptEdt, *RemarkEdt;
+    QDateEdit *DiaoDongDTime;
+    QComboBox *WorkTypeCmb, *ZhiWuCmb, *ZhiChengCmb;
+    QToolButton *BtnSelectDept;
+    QPushButton *SureBtn, *CancelBtn;
+
+public slots:
+    void SureBtnClick();
+    void BtnSelectDeptClick();
+
+private:
+    Changes::Person m_person;
+};
+
+HC_SUB_SCREENS(Tfrmdiaodongsearch, Tfrmdiaodongsearch_entry, Tfrmdiaodong_search, SubKinds::diaodong)

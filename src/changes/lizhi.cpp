@@ -1,0 +1,160 @@
+#include "changes/lizhi.h"
+#include "access/enterkey.h"
+#include "app/msgbox.h"
+#include "data/hcdata.h"
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Sub;
+
+namespace {
+Kind make()
+{
+    Kind k;
+    k.table = QStringLiteral("lzda");
+    k.listClass = QStringLiteral("Tfrmlizhisearch");
+    k.entryClass = QStringLiteral("Tfrmlizhisearch_entry");
+    k.searchClass = QStringLiteral("Tfrmlizhi_search");
+    k.listCaption = QStringLiteral("员工离职信息");
+    k.searchGroup = QStringLiteral("人员离职信息查询");
+    k.rightPrefix = QStringLiteral("lizhisearch");
+    k.gridHint = QStringLiteral("点击列头进行排序");
+    k.toolbar = {{"DeleteBtn", "删除", {}},   {"|", {}, {}},           {"SearchBtn", "查找", {}},
+                 {"RefreshBtn", "刷新", {}},  {"ExportBtn", "导出Excel", {}}, {"|", {}, {}},
+                 {"PirntBtn", "报表打印", {}}, {"PrintEditBtn", "报表设计", {}}, {"|", {}, {}},
+                 {"CloseBtn", "关闭", {}}};
+    const Qt::Alignment C = Qt::AlignCenter, L = Qt::AlignLeft | Qt::AlignVCenter;
+    k.columns = {{"bid", "编号", 80, true, C},           {"Name", "姓名", 80, true, C},
+                 {"LZ_Date", "离职日期", 80, true, C},    {"LZ_Dept1", "离职前部门", 120, true, L},
+                 {"LZ_GZ", "离职前工种", 80, true, C},    {"LZ_ZW", "离职前职务", 80, true, C},
+                 {"LZ_ZC", "离职前职称", 80, true, C},    {"LZ_Reg", "登记人", 80, true, C},
+                 {"LZ_YY", "离职原因", 120, true, C}};
+    k.footerTextField = QStringLiteral("bid");
+    k.select = QStringLiteral("lzda.bid,baseinfo.Name,lzda.LZ_Date,lzda.LZ_Dept1,lzda.LZ_GZ,lzda.LZ_ZW,lzda.LZ_ZC,"
+                              "lzda.LZ_Reg,lzda.LZ_YY,lzda.id");
+    k.search = {{SearchItem::Text, "编号", "lzda.BID"},        {SearchItem::Text, "姓名", "baseinfo.Name"},
+                {SearchItem::Date, "离职日期", "lzda.LZ_Date"}, {SearchItem::Text, "离职前部门", "lzda.LZ_Dept1"},
+                {SearchItem::Text, "离职前工种", "lzda.LZ_GZ"}, {SearchItem::Text, "离职前职务", "lzda.LZ_ZW"},
+                {SearchItem::Text, "离职前职称", "lzda.LZ_ZC"}, {SearchItem::Text, "离职原因", "lzda.LZ_YY"},
+                {SearchItem::Text, "登记人", "lzda.LZ_Reg"}};
+    k.noDelete = QStringLiteral("没有要删除的离职信息数据！");
+    k.askDelete = QStringLiteral("确实要删除〖%1〗的本条离职信息记录吗？");
+    k.report = [] { return Reports::lizhi(); };
+    return k;
+}
+}  // namespace
+
+const Kind &SubKinds::lizhi()
+{
+    static const Kind k = make();
+    return k;
+}
+
+Tfrmlizhi::Tfrmlizhi(const QString &bid, QWidget *parent) : QDialog(parent)
+{
+    using namespace Changes;
+    setObjectName(QStringLiteral("Tfrmlizhi"));
+    setWindowTitle(QStringLiteral("员工离职"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto *top = new QGroupBox(this);
+    auto *tg = new QGridLayout(top);
+    IDEdt = shownBox(top, "IDEdt");
+    NameEdt = shownBox(top, "NameEdt");
+    OpreatorEdt = shownBox(top, "OpreatorEdt");
+    LizhiDTime = dateBox(top, "LizhiDTime");
+    addRow(tg, QStringLiteral("编    号："), IDEdt);
+    addRow(tg, QStringLiteral("姓    名："), NameEdt);
+    addRow(tg, QStringLiteral("离职日期："), LizhiDTime);
+    addRow(tg, QStringLiteral("登 记 人："), OpreatorEdt);
+
+    auto *before = new QGroupBox(QStringLiteral("离职前信息"), this);
+    auto *bg = new QGridLayout(before);
+    DeptEdt = shownBox(before, "DeptEdt");
+    GongzongEdt = shownBox(before, "GongzongEdt");
+    ZhiwuEdt = shownBox(before, "ZhiwuEdt");
+    ZhichengEdt = shownBox(before, "ZhichengEdt");
+    addRow(bg, QStringLiteral("部    门："), DeptEdt);
+    addRow(bg, QStringLiteral("工    种："), GongzongEdt);
+    addRow(bg, QStringLiteral("职    务："), ZhiwuEdt);
+    addRow(bg, QStringLiteral("职    称："), ZhichengEdt);
+
+    auto *bottom = new QGridLayout;
+    ResonCmb = dictBox(this, "ResonCmb", "ligang_set", 200);
+    addRow(bottom, QStringLiteral("离职原因："), ResonCmb);
+    SureBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
+    SureBtn->setObjectName(QStringLiteral("SureBtn"));
+    BitBtn2 = new QPushButton(QStringLiteral("取消(&C)"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    SureBtn->setAutoDefault(false);
+    BitBtn2->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(SureBtn);
+    buttons->addWidget(BitBtn2);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(top);
+    lay->addWidget(before);
+    lay->addLayout(bottom);
+    lay->addLayout(buttons);
+    lay->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(380);
+
+    AccessUi::enterFocuses(ResonCmb, SureBtn);
+    connect(SureBtn, &QPushButton::clicked, this, &Tfrmlizhi::SureBtnClick);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    OpreatorEdt->setText(CurrentOperator);
+    try {
+        if (readActive(bid, &m_person)) {
+            IDEdt->setText(m_person.bid);
+            NameEdt->setText(m_person.name);
+            DeptEdt->setText(m_person.department);
+            GongzongEdt->setText(m_person.workType);
+            ZhiwuEdt->setText(m_person.business);
+            ZhichengEdt->setText(m_person.technical);
+        }
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+    }
+    ResonCmb->setFocus();
+}
+
+void Tfrmlizhi::SureBtnClick()
+{
+    const QString reason = ResonCmb->currentText().trimmed();
+    if (reason.isEmpty()) {
+        Msg::info(this, QStringLiteral("提示"), QStringLiteral("请填写离职原因！"));
+        ResonCmb->setFocus();
+        return;
+    }
+    try {
+        WaitCursor wait;
+        DbTransaction tx;
+        if (!Changes::lockActive(m_person)) {
+            Msg::warn(this, QStringLiteral("提示"), Changes::changedElsewhere());
+            return;
+        }
+        DM->exec(QStringLiteral("insert into lzda (Bid,LZ_Date,LZ_Dept1,LZ_GZ,LZ_ZW,LZ_ZC,LZ_YY,LZ_Reg) values (?,?,?,?,?,?,?,?)"),
+                 {m_person.bid, LizhiDTime->date(), DeptEdt->text(), GongzongEdt->text(), ZhiwuEdt->text(),
+                  ZhichengEdt->text(), reason, OpreatorEdt->text()});
+        if (DM->exec(QStringLiteral("update baseinfo set sflz=1 where id=? and BID=? and Name=? and sflz=0"),
+                     {m_person.id, m_person.bid, m_person.name}) != 1) {
+            Msg::warn(this, QStringLiteral("提示"), Changes::changedElsewhere());
+            return;
+        }
+        tx.commit();
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+        return;
+    }
+    Msg::info(this, QStringLiteral("提示"), QStringLiteral("保存成功！"));
+    accept();
+}
