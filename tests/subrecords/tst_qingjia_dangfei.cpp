@@ -9,9 +9,13 @@
 #include "testenv.h"
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSemaphore>
 #include <QSqlError>
 #include <QThread>
@@ -76,6 +80,13 @@ class TestQingjiaDangfei : public QObject {
             bar << (a->isSeparator() ? QStringLiteral("|") : tb->widgetForAction(a)->objectName() + "=" +
                                                                  qobject_cast<QToolButton *>(tb->widgetForAction(a))->text());
         return bar.join(' ');
+    }
+    static void installTemplate(const char *name)
+    {
+        QDir().mkpath(TestEnv::programDir() + "/report");
+        const QString to = TestEnv::programDir() + "/report/" + QString::fromLatin1(name);
+        if (!QFile::exists(to))
+            QVERIFY(QFile::copy(QStringLiteral(HC_DIST_DIR "/report/") + QString::fromLatin1(name), to));
     }
     // A second workstation's connection to the same database, made in the calling thread.
     static QSqlDatabase connectOther(const QString &name)
@@ -240,6 +251,7 @@ private slots:
             // no longer locked when the message shows (the transaction is rolled back).
             fillLeave(&e, "001", 1);
             bool lockFree = false;
+            UiHooks::reset();
             UiHooks::onMessage([&](const UiHooks::Shown &) {
                 QSqlDatabase d = connectOther(QStringLiteral("probe"));
                 d.transaction();
@@ -247,15 +259,13 @@ private slots:
                 lockFree = p.exec(QStringLiteral("select id from baseinfo where BID='001' for update nowait"));
                 d.rollback();
             });
-            UiHooks::reset();
-            e.activateWindow();
             click(&e, "SureBtn");
             UiHooks::onMessage({});
             QSqlDatabase::removeDatabase(QStringLiteral("probe"));
             QCOMPARE(TestEnv::messages(), QStringList{msg("提示", "该人员已经请假，还未销假，不能再次请假！")});
             QCOMPARE(UiHooks::shown().first().icon, Msg::Icon::Warning);
             QVERIFY(lockFree);
-            QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("IDEdt"));
+            QCOMPARE(e.focusWidget()->objectName(), QStringLiteral("IDEdt"));
             QCOMPARE(count("select count(*) from qingjia"), 1);
             // Another employee is not affected.
             fillLeave(&e, "002", 2);
@@ -345,7 +355,7 @@ private slots:
         UiHooks::reset();
         click(&e, "SureBtn");
         QCOMPARE(TestEnv::messages(), QStringList{message});
-        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+        QCOMPARE(e.focusWidget() ? e.focusWidget()->objectName() : QString(), focus);
         QCOMPARE(count("select count(*) from qingjia"), 0);
     }
 
@@ -463,7 +473,7 @@ private slots:
         QVERIFY(ops && number && states);
         QCOMPARE(ops->count(), 5);
         s.TiaoJianCmb->setCurrentText(item);
-        const bool isNumber = item == QLatin1String("请假天数");
+        const bool isNumber = item == QStringLiteral("请假天数");
         QCOMPARE(ops->isVisibleTo(&s), isNumber);
         QCOMPARE(number->isVisibleTo(&s), isNumber);
         QCOMPARE(states->isVisibleTo(&s), !isNumber);
@@ -509,10 +519,11 @@ private slots:
                 ins.exec(QStringLiteral("insert into qingjia (BID, Qjrq, Qjts, Yuanyin, Xjrq, Zt) values "
                                         "('001','2025-06-10',1,'另一工作站','2025-06-11','未销假')"));
                 locked.release();
-                // Commit once this screen's save waits for the row (at most 10 s).
+                // Commit once this screen's save waits for the employee's row (at most 10 s).
                 QSqlQuery w(d);
                 for (int i = 0; i < 1000 && !sawWait; ++i) {
-                    if (w.exec(QStringLiteral("select count(*) from information_schema.innodb_trx where trx_state='LOCK WAIT'")) &&
+                    if (w.exec(QStringLiteral("select count(*) from information_schema.processlist where id<>connection_id() "
+                                              "and info like 'select id from baseinfo where BID=? for update'")) &&
                         w.next() && w.value(0).toInt() > 0)
                         sawWait = true;
                     else
@@ -545,6 +556,7 @@ private slots:
         QCOMPARE(TestEnv::messages(), QStringList{msg("提示", "对不起，您没有这个权限！")});
         CurrentOperator = QStringLiteral("管理员");
         Reports::resetLast();
+        installTemplate("qingjia.rmf");
         click(&f, "PrintBtn");
         QCOMPARE(Reports::lastTemplate(), QStringLiteral("qingjia.rmf"));
         QCOMPARE(Reports::lastPrepared().dataBands, 1);
@@ -643,7 +655,7 @@ private slots:
         UiHooks::reset();
         click(&e, "SureBtn");
         QCOMPARE(TestEnv::messages(), QStringList{message});
-        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+        QCOMPARE(e.focusWidget() ? e.focusWidget()->objectName() : QString(), focus);
         QCOMPARE(count("select count(*) from dfgl"), 0);
     }
 
@@ -824,6 +836,7 @@ private slots:
         QCOMPARE(column(f.grid(), "Name"), QStringList{"李四"});
         QCOMPARE(f.grid()->footerText("JF_Money"), QStringLiteral("20.00"));
         Reports::resetLast();
+        installTemplate("dangfei.rmf");
         click(&f, "PrintBtn");
         QCOMPARE(Reports::lastTemplate(), QStringLiteral("dangfei.rmf"));
         // Empty list: the kind's own messages.
