@@ -2,6 +2,7 @@
 #include "data/hcdata.h"
 #include "subrecords/ldht.h"
 #include "subrecords/zhengjian.h"
+#include "subrecords/qingjia.h"
 
 namespace {
 // The counts of a list screen's reminders, in its order, over the same window.
@@ -40,9 +41,8 @@ QString Reminders::certificateMessage(const QList<int> &c)
 
 int Reminders::leaveCount(const QDate &today, int days)
 {
-    return DM->scalar(QStringLiteral("select count(*) as QJ_Sum from qingjia where (Xjrq between ? and ?) and (zt='未销假')"),
-                      {today, today.addDays(days)})
-        .toInt();
+    const Sub::Kind &k = SubKinds::qingjia();
+    return Sub::reminderCount(k, k.reminders.first(), Sub::window(today, days));
 }
 
 QString Reminders::leaveMessage(int count)

@@ -11,7 +11,7 @@ QString contractMessage(const QList<int> &counts);
 // Certificate re-examinations (Z_Fu1..Z_Fu4). Throws DbError.
 QList<int> certificateCounts(const QDate &today, int days);
 QString certificateMessage(const QList<int> &counts);
-// Leave not yet ended whose return date falls in the window. Throws DbError.
+// Open leaves whose return date falls in the window (the leave list's reminder). Throws DbError.
 int leaveCount(const QDate &today, int days);
 QString leaveMessage(int count);
 }

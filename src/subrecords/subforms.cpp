@@ -804,11 +804,28 @@ void TSubEntryForm::receivePerson(const QVariantMap &row)
             setText(f.control, row.value(f.person).toString());
 }
 
+void TSubEntryForm::showCheck(const Check &c)
+{
+    switch (c.icon) {
+    case Msg::Icon::Error:
+        Msg::error(this, c.title, c.text);
+        break;
+    case Msg::Icon::Warning:
+        Msg::warn(this, c.title, c.text);
+        break;
+    default:
+        Msg::info(this, c.title, c.text);
+    }
+    if (QWidget *focus = m_boxes.value(c.control.isEmpty() ? QStringLiteral("IDEdt") : c.control))
+        focus->setFocus();
+}
+
+void TSubEntryForm::refuse(const Check &c) { m_refusal = c; }
+
 bool TSubEntryForm::runChecks()
 {
     for (const Check &c : m_kind.checks) {
         bool failed = false;
-        QWidget *focus = m_boxes.value(c.control.isEmpty() ? QStringLiteral("IDEdt") : c.control);
         switch (c.kind) {
         case Check::IdGiven:
             failed = text(QStringLiteral("IDEdt")).isEmpty();
@@ -834,18 +851,7 @@ bool TSubEntryForm::runChecks()
             break;
         }
         if (failed) {
-            switch (c.icon) {
-            case Msg::Icon::Error:
-                Msg::error(this, c.title, c.text);
-                break;
-            case Msg::Icon::Warning:
-                Msg::warn(this, c.title, c.text);
-                break;
-            default:
-                Msg::info(this, c.title, c.text);
-            }
-            if (focus)
-                focus->setFocus();
+            showCheck(c);
             return false;
         }
     }
@@ -907,6 +913,8 @@ void TSubEntryForm::SureBtnClick()
         cols << f.column;
         values << valueOf(f);
     }
+    m_refusal.reset();
+    bool refused = false;
     try {
         WaitCursor wait;
         std::optional<DbTransaction> tx;
@@ -918,40 +926,47 @@ void TSubEntryForm::SureBtnClick()
             reject();
             return;
         }
-        if (!beforeWrite())
-            return;
-        int id = m_rowId;
-        if (m_add) {
-            QStringList names = cols, marks;
-            QVariantList binds = values;
-            if (m_kind.linked) {
-                names.prepend(QStringLiteral("BID"));
-                binds.prepend(text(QStringLiteral("IDEdt")));
+        refused = !beforeWrite();
+        if (!refused) {
+            int id = m_rowId;
+            if (m_add) {
+                QStringList names = cols, marks;
+                QVariantList binds = values;
+                if (m_kind.linked) {
+                    names.prepend(QStringLiteral("BID"));
+                    binds.prepend(text(QStringLiteral("IDEdt")));
+                }
+                for (int i = 0; i < names.size(); ++i)
+                    marks << QStringLiteral("?");
+                DM->exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(m_kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                         binds);
+                id = DM->scalar(QStringLiteral("select last_insert_id()")).toInt();
+            } else if (!cols.isEmpty()) {
+                QStringList sets;
+                for (const QString &c : cols)
+                    sets << c + QStringLiteral("=?");
+                QVariantList binds = values;
+                binds << m_rowId;
+                DM->exec(QStringLiteral("update %1 set %2 where id=?").arg(m_kind.table, sets.join(QLatin1Char(','))), binds);
             }
-            for (int i = 0; i < names.size(); ++i)
-                marks << QStringLiteral("?");
-            DM->exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(m_kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                     binds);
-            id = DM->scalar(QStringLiteral("select last_insert_id()")).toInt();
-        } else if (!cols.isEmpty()) {
-            QStringList sets;
-            for (const QString &c : cols)
-                sets << c + QStringLiteral("=?");
-            QVariantList binds = values;
-            binds << m_rowId;
-            DM->exec(QStringLiteral("update %1 set %2 where id=?").arg(m_kind.table, sets.join(QLatin1Char(','))), binds);
+            afterWrite(id);
+            m_list->reload();
+            if (m_add) {
+                const int row = m_list->rowOfId(id);
+                if (row >= 0)
+                    m_list->grid()->selectRow(row);
+            }
+            if (tx)
+                tx->commit();
         }
-        afterWrite(id);
-        m_list->reload();
-        if (m_add) {
-            const int row = m_list->rowOfId(id);
-            if (row >= 0)
-                m_list->grid()->selectRow(row);
-        }
-        if (tx)
-            tx->commit();
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
+        return;
+    }
+    // A refusal of the hook is shown once the transaction is rolled back and its locks are gone.
+    if (refused) {
+        if (m_refusal)
+            showCheck(*m_refusal);
         return;
     }
     if (m_add) {

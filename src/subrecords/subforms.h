@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
+#include <optional>
 
 class DBGridEh;
 class QComboBox;
@@ -96,8 +97,10 @@ protected:
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *obj, QEvent *ev) override;
     // Runs inside the save's transaction before the row is written; false
-    // stops the save (the transaction is rolled back; the hook has said why).
+    // stops the save: the transaction is rolled back, then the message the
+    // hook gave to refuse() (if any) is shown and its box gets the focus.
     virtual bool beforeWrite() { return true; }
+    void refuse(const Sub::Check &c);
     // Runs inside the save's transaction after the row is written (id of the row).
     virtual void afterWrite(int /*id*/) {}
     // Add mode, after a save: the boxes for the next entry.
@@ -107,6 +110,7 @@ protected:
     // The value written for a field (default: from its box by kind). Null: SQL NULL.
     virtual QVariant valueOf(const Sub::Field &f) const;
     bool runChecks();
+    void showCheck(const Sub::Check &c);
     void focusFirst();
     const Sub::Field *field(const QString &control) const;
     void fillFromRow();
@@ -129,6 +133,7 @@ protected:
     QPushButton *CancelBtn = nullptr;
     bool m_shown = false;
     bool m_checking = false;
+    std::optional<Sub::Check> m_refusal;
 };
 
 class TSubSearchForm : public QDialog {

@@ -1,0 +1,128 @@
+#include "subrecords/dangfei.h"
+#include "data/hcdata.h"
+
+using namespace Sub;
+
+namespace {
+Kind make()
+{
+    Kind k;
+    k.table = QStringLiteral("dfgl");
+    k.listClass = QStringLiteral("Tfrmdangfeimanage");
+    k.entryClass = QStringLiteral("Tfrmdangfeimanage_add");
+    k.searchClass = QStringLiteral("Tfrmdangfeimanage_search");
+    k.listCaption = QStringLiteral("党费管理");
+    k.addCaption = QStringLiteral("党费信息录入");
+    k.editCaption = QStringLiteral("党费信息修改");
+    k.searchCaption = QStringLiteral("查询");
+    k.searchGroup = QStringLiteral("党费缴费信息查询");
+    k.rightPrefix = QStringLiteral("dangfei");
+    k.toolbar = {{"|", {}, {}},           {"AddBtn", "新增", {}},         {"EditBtn", "修改", {}},
+                 {"DeleteBtn", "删除", {}}, {"|", {}, {}},                 {"SearchBtn", "查找", {}},
+                 {"RefreshBtn", "刷新", {}}, {"ExportBtn", "导出Excel", {}}, {"|", {}, {}},
+                 {"PrintBtn", "报表打印", {}}, {"PrintEditBtn", "报表设计", {}}, {"|", {}, {}},
+                 {"CloseBtn", "关闭", {}}};
+
+    const Qt::Alignment C = Qt::AlignCenter, L = Qt::AlignLeft | Qt::AlignVCenter;
+    k.columns = {{"BID", "编号", 70, true, C},
+                 {"Name", "姓名", 74, true, C},
+                 {"Department", "部门", 120, true, L},
+                 {"EmployDate", "入本单位时间", 90, true, C},
+                 {"JF_StartDate", "缴费起始时间", 80, true, C},
+                 {"JF_EndDate", "缴费截止时间", 80, true, C},
+                 {"JF_Money", "缴费金额", 76, true, C},
+                 {"Pre_Jfsj", "上次缴费时间", 80, true, C},
+                 {"Ljjfcs", "累计缴费次数", 76, true, C},
+                 {"Bz", "备注", 120, true, L}};
+    k.columnCaptions = {{"Department", "Department"}, {"EmployDate", "EmployDate"}};
+    k.sumField = QStringLiteral("JF_Money");
+    k.select = QStringLiteral("dfgl.bid,baseinfo.Name,baseinfo.Department,baseinfo.EmployDate,"
+                              "dfgl.JF_StartDate,dfgl.JF_EndDate,dfgl.JF_Money,dfgl.Pre_Jfsj,"
+                              "dfgl.Ljjfcs,dfgl.Bz,dfgl.id");
+
+    Field indate{"InDateEdt", "入本单位时间", Box::Display};
+    indate.person = QStringLiteral("EmployDate");
+    indate.labelName = QStringLiteral("Lblrbdwsj");
+    indate.captionOf = QStringLiteral("EmployDate");
+    Field dept{"DeptEdt", "部    门", Box::Display};
+    dept.person = QStringLiteral("Department");
+    dept.labelName = QStringLiteral("Lbldept");
+    dept.captionOf = QStringLiteral("Department");
+    dept.right = true;
+    Field start{"StartDateEdt", "缴费起始时间", Box::DateText, "JF_StartDate"};
+    Field end{"EndDateEdt", "缴费截止时间", Box::DateText, "JF_EndDate"};
+    end.right = true;
+    Field money{"JfjeEdt", "缴费金额", Box::Amount, "JF_Money"};
+    money.initial = QStringLiteral("0");
+    money.maxLength = 13;
+    // The employee's history, shown by the look-up and the picker, stored with the payment.
+    Field last{"ScjfsjEdt", "上次缴费时间", Box::DateText, "Pre_Jfsj"};
+    last.person = QStringLiteral("df_scjfsj");
+    Field count{"LjjfcsEdt", "累次缴费次数", Box::Count, "Ljjfcs"};
+    count.person = QStringLiteral("df_ljjfcs");
+    count.initial = QStringLiteral("0");
+    count.right = true;
+    Field bz{"BzEdt", "备    注", Box::Text, "Bz"};
+    bz.maxLength = 500;
+    k.fields = {indate, dept, start, end, money, last, count, bz};
+
+    k.checks = {{Check::IdGiven, "IDEdt", "提示", "请填写编号！"},
+                {Check::Match, "IDEdt", "错误", "该编号与姓名不匹配，请检查！", Msg::Icon::Error},
+                {Check::Required, "StartDateEdt", "提醒", "请填写缴费起始时间！"},
+                {Check::Required, "EndDateEdt", "提醒", "请填写缴费截止时间！"},
+                {Check::Required, "JfjeEdt", "提醒", "请填写缴费金额！"},
+                {Check::Required, "LjjfcsEdt", "提醒", "请填写累计缴费次数！"}};
+    k.dateMessage = QStringLiteral("请输入正确的日期格式！如：2007-08-08");
+    k.amountMessage = QStringLiteral("输入的不是货币型数据！请检查。");
+
+    k.search = {{SearchItem::Text, "编号", "dfgl.BID"},
+                {SearchItem::Text, "姓名", "baseinfo.Name"},
+                {SearchItem::Text, "部门", "baseinfo.Department"},
+                {SearchItem::Date, "入本单位时间", "baseinfo.EmployDate"},
+                {SearchItem::Date, "缴费起始时间", "dfgl.JF_StartDate"},
+                {SearchItem::Date, "缴费截止时间", "dfgl.JF_EndDate"},
+                {SearchItem::Date, "上次缴费时间", "dfgl.Pre_Jfsj"},
+                {SearchItem::Text, "备注", "dfgl.Bz"}};
+
+    k.noEdit = QStringLiteral("没有要修改的党费管理资料！");
+    k.noDelete = QStringLiteral("没有要删除的党员缴费资料！");
+    k.askDelete = QStringLiteral("确实要删除〖%1〗的本条党费缴费记录吗？");
+    k.added = QStringLiteral("该人员的党费信息录入成功！");
+    k.edited = QStringLiteral("该人员的党费信息修改成功！");
+    k.report = [] { return Reports::dangfei(); };
+    return k;
+}
+}  // namespace
+
+const Kind &SubKinds::dangfei()
+{
+    static const Kind k = make();
+    return k;
+}
+
+Tfrmdangfeimanage_add::Tfrmdangfeimanage_add(TSubListForm *list, bool add, QWidget *parent)
+    : TSubEntryForm(SubKinds::dangfei(), list, add, parent)
+{
+}
+
+// The employee's summary follows the latest payment: after an add, and after
+// an edit of the payment with the highest id (its start date, its count + 1).
+// An edit of an older payment leaves the summary alone.
+void Tfrmdangfeimanage_add::afterWrite(int id)
+{
+    const QString bid = text(QStringLiteral("IDEdt"));
+    if (!m_add && DM->scalar(QStringLiteral("select max(id) from dfgl where BID=?"), {bid}).toInt() != id)
+        return;
+    DM->exec(QStringLiteral("update baseinfo set df_scjfsj=?, df_ljjfcs=? where BID=? and sflz=0"),
+             {valueOf(*field(QStringLiteral("StartDateEdt"))), text(QStringLiteral("LjjfcsEdt")).toLongLong() + 1, bid});
+}
+
+Tfrmdangfeimanage_search::Tfrmdangfeimanage_search(TSubListForm *list, QWidget *parent)
+    : TSubSearchForm(SubKinds::dangfei(), list, parent)
+{
+}
+
+Tfrmdangfeimanage::Tfrmdangfeimanage(QWidget *parent) : TSubListForm(SubKinds::dangfei(), parent) {}
+
+TSubEntryForm *Tfrmdangfeimanage::createEntry(bool add) { return new Tfrmdangfeimanage_add(this, add, this); }
+TSubSearchForm *Tfrmdangfeimanage::createSearch() { return new Tfrmdangfeimanage_search(this, this); }

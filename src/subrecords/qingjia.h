@@ -1,0 +1,63 @@
+#pragma once
+// Leave: at most one open leave per employee, the proposed return date, the
+// return-from-leave screen and the reminder of returns that fall due.
+#include "subrecords/subforms.h"
+
+class QSqlDatabase;
+
+namespace SubKinds {
+const Sub::Kind &qingjia();
+// The return-from-leave screen: the leave's boxes, only the days and the return date open.
+const Sub::Kind &qingjiaXiaojia();
+}
+
+namespace Qingjia {
+extern const QString kOpen;      // "未销假"
+extern const QString kReturned;  // "已销假"
+// Inside the caller's transaction on db: locks the employee's rows, then counts
+// the employee's open leaves other than exceptId. Throws DbError.
+int lockAndCountOpen(const QSqlDatabase &db, const QString &bid, int exceptId = -1);
+}
+
+class Tfrmqingjia_add : public TSubEntryForm {
+    Q_OBJECT
+public:
+    Tfrmqingjia_add(TSubListForm *list, bool add, QWidget *parent = nullptr);
+
+protected:
+    bool beforeWrite() override;
+    void boxLeft(const QString &control) override;
+};
+
+class Tfrmqingjia_xiaojia : public TSubEntryForm {
+    Q_OBJECT
+public:
+    Tfrmqingjia_xiaojia(TSubListForm *list, QWidget *parent = nullptr);
+
+protected:
+    void boxLeft(const QString &control) override;
+};
+
+class Tfrmqingjia_search : public TSubSearchForm {
+    Q_OBJECT
+public:
+    explicit Tfrmqingjia_search(TSubListForm *list, QWidget *parent = nullptr);
+};
+
+class Tfrmqingjia : public TSubListForm {
+    Q_OBJECT
+public:
+    explicit Tfrmqingjia(QWidget *parent = nullptr);
+
+public slots:
+    void XiaojiaBtnClick();
+    void XiaoJiaAlertBtnClick();
+
+protected:
+    TSubEntryForm *createEntry(bool add) override;
+    TSubSearchForm *createSearch() override;
+
+private:
+    // "销假" is open unless the current row is already returned.
+    void followCurrentRow();
+};
