@@ -159,15 +159,10 @@ QList<MainCommand> buildCommands()
               m->RefreshList();
       })
       << cmd(M, "重新计算工龄", "", [](TfrmMain *m) { RecalculateSeniority(m); }, true)
-      << cmd(M, "党费管理(&F)", "dangfei", modal<Tfrmdangfeimanage>());
       << cmd(M, "劳动合同(&H)", "hetong", modal<Tfrmldht>(), true) << cmd(M, "日常培训(&X)", "pexun", modal<Tfrmpeixun>())
-      << cmd(M, "劳动合同(&H)", "hetong", modal<Tfrmldht>(), true) << cmd(M, "日常培训(&X)", "pexun", none)
-      << cmd(M, "工资收入(&R)", "gongzi", modal<Tfrmgongzi>()) << cmd(M, "工伤情况(&K)", "gongshang", modal<Tfrmgongshang>())
-      << cmd(M, "工资收入(&R)", "gongzi", none) << cmd(M, "工伤情况(&K)", "gongshang", none)
       << cmd(M, "证件资料(&Z)", "zhengjian", modal<Tfrmzhengjian>()) << cmd(M, "岗位情况(&G)", "gangwei", modal<Tfrmgangwei>())
-      << cmd(M, "证件资料(&Z)", "zhengjian", none) << cmd(M, "岗位情况(&G)", "gangwei", none)
-      << cmd(M, "请销假情况(&J)", "qingjia", modal<Tfrmqingjia>())
-      << cmd(M, "请销假情况(&J)", "qingjia", none) << cmd(M, "党费管理(&F)", "dangfei", none);
+      << cmd(M, "工资收入(&R)", "gongzi", modal<Tfrmgongzi>()) << cmd(M, "工伤情况(&K)", "gongshang", modal<Tfrmgongshang>())
+      << cmd(M, "请销假情况(&J)", "qingjia", modal<Tfrmqingjia>()) << cmd(M, "党费管理(&F)", "dangfei", modal<Tfrmdangfeimanage>());
     // 档案变动: transfer and resignation take the current BID first
     c << cmd(C, "员工调动(&D)", "diaodong", changeOfCurrent<Tfrmdiaodong>("没有要调动的人员数据！"))
       << cmd(C, "员工调动查询(&S)", "diaodongsearch", modal<Tfrmdiaodongsearch>())
