@@ -1,6 +1,7 @@
 #include "app/dbgrid.h"
 #include "app/msgbox.h"
 #include "data/hcdata.h"
+#include "data/localservice.h"
 #include "datagen.h"
 #include "floorclient.h"
 #include "output/exportservice.h"
@@ -221,7 +222,8 @@ FloorClient &floorClient()
 {
     if (!g_floor) {
         g_floor = new FloorClient;
-        if (!g_floor->connect("127.0.0.1", TestEnv::port(), "root", "persondata41"))
+        if (!g_floor->connect("localhost", TestEnv::port(), LocalDbService::localAccount().toStdString(), "persondata41",
+                          LocalDbService(TestEnv::programDir()).socketPath().toStdString()))
             qFatal("%s", g_floor->error().c_str());
     }
     return *g_floor;
