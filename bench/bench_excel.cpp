@@ -1,7 +1,9 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "data/localservice.h"
 #include "datagen.h"
+#include "floorclient.h"
 #include "output/exportservice.h"
 #include "output/exporttoexcel.h"
 #include "output/importdata.h"
@@ -13,18 +15,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 // The Excel export of the personnel list (47 columns) and the import of a
 // workbook, each beside its floor: libxlsxwriter writing the same cells
-// alone, and the mariadb client inserting the same rows in one transaction.
+// alone; for the import, reading the sheet with nothing kept plus the same
+// rows inserted by the floor client, 200 rows a statement, one transaction.
 // "bench_excel --rss N" reports the peak memory of one export of N rows.
 namespace {
 
@@ -204,25 +208,32 @@ void BM_ExportFloor(benchmark::State &state)
 // ------------------------------------------------------------------ import
 
 // A workbook written by the export with the import's captions, and the same
-// rows as SQL for the mariadb client; the personnel table is left empty.
+// rows as batched inserts for the floor client; the personnel table is left empty.
 struct ImportInput {
     QString workbook;
-    QString sqlFile;
+    std::vector<std::string> statements;
     int rows = 0;
+    double workbookMb = 0;
 };
 ImportInput g_import;
+FloorClient *g_floor = nullptr;
 
-QString sqlLiteral(const QString &s)
+FloorClient &floorClient()
 {
-    QString out = s;
-    out.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
-    return u'\'' + out + u'\'';
+    if (!g_floor) {
+        g_floor = new FloorClient;
+        if (!g_floor->connect("localhost", TestEnv::port(), LocalDbService::localAccount().toStdString(), "persondata41",
+                          LocalDbService(TestEnv::programDir()).socketPath().toStdString()))
+            qFatal("%s", g_floor->error().c_str());
+    }
+    return *g_floor;
 }
 
 const ImportInput &importInput(int n)
 {
     if (g_import.rows == n)
         return g_import;
+    g_import = {};
     ensure(n);
     const auto &fields = ImportData::fields();
     QList<ExportColumn> cols;
@@ -231,22 +242,26 @@ const ImportInput &importInput(int n)
         cols.append({f.column, f.captions.first(), 100});
         names << f.column;
     }
-    QSqlQuery q = DM->run(QStringLiteral("select %1 from baseinfo order by id").arg(names.join(u',')));
-    QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList r;
-        for (int c = 0; c < names.size(); ++c)
-            r << q.value(c);
-        rows << r;
+    {
+        QSqlQuery q = DM->run(QStringLiteral("select %1 from baseinfo order by id").arg(names.join(u',')));
+        QList<QVariantList> rows;
+        while (q.next()) {
+            QVariantList r;
+            for (int c = 0; c < names.size(); ++c)
+                r << q.value(c);
+            rows << r;
+        }
+        g_import.workbook = tmpFile(QStringLiteral("import.xlsx"));
+        QString error;
+        if (!ExportService::writeRows(cols, int(rows.size()), [&](int r, int c) { return rows[r][c]; },
+                                      g_import.workbook, &error))
+            qFatal("%s", qPrintable(error));
     }
-    g_import.workbook = tmpFile(QStringLiteral("import.xlsx"));
-    QString error;
-    if (!ExportService::writeRows(cols, int(rows.size()), [&](int r, int c) { return rows[r][c]; },
-                                  g_import.workbook, &error))
-        qFatal("%s", qPrintable(error));
+    g_import.workbookMb = QFileInfo(g_import.workbook).size() / 1e6;
 
     // The floor's statements: the values the import binds, as literals.
     WorkSheet sheet;
+    QString error;
     if (!Workbook::read(g_import.workbook, &sheet, &error))
         qFatal("%s", qPrintable(error));
     const ImportData::Layout layout = ImportData::recognise(sheet);
@@ -254,35 +269,39 @@ const ImportInput &importInput(int n)
     for (const auto &c : layout.columns)
         used << fields.at(c.second).column;
     used << QStringLiteral("sflz");
-    g_import.sqlFile = tmpFile(QStringLiteral("import.sql"));
-    QFile f(g_import.sqlFile);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(g_import.sqlFile));
-    f.write("start transaction;\n");
-    const QString head = QStringLiteral("insert into baseinfo (%1) values (").arg(used.join(u','));
-    for (int row = 2; row <= sheet.lastRow(); ++row) {
-        QStringList vals;
+    FloorClient &fc = floorClient();
+    const std::string head = QStringLiteral("insert into baseinfo (%1) values ").arg(used.join(u',')).toStdString();
+    const int last = sheet.lastRow();
+    std::string stmt;
+    for (int row = 2; row <= last; ++row) {
+        if (stmt.empty())
+            stmt = head;
+        else
+            stmt += ',';
+        stmt += '(';
         for (const auto &[col, fi] : layout.columns) {
             const QString v = ImportData::value(sheet, row, col);
             switch (fields.at(fi).kind) {
             case ImportData::Kind::Date: {
                 const QDate d = ImportData::parseDate(v);
-                vals << (d.isValid() ? u'\'' + d.toString(Qt::ISODate) + u'\'' : QStringLiteral("NULL"));
+                stmt += d.isValid() ? "'" + d.toString(Qt::ISODate).toStdString() + "'" : std::string("NULL");
                 break;
             }
             case ImportData::Kind::Whole:
-                vals << QString::number(v.toInt());
+                stmt += std::to_string(v.toInt());
                 break;
             case ImportData::Kind::Text:
-                vals << sqlLiteral(v);
+                stmt += fc.quote(v.toStdString());
                 break;
             }
+            stmt += ',';
         }
-        vals << QStringLiteral("0");
-        f.write((head + vals.join(u',') + QStringLiteral(");\n")).toUtf8());
+        stmt += "0)";
+        if ((row - 1) % 200 == 0 || row == last) {
+            g_import.statements.push_back(stmt);
+            stmt.clear();
+        }
     }
-    f.write("commit;\n");
-    f.close();
     DM->exec(QStringLiteral("truncate table baseinfo"));
     g_import.rows = ImportData::dataRows(sheet);
     return g_import;
@@ -290,13 +309,25 @@ const ImportInput &importInput(int n)
 
 void emptyPersonnel() { DM->exec(QStringLiteral("truncate table baseinfo")); }
 
+// Resident size of this process in MB.
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
 void BM_ImportPersonnel(benchmark::State &state)
 {
     const ImportInput &in = importInput(int(state.range(0)));
-    double readMs = 0, checkMs = 0, storeMs = 0;
+    double readMs = 0, checkMs = 0, storeMs = 0, sheetMb = 0;
     for (auto _ : state) {
         state.PauseTiming();
         emptyPersonnel();
+        const double before = residentMb();
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
@@ -307,6 +338,7 @@ void BM_ImportPersonnel(benchmark::State &state)
             break;
         }
         readMs += t.nsecsElapsed() / 1e6;
+        sheetMb = residentMb() - before;
         t.restart();
         const ImportData::Layout layout = ImportData::recognise(sheet);
         const ImportData::Issue issue = ImportData::check(sheet, layout, &ImportData::activeNumberExists);
@@ -324,33 +356,80 @@ void BM_ImportPersonnel(benchmark::State &state)
     }
     const double it = double(state.iterations());
     state.counters["rows"] = in.rows;
+    state.counters["file_MB"] = in.workbookMb;
+    state.counters["sheet_MB"] = sheetMb;  // resident memory the read sheet holds
     state.counters["read_ms"] = readMs / it;
     state.counters["check_ms"] = checkMs / it;
     state.counters["store_ms"] = storeMs / it;
 }
 
+// The floor's reading: the sheet's XML unpacked and walked token by token, nothing kept.
+qint64 walkSheet(const QString &path)
+{
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return -1;
+    zip_file_t *f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0);
+    if (!f) {
+        zip_discard(z);
+        return -1;
+    }
+    QXmlStreamReader x;
+    qint64 tokens = 0;
+    char buf[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        x.addData(QByteArray::fromRawData(buf, qsizetype(n)));
+        for (;;) {  // up to the end of the data given so far
+            if (x.readNext() == QXmlStreamReader::Invalid)
+                break;
+            ++tokens;
+        }
+        if (x.hasError() && x.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+            break;
+    }
+    zip_fclose(f);
+    zip_discard(z);
+    return x.hasError() && x.error() != QXmlStreamReader::PrematureEndOfDocumentError ? -1 : tokens;
+}
+
 void BM_ImportFloor(benchmark::State &state)
 {
     const ImportInput &in = importInput(int(state.range(0)));
+    FloorClient &fc = floorClient();
+    double readMs = 0, storeMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         emptyPersonnel();
         state.ResumeTiming();
-        QProcess p;
-        p.setStandardInputFile(in.sqlFile);
-        p.start(QStringLiteral("mariadb"),
-                {QStringLiteral("--protocol=tcp"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-P"),
-                 QString::number(TestEnv::port()), QStringLiteral("-uroot"), QStringLiteral("--default-character-set=utf8mb4"),
-                 QStringLiteral("persondata41")});
-        if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            state.SkipWithError(p.readAllStandardError().constData());
+        QElapsedTimer t;
+        t.start();
+        if (walkSheet(in.workbook) < 0) {
+            state.SkipWithError("the sheet could not be walked");
             break;
         }
+        readMs += t.nsecsElapsed() / 1e6;
+        t.restart();
+        bool ok = fc.run("start transaction") >= 0;
+        for (const std::string &st : in.statements)
+            ok = ok && fc.run(st) >= 0;
+        ok = ok && fc.run("commit") >= 0;
+        if (!ok) {
+            state.SkipWithError(fc.error().c_str());
+            break;
+        }
+        storeMs += t.nsecsElapsed() / 1e6;
     }
     const int stored = DM->scalar(QStringLiteral("select count(*) from baseinfo")).toInt();
     if (stored != in.rows)
         state.SkipWithError("the floor stored a different number of rows");
+    const double it = double(state.iterations());
     state.counters["rows"] = in.rows;
+    state.counters["read_ms"] = readMs / it;
+    state.counters["store_ms"] = storeMs / it;
 }
 
 // ------------------------------------------------------------------ memory
@@ -409,8 +488,11 @@ int memoryReport(int n)
 #define EXPORT_SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_ExportPersonnel) EXPORT_SIZES;
 BENCHMARK(BM_ExportFloor) EXPORT_SIZES;
+// Import and floor alternate at each size, so both meet the same server state.
 BENCHMARK(BM_ImportPersonnel)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportPersonnel)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
@@ -419,7 +501,8 @@ int main(int argc, char **argv)
     UiHooks::enable(true);
     QTemporaryDir dir;
     g_dir = &dir;
-    if (!TestEnv::start()) {
+    // The program's own server configuration, so the figures are what a user gets.
+    if (!TestEnv::start(true)) {
         std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
         return 1;
     }
@@ -432,6 +515,7 @@ int main(int argc, char **argv)
         benchmark::Shutdown();
     }
     g_grid.reset();
+    delete g_floor;
     TestEnv::stop();
     return rc;
 }

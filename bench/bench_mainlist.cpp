@@ -1,5 +1,6 @@
 #include "grid/dbgrid.h"
 #include "data/hcdata.h"
+#include "data/localservice.h"
 #include "datagen.h"
 #include "floorclient.h"
 #include "mainwindow/main.h"
@@ -44,7 +45,8 @@ void ensure(int n)
     g_listSql = "select " + w.listColumns() + " from baseinfo where sflz=0 order by id";
     delete g_floor;
     g_floor = new FloorClient;
-    if (!g_floor->connect("127.0.0.1", TestEnv::port(), "root", "persondata41"))
+    if (!g_floor->connect("localhost", TestEnv::port(), LocalDbService::localAccount().toStdString(), "persondata41",
+                          LocalDbService(TestEnv::programDir()).socketPath().toStdString()))
         qFatal("%s", g_floor->error().c_str());
 }
 
@@ -103,24 +105,38 @@ static void BM_Floor_TreeDictionary(benchmark::State &state)
 
 // The first showing after login: a new main window, its column settings, the
 // list of every active record and the first paint. Resident memory after it.
+// What a user waits for after logging in: the main window shown, its
+// start-up (column settings, tree, "全部", reminders) and the first paint.
+// The login itself is scripted: without it the window's start-up would wait
+// for the login dialog, which nobody answers here.
 static void BM_FirstShow(benchmark::State &state)
 {
     ensure(int(state.range(0)));
-    double mb = 0;
+    TfrmMain::loginRunner = [](QWidget *) {
+        CurrentOperator = QStringLiteral("管理员");
+        LoginDone = true;
+        return true;
+    };
+    double mb = 0, before = residentMb();
+    int rows = 0;
     for (auto _ : state) {
         auto *w = new TfrmMain;
         w->resize(1024, 700);
-        w->LoadGirdView();
-        w->ShowAll();
-        w->show();
+        w->show();  // the start-up runs from the event loop, as after a login
         QApplication::processEvents();
         w->grid()->viewport()->repaint();
         state.PauseTiming();
         mb = residentMb();
+        rows = w->grid()->gridModel()->rowCount();
+        if (frmBithSearch)
+            delete frmBithSearch.data();
         delete w;
+        QApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["rows"] = rows;
     state.counters["resident_MB"] = mb;
+    state.counters["window_MB"] = mb - before;  // what the shown window holds beyond the process before it
 }
 // The list through the plain text protocol (no prepare), for comparison.
 static void BM_OpenMainListText(benchmark::State &state)

@@ -1,6 +1,7 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "data/localservice.h"
 #include "datagen.h"
 #include "floorclient.h"
 #include "records/basesearch.h"
@@ -167,7 +168,8 @@ static void BM_Floor_Delete100(benchmark::State &state)
     const int n = int(state.range(0));
     ensure(n);
     FloorClient c;
-    if (!c.connect("127.0.0.1", TestEnv::port(), "root", "persondata41"))
+    if (!c.connect("localhost", TestEnv::port(), LocalDbService::localAccount().toStdString(), "persondata41",
+                          LocalDbService(TestEnv::programDir()).socketPath().toStdString()))
         state.SkipWithError(c.error().c_str());
     for (auto _ : state) {
         state.PauseTiming();

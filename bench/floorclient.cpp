@@ -7,16 +7,17 @@ FloorClient::~FloorClient()
         mysql_close(m_db);
 }
 
-bool FloorClient::connect(const std::string &host, int port, const std::string &user, const std::string &db)
+bool FloorClient::connect(const std::string &host, int port, const std::string &user, const std::string &db,
+                          const std::string &socket)
 {
     m_db = mysql_init(nullptr);
     mysql_options(m_db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (!mysql_real_connect(m_db, host.c_str(), user.c_str(), nullptr, db.c_str(), unsigned(port), nullptr,
+    if (!mysql_real_connect(m_db, host.c_str(), user.c_str(), nullptr, db.c_str(), unsigned(port), socket.empty() ? nullptr : socket.c_str(),
                             CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
         m_error = mysql_error(m_db);
         return false;
     }
-    mysql_query(m_db, "SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci");
+    mysql_query(m_db, "SET NAMES utf8mb4 COLLATE utf8mb4_unicode_520_ci");
     return true;
 }
 

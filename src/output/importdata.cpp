@@ -129,7 +129,7 @@ Layout recognise(const WorkSheet &sheet)
 
 int dataRows(const WorkSheet &sheet) { return std::max(0, sheet.lastRow() - 1); }
 
-QString value(const WorkSheet &sheet, int row, int col) { return col > 0 ? sheet.text(row, col).trimmed() : QString(); }
+QString value(const WorkSheet &sheet, int row, int col) { return col > 0 ? sheet.view(row, col).trimmed().toString() : QString(); }
 
 QDate parseDate(const QString &text)
 {

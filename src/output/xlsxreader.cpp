@@ -5,45 +5,132 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <zip.h>
+#include <QDeadlineTimer>
+#include <QIODevice>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 // ---------------------------------------------------------------- WorkSheet
 
-QString WorkSheet::text(int row, int col) const
+void SheetCells::append(int row, int col, QStringView text)
 {
-    const auto r = cells.constFind(row);
-    if (r == cells.cend())
+    if (!m_cells.empty()) {
+        const Cell &b = m_cells.back();
+        if (row < b.row || (row == b.row && col <= b.col))
+            m_ordered = false;
+    }
+    const qsizetype len = std::min<qsizetype>(text.size(), 65535);
+    m_cells.push_back({qint64(m_text.size()), row, quint16(col), quint16(len)});
+    m_text.append(text.first(len));
+    m_indexed = false;
+}
+
+void SheetCells::order() const
+{
+    if (!m_ordered) {
+        // the last text set for a cell wins
+        std::stable_sort(m_cells.begin(), m_cells.end(), [](const Cell &a, const Cell &b) {
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        });
+        std::vector<Cell> kept;
+        kept.reserve(m_cells.size());
+        for (const Cell &c : m_cells) {
+            if (!kept.empty() && kept.back().row == c.row && kept.back().col == c.col)
+                kept.back() = c;
+            else
+                kept.push_back(c);
+        }
+        m_cells.swap(kept);
+        m_ordered = true;
+    }
+    if (!m_indexed) {
+        m_rows.clear();
+        for (qsizetype i = 0; i < qsizetype(m_cells.size()); ++i)
+            if (m_rows.empty() || m_rows.back().row != m_cells[size_t(i)].row)
+                m_rows.push_back({m_cells[size_t(i)].row, i});
+        m_indexed = true;
+    }
+}
+
+std::pair<qsizetype, qsizetype> SheetCells::rowRange(int row) const
+{
+    order();
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), row,
+                                     [](const RowStart &r, int v) { return r.row < v; });
+    if (it == m_rows.end() || it->row != row)
+        return {0, 0};
+    const qsizetype end = it + 1 == m_rows.end() ? qsizetype(m_cells.size()) : (it + 1)->first;
+    return {it->first, end};
+}
+
+QMap<int, QString> SheetCells::value(int row) const
+{
+    QMap<int, QString> out;
+    const auto [b, e] = rowRange(row);
+    for (qsizetype i = b; i < e; ++i)
+        out.insert(m_cells[size_t(i)].col, textOf(m_cells[size_t(i)]).toString());
+    return out;
+}
+
+qsizetype SheetCells::size() const
+{
+    order();
+    return qsizetype(m_cells.size());
+}
+
+bool SheetCells::operator==(const SheetCells &other) const
+{
+    order();
+    other.order();
+    if (m_cells.size() != other.m_cells.size())
+        return false;
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+        const Cell &a = m_cells[i];
+        const Cell &b = other.m_cells[i];
+        if (a.row != b.row || a.col != b.col || textOf(a) != other.textOf(b))
+            return false;
+    }
+    return true;
+}
+
+QStringView WorkSheet::view(int row, int col) const
+{
+    const auto [b, e] = cells.rowRange(row);
+    const auto first = cells.m_cells.begin() + b;
+    const auto last = cells.m_cells.begin() + e;
+    const auto it = std::lower_bound(first, last, col, [](const SheetCells::Cell &c, int v) { return c.col < v; });
+    if (it == last || it->col != col)
         return {};
-    return r->value(col);
+    return cells.textOf(*it);
 }
 
 int WorkSheet::lastRow() const
 {
-    for (auto r = cells.cend(); r != cells.cbegin();) {
-        --r;
-        for (const QString &t : r.value())
-            if (!t.trimmed().isEmpty())
-                return r.key();
-    }
+    cells.order();
+    for (auto c = cells.m_cells.crbegin(); c != cells.m_cells.crend(); ++c)
+        if (!cells.textOf(*c).trimmed().isEmpty())
+            return c->row;
     return 0;
 }
 
 int WorkSheet::lastColumn() const
 {
     int last = 0;
-    for (const auto &row : cells)
-        if (!row.isEmpty())
-            last = std::max(last, row.lastKey());
+    for (const auto &c : cells.m_cells)
+        last = std::max(last, int(c.col));
     return last;
 }
 
-void WorkSheet::set(int row, int col, const QString &text)
+void WorkSheet::set(int row, int col, QStringView text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || row < 1 || col < 1 || col > 65535)
         return;
-    cells[row][col] = text;
+    cells.append(row, col, text);
 }
+
+void WorkSheet::set(int row, int col, const QString &text) { set(row, col, QStringView(text)); }
 
 // ---------------------------------------------------------------- formats
 
@@ -126,7 +213,12 @@ QString Xlsx::serialToDateText(double serial, bool date1904)
     }
     if (!d.isValid() || d.year() > 9999)
         return {};
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    char16_t buf[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                        char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-',
+                        char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar *>(buf), 10);
 }
 
 bool Xlsx::isDateFormat(int numFmtId, const QString &code)
@@ -146,30 +238,67 @@ bool Xlsx::isDateFormat(int numFmtId, const QString &code)
     return false;
 }
 
-QString Xlsx::numberText(double v, const QString &code)
-{
-    if (!std::isfinite(v))
-        return {};
-    const QString bare = bareFormat(code);
-    static const QRegularExpression zeros(QStringLiteral("^(0+)(?:\\.(0+))?$"));
-    const auto m = zeros.match(bare);
-    if (m.hasMatch() && std::fabs(v) < 1e15) {
-        const int intDigits = int(m.capturedLength(1));
-        const int decimals = int(m.capturedLength(2));
-        QString s = QString::number(std::fabs(v), 'f', decimals);
-        const int dot = s.indexOf(u'.');
-        const int have = dot < 0 ? int(s.size()) : dot;
-        if (have < intDigits)
-            s.prepend(QString(intDigits - have, u'0'));
-        if (v < 0 && s.contains(QRegularExpression(QStringLiteral("[1-9]"))))
-            s.prepend(u'-');
-        return s;
+namespace {
+// A number format reduced to what the displayed text needs.
+struct NumberFormat {
+    bool zeros = false;  // "000" or "0.00": padded to intDigits, fixed decimals
+    int intDigits = 0;
+    int decimals = 0;
+
+    static NumberFormat of(const QString &code)
+    {
+        NumberFormat f;
+        if (code.isEmpty())
+            return f;
+        static const QRegularExpression zeros(QStringLiteral("^(0+)(?:\\.(0+))?$"));
+        const auto m = zeros.match(bareFormat(code));
+        if (m.hasMatch()) {
+            f.zeros = true;
+            f.intDigits = int(m.capturedLength(1));
+            f.decimals = int(m.capturedLength(2));
+        }
+        return f;
     }
-    if (v == std::floor(v) && std::fabs(v) < 1e15)
-        return QString::number(qint64(v));
-    QString s = QString::number(v, 'g', 15);
-    return s.toUpper();  // 1.5E+20 as spreadsheets show it
+
+    QString text(double v) const
+    {
+        if (!std::isfinite(v))
+            return {};
+        if (zeros && std::fabs(v) < 1e15) {
+            QString s = QString::number(std::fabs(v), 'f', decimals);
+            const int dot = s.indexOf(u'.');
+            const int have = dot < 0 ? int(s.size()) : dot;
+            if (have < intDigits)
+                s.prepend(QString(intDigits - have, u'0'));
+            if (v < 0 && std::any_of(s.cbegin(), s.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+                s.prepend(u'-');
+            return s;
+        }
+        if (v == std::floor(v) && std::fabs(v) < 1e15)
+            return QString::number(qint64(v));
+        QString s = QString::number(v, 'g', 15);
+        return s.toUpper();  // 1.5E+20 as spreadsheets show it
+    }
+};
+
+// Whether a stored number is written exactly as its general display: an
+// integer of at most 15 digits without sign, padding or exponent.
+bool plainInteger(QStringView v)
+{
+    qsizetype i = v.startsWith(u'-') ? 1 : 0;
+    const qsizetype digits = v.size() - i;
+    if (digits < 1 || digits > 15)
+        return false;
+    if (v.at(i) == u'0' && (digits > 1 || i == 1))
+        return false;
+    for (; i < v.size(); ++i)
+        if (v.at(i) < u'0' || v.at(i) > u'9')
+            return false;
+    return true;
 }
+}  // namespace
+
+QString Xlsx::numberText(double v, const QString &code) { return NumberFormat::of(code).text(v); }
 
 // ---------------------------------------------------------------- the reader
 
@@ -178,13 +307,63 @@ namespace {
 struct ZipCloser {
     void operator()(zip_t *z) const { zip_discard(z); }
 };
-struct ZipFileCloser {
-    void operator()(zip_file_t *f) const { zip_fclose(f); }
+
+// One part of the zip as a stream: unpacked as the XML reader asks for it,
+// watched for a compression ratio no real sheet has and for the time spent.
+class ZipPart : public QIODevice {
+public:
+    enum class Fault { None, Damaged, TooBig };
+
+    ZipPart(zip_file_t *file, quint64 packed, const WorkbookLimits &limits, const QDeadlineTimer &deadline)
+        : m_file(file), m_limits(limits), m_deadline(deadline)
+    {
+        const double allowed = double(packed) * double(std::max(1, limits.maxRatio));
+        m_allowed = std::max<qint64>(limits.maxPartBytes, allowed > 9e18 ? std::numeric_limits<qint64>::max() : qint64(allowed));
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~ZipPart() override { zip_fclose(m_file); }
+    bool isSequential() const override { return true; }
+    Fault fault() const { return m_fault; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_fault != Fault::None || m_ended)
+            return -1;
+        const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(maxSize));
+        if (n < 0) {
+            m_fault = Fault::Damaged;
+            return -1;
+        }
+        if (n == 0) {
+            m_ended = true;
+            return -1;
+        }
+        m_unpacked += n;
+        if (m_unpacked > m_allowed || m_deadline.hasExpired()) {
+            m_fault = Fault::TooBig;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    zip_file_t *m_file;
+    const WorkbookLimits &m_limits;
+    QDeadlineTimer m_deadline;
+    qint64 m_allowed = 0;
+    qint64 m_unpacked = 0;
+    bool m_ended = false;
+    Fault m_fault = Fault::None;
 };
 
 class Reader {
 public:
-    Reader(const WorkbookLimits &limits, WorkSheet *out) : m_limits(limits), m_out(out) {}
+    Reader(const WorkbookLimits &limits, WorkSheet *out)
+        : m_limits(limits), m_out(out), m_deadline(std::chrono::seconds(std::max(1, limits.maxSeconds)))
+    {
+    }
 
     bool run(const QByteArray &bytes)
     {
@@ -205,41 +384,31 @@ public:
         }
         m_zip.reset(za);
 
-        QByteArray part;
         // the workbook: first sheet and date system
         QString sheetPath = QStringLiteral("xl/worksheets/sheet1.xml");
+        QString firstSheetRel;
         bool found = false;
-        if (!readPart(QStringLiteral("xl/workbook.xml"), &part, &found))
+        if (!readPart(QStringLiteral("xl/workbook.xml"), &found, [&](QXmlStreamReader &x) { return parseWorkbook(x, &firstSheetRel); }))
             return false;
         if (!found)
             return notWorkbook();
-        QString firstSheetRel;
-        if (!parseWorkbook(part, &firstSheetRel))
-            return false;
         if (!firstSheetRel.isEmpty()) {
-            if (!readPart(QStringLiteral("xl/_rels/workbook.xml.rels"), &part, &found))
+            QString target;
+            if (!readPart(QStringLiteral("xl/_rels/workbook.xml.rels"), &found,
+                          [&](QXmlStreamReader &x) { return parseRels(x, firstSheetRel, &target); }))
                 return false;
-            if (found) {
-                QString target;
-                if (!parseRels(part, firstSheetRel, &target))
-                    return false;
-                if (!target.isEmpty())
-                    sheetPath = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
-            }
+            if (!target.isEmpty())
+                sheetPath = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
         }
-        if (!readPart(QStringLiteral("xl/sharedStrings.xml"), &part, &found))
+        if (!readPart(QStringLiteral("xl/sharedStrings.xml"), &found, [&](QXmlStreamReader &x) { return parseSharedStrings(x); }))
             return false;
-        if (found && !parseSharedStrings(part))
+        if (!readPart(QStringLiteral("xl/styles.xml"), &found, [&](QXmlStreamReader &x) { return parseStyles(x); }))
             return false;
-        if (!readPart(QStringLiteral("xl/styles.xml"), &part, &found))
-            return false;
-        if (found && !parseStyles(part))
-            return false;
-        if (!readPart(sheetPath, &part, &found))
+        if (!readPart(sheetPath, &found, [&](QXmlStreamReader &x) { return parseSheet(x); }))
             return false;
         if (!found)
             return fail(QStringLiteral("工作簿中没有找到第一个工作表，文件可能已经损坏！"));
-        return parseSheet(part);
+        return true;
     }
 
     QString error;
@@ -255,9 +424,10 @@ private:
     bool damaged() { return fail(QStringLiteral("Excel文件已经损坏，无法读取！")); }
     bool tooBig() { return fail(QStringLiteral("Excel文件的内容太大，不能读取！")); }
 
-    bool readPart(const QString &name, QByteArray *data, bool *found)
+    // Streams a part through an XML reader; *found false when the zip has no such part.
+    template <typename Parse>
+    bool readPart(const QString &name, bool *found, Parse parse)
     {
-        data->clear();
         *found = false;
         const zip_int64_t idx = zip_name_locate(m_zip.get(), name.toUtf8().constData(), ZIP_FL_NOCASE);
         if (idx < 0)
@@ -266,23 +436,23 @@ private:
         zip_stat_init(&st);
         if (zip_stat_index(m_zip.get(), zip_uint64_t(idx), 0, &st) != 0)
             return damaged();
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(m_limits.maxPartBytes))
-            return tooBig();
-        std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(m_zip.get(), zip_uint64_t(idx), 0));
+        zip_file_t *f = zip_fopen_index(m_zip.get(), zip_uint64_t(idx), 0);
         if (!f)
             return damaged();
-        // the stored size may lie: read in pieces and stop at the cap
-        char buf[65536];
-        for (;;) {
-            const zip_int64_t n = zip_fread(f.get(), buf, sizeof buf);
-            if (n < 0)
-                return damaged();
-            if (n == 0)
-                break;
-            if (data->size() + n > m_limits.maxPartBytes)
-                return tooBig();
-            data->append(buf, qsizetype(n));
+        ZipPart part(f, (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0, m_limits, m_deadline);
+        QXmlStreamReader x(&part);
+        const bool ok = parse(x);
+        // a fault of the stream shows to the parser as a broken document
+        if (part.fault() == ZipPart::Fault::TooBig) {
+            error.clear();
+            return tooBig();
         }
+        if (part.fault() == ZipPart::Fault::Damaged) {
+            error.clear();
+            return damaged();
+        }
+        if (!ok)
+            return false;
         *found = true;
         return true;
     }
@@ -307,9 +477,8 @@ private:
         return {};
     }
 
-    bool parseWorkbook(const QByteArray &data, QString *firstSheetRel)
+    bool parseWorkbook(QXmlStreamReader &x, QString *firstSheetRel)
     {
-        QXmlStreamReader x(data);
         bool haveSheet = false;
         while (!x.atEnd()) {
             x.readNext();
@@ -328,9 +497,8 @@ private:
         return true;
     }
 
-    bool parseRels(const QByteArray &data, const QString &id, QString *target)
+    bool parseRels(QXmlStreamReader &x, const QString &id, QString *target)
     {
-        QXmlStreamReader x(data);
         while (!x.atEnd()) {
             x.readNext();
             if (xmlBroken(x))
@@ -385,9 +553,8 @@ private:
         return s;
     }
 
-    bool parseSharedStrings(const QByteArray &data)
+    bool parseSharedStrings(QXmlStreamReader &x)
     {
-        QXmlStreamReader x(data);
         while (!x.atEnd()) {
             x.readNext();
             if (xmlBroken(x))
@@ -404,9 +571,8 @@ private:
         return true;
     }
 
-    bool parseStyles(const QByteArray &data)
+    bool parseStyles(QXmlStreamReader &x)
     {
-        QXmlStreamReader x(data);
         QHash<int, QString> codes;
         bool inCellXfs = false;
         while (!x.atEnd()) {
@@ -434,6 +600,7 @@ private:
                             s.code = QStringLiteral("0.00");
                     }
                     s.date = Xlsx::isDateFormat(id, codes.value(id));
+                    s.format = NumberFormat::of(s.code);
                     m_styles.append(s);
                 }
             } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
@@ -471,35 +638,85 @@ private:
         return true;
     }
 
+    // The text of a simple element (<v>) into m_raw; child elements are skipped.
+    bool readValue(QXmlStreamReader &x)
+    {
+        m_raw.clear();
+        int depth = 0;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (xmlBroken(x))
+                return damaged();
+            switch (x.tokenType()) {
+            case QXmlStreamReader::Characters:
+                if (depth == 0 && m_raw.size() < m_limits.maxTextChars * 2)
+                    m_raw.append(x.text());
+                break;
+            case QXmlStreamReader::EntityReference:
+                if (depth == 0)
+                    m_raw.append(x.text());
+                break;
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                if (depth-- == 0)
+                    return true;
+                break;
+            default:
+                break;
+            }
+        }
+        return damaged();
+    }
+
     bool parseCell(QXmlStreamReader &x, int row, int *col)
     {
-        const QString ref = attr(x, QLatin1String("r"));
         int r = row, c = *col + 1;
-        if (!ref.isEmpty()) {
-            if (!parseRef(ref, &r, &c))
-                return damaged();
-            if (r != row)
-                r = row;  // a cell belongs to the row it stands in
+        enum class Type { Number, Shared, Inline, Str, Bool, Date } type = Type::Number;
+        int style = 0;
+        for (const QXmlStreamAttribute &a : x.attributes()) {
+            const QStringView name = a.name();
+            const QStringView v = a.value();
+            if (name == u"r") {
+                if (!v.isEmpty()) {
+                    if (!parseRef(v, &r, &c))
+                        return damaged();
+                    r = row;  // a cell belongs to the row it stands in
+                }
+            } else if (name == u"t") {
+                if (v == u"s")
+                    type = Type::Shared;
+                else if (v == u"inlineStr")
+                    type = Type::Inline;
+                else if (v == u"str" || v == u"e")
+                    type = Type::Str;
+                else if (v == u"b")
+                    type = Type::Bool;
+                else if (v == u"d")
+                    type = Type::Date;
+            } else if (name == u"s") {
+                style = v.toInt();
+            }
         }
         if (c > kMaxCol)
             return damaged();
         *col = c;
-        const QString type = attr(x, QLatin1String("t"));
-        const int style = attr(x, QLatin1String("s")).toInt();
-        QString raw;
+        m_raw.clear();
         QString inlineText;
         bool haveInline = false;
         while (!x.atEnd()) {
             x.readNext();
             if (xmlBroken(x))
                 return damaged();
-            if (x.isEndElement() && x.name() == QLatin1String("c"))
+            if (x.isEndElement() && x.name() == u"c")
                 break;
             if (!x.isStartElement())
                 continue;
-            if (x.name() == QLatin1String("v")) {
-                raw = x.readElementText(QXmlStreamReader::SkipChildElements);
-            } else if (x.name() == QLatin1String("is")) {
+            if (x.name() == u"v") {
+                if (!readValue(x))
+                    return false;
+            } else if (x.name() == u"is") {
                 haveInline = true;
                 if (!readRichText(x, &inlineText))
                     return false;
@@ -512,56 +729,75 @@ private:
         if (x.hasError())
             return damaged();
 
+        const QStringView v = QStringView(m_raw).trimmed();
         QString text;
-        if (type == QLatin1String("s")) {
-            bool ok = false;
-            const qint64 i = raw.trimmed().toLongLong(&ok);
-            if (!raw.trimmed().isEmpty()) {
-                if (!ok || i < 0 || i >= m_shared.size())
-                    return damaged();
-                text = m_shared.at(i);
-            }
-        } else if (type == QLatin1String("inlineStr")) {
-            text = haveInline ? inlineText : raw;
-        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-            text = raw;
-        } else if (type == QLatin1String("b")) {
-            const QString v = raw.trimmed();
-            text = v.isEmpty() ? QString() : (v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-                                                  ? QStringLiteral("TRUE")
-                                                  : QStringLiteral("FALSE"));
-        } else if (type == QLatin1String("d")) {
-            const QString v = raw.trimmed();
-            const QDate d = QDate::fromString(v.left(10), QStringLiteral("yyyy-MM-dd"));
-            text = d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : v;
-        } else {  // a number
-            const QString v = raw.trimmed();
+        switch (type) {
+        case Type::Shared:
             if (!v.isEmpty()) {
                 bool ok = false;
+                const qint64 i = v.toLongLong(&ok);
+                if (!ok || i < 0 || i >= m_shared.size())
+                    return damaged();
+                return keep(r, c, m_shared.at(i));
+            }
+            break;
+        case Type::Inline:
+            text = haveInline ? inlineText : m_raw;
+            break;
+        case Type::Str:
+            text = m_raw;
+            break;
+        case Type::Bool:
+            text = v.isEmpty() ? QString()
+                               : (v == u"1" || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+                                      ? QStringLiteral("TRUE")
+                                      : QStringLiteral("FALSE"));
+            break;
+        case Type::Date: {
+            const QDate d = QDate::fromString(v.left(10).toString(), QStringLiteral("yyyy-MM-dd"));
+            text = d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : v.toString();
+            break;
+        }
+        case Type::Number:
+            if (!v.isEmpty()) {
+                const Style *st = style >= 0 && style < m_styles.size() ? &m_styles.at(style) : nullptr;
+                if ((!st || (!st->date && !st->format.zeros)) && plainInteger(v))
+                    return keep(r, c, v);  // shown as written
+                bool ok = false;
                 const double d = v.toDouble(&ok);
-                const Style st = style >= 0 && style < m_styles.size() ? m_styles.at(style) : Style();
                 if (!ok || !std::isfinite(d)) {
-                    text = v;
-                } else if (st.date) {
+                    text = v.toString();
+                } else if (st && st->date) {
                     text = Xlsx::serialToDateText(d, m_date1904);
                     if (text.isEmpty())
-                        text = Xlsx::numberText(d, QString());
+                        text = NumberFormat().text(d);
                 } else {
-                    text = Xlsx::numberText(d, st.code);
+                    text = st ? st->format.text(d) : NumberFormat().text(d);
                 }
             }
+            break;
         }
+        return keep(r, c, text);
+    }
+
+    // Keeps a cell's text (escapes decoded, cut to the limit).
+    bool keep(int r, int c, QStringView text)
+    {
         if (text.isEmpty())
             return true;
         if (++m_cellCount > m_limits.maxCells)
             return tooBig();
-        m_out->set(r, c, limitText(text));
+        if (text.contains(QLatin1String("_x"))) {
+            const QString decoded = limitText(text.toString());
+            m_out->set(r, c, QStringView(decoded));
+        } else {
+            m_out->set(r, c, text.first(std::min<qsizetype>(text.size(), m_limits.maxTextChars)));
+        }
         return true;
     }
 
-    bool parseSheet(const QByteArray &data)
+    bool parseSheet(QXmlStreamReader &x)
     {
-        QXmlStreamReader x(data);
         int row = 0;
         bool inData = false;
         while (!x.atEnd()) {
@@ -614,11 +850,14 @@ private:
     struct Style {
         QString code;
         bool date = false;
+        NumberFormat format;
     };
 
     const WorkbookLimits &m_limits;
     WorkSheet *m_out;
+    QDeadlineTimer m_deadline;
     std::unique_ptr<zip_t, ZipCloser> m_zip;
+    QString m_raw;  // the value of the cell being read
     QStringList m_shared;
     QList<Style> m_styles;
     bool m_date1904 = false;

@@ -3,25 +3,73 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringView>
+#include <vector>
+
+// The cells of a worksheet, held compactly: one text buffer for all cells
+// and a small entry per cell, kept in row and column order.
+class SheetCells {
+public:
+    // The cells of one row by column.
+    QMap<int, QString> value(int row) const;
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    bool operator==(const SheetCells &other) const;
+    bool operator!=(const SheetCells &other) const { return !(*this == other); }
+
+private:
+    friend struct WorkSheet;
+    struct Cell {
+        qint64 at;     // start in m_text
+        int row;
+        quint16 col;   // 1..16384
+        quint16 len;
+    };
+    struct RowStart {
+        int row;
+        qsizetype first;  // index of its first cell
+    };
+    void append(int row, int col, QStringView text);
+    void order() const;
+    // The cells of a row as [begin, end) indices; empty when none.
+    std::pair<qsizetype, qsizetype> rowRange(int row) const;
+    QStringView textOf(const Cell &c) const { return QStringView(m_text).mid(c.at, c.len); }
+
+    mutable std::vector<Cell> m_cells;
+    mutable std::vector<RowStart> m_rows;
+    mutable bool m_ordered = true;
+    mutable bool m_indexed = false;
+    QString m_text;
+};
 
 // The cells of one worksheet: row and column count from 1; every cell holds
 // the text a spreadsheet program would display (dates as yyyy-mm-dd).
 struct WorkSheet {
-    QMap<int, QMap<int, QString>> cells;
+    SheetCells cells;
 
-    QString text(int row, int col) const;
+    QString text(int row, int col) const { return view(row, col).toString(); }
+    // The text without a copy; valid until the sheet changes.
+    QStringView view(int row, int col) const;
     // The last row holding a non-blank text; 0 for an empty sheet.
     int lastRow() const;
     // The last column of row 1 or any later row holding a cell.
     int lastColumn() const;
+    // Texts longer than 65,535 characters are cut; an empty text sets nothing.
     void set(int row, int col, const QString &text);
+    void set(int row, int col, QStringView text);
 };
 
 // Limits that keep a damaged or hostile file from using up the machine.
+// A part of an .xlsx may unpack to maxPartBytes whatever its compression;
+// beyond that only while it stays within maxRatio of its packed size (real
+// sheets pack 5-30 times; a zip bomb thousands of times). Reading gives up
+// after maxSeconds. Parts are read as streams, so their size costs no memory.
 struct WorkbookLimits {
     qint64 maxFileBytes = 100ll * 1024 * 1024;   // the file as read from disk
-    qint64 maxPartBytes = 200ll * 1024 * 1024;   // one uncompressed part of an .xlsx
-    qint64 maxCells = 5'000'000;                 // non-empty cells kept
+    qint64 maxPartBytes = 32ll * 1024 * 1024;    // unpacked bytes any part may have
+    int maxRatio = 100;                          // unpacked / packed beyond that
+    int maxSeconds = 300;                        // reading the whole workbook
+    qint64 maxCells = 20'000'000;                // non-empty cells kept
     int maxTextChars = 32767;                    // longer cell texts are cut
 };
 

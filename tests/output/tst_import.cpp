@@ -405,6 +405,38 @@ private slots:
         QCOMPARE(error, QStringLiteral("Excel文件的内容太大，不能读取！"));
     }
 
+    // A sheet that unpacks to far more than the part allowance is read as long
+    // as it packs like a real sheet; cells set out of order are found again.
+    void largeSheetReadAsStream()
+    {
+        QByteArray data = "<worksheet><sheetData>";
+        for (int r = 1; r <= 20000; ++r)
+            data += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>"
+                + QByteArray::number(r * 7919 % 100003) + "</v></c><c r=\"C" + QByteArray::number(r)
+                + "\" t=\"inlineStr\"><is><t>职工" + QByteArray::number(r * 31 % 9973) + "</t></is></c></row>";
+        data += "</sheetData></worksheet>";
+        WorkbookLimits small;
+        small.maxPartBytes = 256 * 1024;
+        QVERIFY(data.size() > 4 * small.maxPartBytes);
+        WorkSheet s;
+        QString error;
+        QVERIFY2(Xlsx::read(zipOf({{"xl/workbook.xml", "<workbook><sheets><sheet/></sheets></workbook>"},
+                                   {"xl/worksheets/sheet1.xml", data}}),
+                            &s, &error, small),
+                 qPrintable(error));
+        QCOMPARE(s.lastRow(), 20000);
+        QCOMPARE(s.lastColumn(), 3);
+        QCOMPARE(s.text(12345, 1), QString::number(12345 * 7919 % 100003));
+        QCOMPARE(s.text(12345, 3), QStringLiteral("职工%1").arg(12345 * 31 % 9973));
+        QCOMPARE(s.text(12345, 2), QString());
+        s.set(5, 2, QStringLiteral("后加"));
+        s.set(5, 1, QStringLiteral("改过"));
+        QCOMPARE(s.text(5, 2), QStringLiteral("后加"));
+        QCOMPARE(s.text(5, 1), QStringLiteral("改过"));
+        QCOMPARE(s.cells.value(5).keys(), (QList<int>{1, 2, 3}));
+        QCOMPARE(s.text(6, 1), QString::number(6 * 7919 % 100003));
+    }
+
     void datesByNumberFormat_data()
     {
         QTest::addColumn<int>("id");
