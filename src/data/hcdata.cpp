@@ -264,11 +264,11 @@ static QSqlQuery runOnce(const QSqlDatabase &db, const QString &sql, const QVari
 
 QVariant TDM::scalar(const QString &sql, const QVariantList &binds) const
 {
-    QSqlQuery q = runOnce(db(), sql, binds);
+    QSqlQuery q = ::runOnce(db(), sql, binds);
     return q.next() ? q.value(0) : QVariant();
 }
 
-int TDM::exec(const QString &sql, const QVariantList &binds) const { return runOnce(db(), sql, binds).numRowsAffected(); }
+int TDM::exec(const QString &sql, const QVariantList &binds) const { return ::runOnce(db(), sql, binds).numRowsAffected(); }
 
 void TDM::adoptService(std::unique_ptr<LocalDbService> service) { m_service = std::move(service); }
 
