@@ -44,7 +44,9 @@ void ensure(int n)
     g_filled = n;
     delete g_floor;
     g_floor = new FloorClient;
-    if (!g_floor->connect("127.0.0.1", TestEnv::port(), "root", "persondata41"))
+    // Through the socket as the program's own account, as the program connects in local mode.
+    const QString socket = DM->db().connectOptions().section(QStringLiteral("UNIX_SOCKET="), 1).section(QLatin1Char(';'), 0, 0);
+    if (!g_floor->connect(socket.toStdString(), 0, DM->db().userName().toStdString(), "persondata41"))
         qFatal("%s", g_floor->error().c_str());
 }
 

@@ -11,7 +11,10 @@ bool FloorClient::connect(const std::string &host, int port, const std::string &
 {
     m_db = mysql_init(nullptr);
     mysql_options(m_db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (!mysql_real_connect(m_db, host.c_str(), user.c_str(), nullptr, db.c_str(), unsigned(port), nullptr,
+    // A path is the server's Unix socket (the local server admits its own account only there).
+    const bool socket = !host.empty() && host[0] == '/';
+    if (!mysql_real_connect(m_db, socket ? "localhost" : host.c_str(), user.c_str(), nullptr, db.c_str(),
+                            socket ? 0u : unsigned(port), socket ? host.c_str() : nullptr,
                             CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
         m_error = mysql_error(m_db);
         return false;

@@ -13,6 +13,7 @@ public:
     FloorClient(const FloorClient &) = delete;
     FloorClient &operator=(const FloorClient &) = delete;
 
+    // host: a name or address, or the path of the server's Unix socket (port unused).
     bool connect(const std::string &host, int port, const std::string &user, const std::string &db);
     // One statement or several separated by ";" (sent as one batch). Returns
     // the rows of all results, -1 on an error (see error()).
