@@ -1,6 +1,7 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "data/localservice.h"
 #include "data/schema.h"
 #include "datagen.h"
 #include "mainwindow/reminders.h"
@@ -40,7 +41,11 @@ MYSQL *plain()
     if (!c) {
         c = mysql_init(nullptr);
         mysql_options(c, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        if (!mysql_real_connect(c, "127.0.0.1", "root", "", Schema::databaseName().toUtf8().constData(), TestEnv::port(), nullptr, 0))
+        // Through the socket as the program's own account, as the program connects in local mode.
+        const QByteArray socket = LocalDbService(TestEnv::programDir()).socketPath().toUtf8();
+        const QByteArray user = LocalDbService::localAccount().toUtf8();
+        if (!mysql_real_connect(c, "localhost", user.constData(), "", Schema::databaseName().toUtf8().constData(), 0,
+                                socket.constData(), 0))
             qFatal("%s", mysql_error(c));
     }
     return c;

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QRandomGenerator>
 #include <cstring>
+#include <vector>
 
 namespace {
 const QStringList kTop = {"生产部", "销售部", "技术部", "财务部", "行政部", "质检部"};
@@ -32,7 +33,7 @@ QStringList DataGen::departments()
     return out;
 }
 
-void DataGen::fill(int n, int photoBytes)
+void DataGen::fill(int n, int photoBytes, int resignedPercent)
 {
     QRandomGenerator r(42);
     // Department tree, three levels.
@@ -81,7 +82,7 @@ void DataGen::fill(int n, int photoBytes)
               << employ << employ.addYears(-1) << 2024 - employ.year() + 1 << 2024 - employ.year()
               << (r.bounded(5) ? "否" : "是") << "某省某市某区某路" + QString::number(r.bounded(999)) + "号"
               << "13" + QString::number(100000000 + r.bounded(899999999)) << QString("110101%1").arg(k, 12, 10, QChar('0'))
-              << resume << resume << (r.bounded(100) < 8 ? 1 : 0);
+              << resume << resume << (r.bounded(100) < resignedPercent ? 1 : 0);
             if (photo.isEmpty()) {
                 b << QVariant(QMetaType(QMetaType::QString)) << QVariant(QMetaType(QMetaType::QByteArray));
             } else {
@@ -141,5 +142,70 @@ void DataGen::fill(int n, int photoBytes)
         DM->exec(s, sb);
         DM->exec(d, db);
     }
+    tx.commit();
+}
+
+void DataGen::fillChanges(int transferPercent, int reinstatedPercent)
+{
+    QRandomGenerator r(43);
+    const QStringList depts = departments();
+    const QStringList reasons = dict("ligang_set", "ligang"), tech = dict("technical_set", "technical"),
+                      bus = dict("business_set", "business"), work = dict("worktype_set", "worktype");
+    struct Person {
+        QString bid, dept, work, tech, bus;
+        bool resigned;
+    };
+    std::vector<Person> people;
+    QSqlQuery q = DM->run(QStringLiteral("select BID,Department,WorkType,Technical,Business,sflz from baseinfo order by id"));
+    while (q.next())
+        people.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                          q.value(4).toString(), q.value(5).toInt() != 0});
+    const QDate today = QDate::currentDate();
+    const QString op = QStringLiteral("管理员");
+    // Rows are written in batches of one multi-row insert per table.
+    struct Batch {
+        QString head, row;
+        QString sql;
+        QVariantList binds;
+        int rows = 0;
+        void add(const QVariantList &v)
+        {
+            sql += rows++ ? QLatin1Char(',') + row : row;
+            binds += v;
+            if (rows == 500)
+                flush();
+        }
+        void flush()
+        {
+            if (rows)
+                DM->exec(head + sql, binds);
+            sql.clear();
+            binds.clear();
+            rows = 0;
+        }
+    };
+    auto marks = [](int n) { return QLatin1Char('(') + QString("?,").repeated(n).chopped(1) + QLatin1Char(')'); };
+    Batch pc{"insert into personchang (BID,ChangDate,Operator,OldDeaPart,NewDeaPart,OldWorkType,NewWorkType,OldTech,"
+             "NewTech,OldBuss,NewBuss,Memo) values ",
+             marks(12)};
+    Batch lz{"insert into lzda (BID,LZ_Date,LZ_Dept1,LZ_GZ,LZ_ZW,LZ_ZC,LZ_YY,LZ_Reg) values ", marks(8)};
+    Batch fz{"insert into fzda (BID,Lz_Date,Lz_Dept1,Lz_WorkType,Lz_Zc,Lz_Zw,Lz_Reson,Lz_Reg,Fz_Dept1,Fz_WorkType,Fz_Zc,"
+             "Fz_Zw,Fz_Date,Fz_Reson,Fz_Reg) values ",
+             marks(15)};
+    DbTransaction tx;
+    for (const Person &p : people) {
+        const QDate when = today.addDays(-r.bounded(3650));
+        if (r.bounded(100) < transferPercent)
+            pc.add({p.bid, when, op, pick(depts, r), p.dept, pick(work, r), p.work, pick(tech, r), p.tech, pick(bus, r), p.bus,
+                    QStringLiteral("工作需要")});
+        if (p.resigned)
+            lz.add({p.bid, when, p.dept, p.work, p.bus, p.tech, pick(reasons, r), op});
+        else if (r.bounded(100) < reinstatedPercent)
+            fz.add({p.bid, when.addDays(-400), pick(depts, r), pick(work, r), pick(tech, r), pick(bus, r), pick(reasons, r), op,
+                    p.dept, p.work, p.tech, p.bus, when, QStringLiteral("本人申请，经批准复职"), op});
+    }
+    pc.flush();
+    lz.flush();
+    fz.flush();
     tx.commit();
 }
