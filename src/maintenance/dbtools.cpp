@@ -84,7 +84,8 @@ QStringList connectionArgs(const OptionFile &opt, const DbTools::Target &t)
         a << QStringLiteral("--protocol=socket") << QStringLiteral("--socket=") + t.socket;
     else if (!t.host.isEmpty())
         a << QStringLiteral("--host=") + t.host;
-    if (t.port > 0)
+    // A port given with the socket would make the client use TCP.
+    if (t.port > 0 && t.socket.isEmpty())
         a << QStringLiteral("--port=") + QString::number(t.port);
     if (!t.user.isEmpty())
         a << QStringLiteral("--user=") + t.user;

@@ -1,3 +1,4 @@
+#include "app/loginnetset.h"
 #include "ground/appconfig.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
@@ -32,6 +33,12 @@ class TestStartup : public QObject {
 private slots:
     void initTestCase()
     {
+        // The start-up's connection dialog, as the program sets it.
+        TDM::askConnection = [] {
+            Tfrmlogin_net_set dlg;
+            dlg.exec();
+            return !dlg.exitRequested();
+        };
         UiHooks::enable(true);
         AppConfig::set(QStringLiteral("Startup/StatusPauseMs"), 0);
         AppPaths::setProgramDir(m_dir.path());
@@ -314,7 +321,6 @@ private:
     static QString Tfrmlogin_net_set_text(const QString &m);
 };
 
-#include "app/loginnetset.h"
 QString TestStartup::Tfrmlogin_net_set_text(const QString &m) { return Tfrmlogin_net_set::knownFailureText(m); }
 
 QTEST_MAIN(TestStartup)

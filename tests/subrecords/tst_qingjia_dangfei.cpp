@@ -1,6 +1,7 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "data/localservice.h"
 #include "data/schema.h"
 #include "mainwindow/reminders.h"
 #include "output/reportservice.h"
@@ -92,9 +93,10 @@ class TestQingjiaDangfei : public QObject {
     static QSqlDatabase connectOther(const QString &name)
     {
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-        d.setHostName(QStringLiteral("127.0.0.1"));
-        d.setPort(TestEnv::port());
-        d.setUserName(QStringLiteral("root"));
+        // Through the test server's socket as the program's own account, as local mode connects.
+        d.setHostName(QStringLiteral("localhost"));
+        d.setUserName(LocalDbService::localAccount());
+        d.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + LocalDbService(TestEnv::programDir()).socketPath());
         d.setDatabaseName(Schema::databaseName());
         d.open();
         return d;
