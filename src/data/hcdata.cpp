@@ -257,9 +257,16 @@ static QSqlQuery runText(const QSqlDatabase &db, const QString &sql, const QVari
         return DM->run(sql, binds);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(text))
-        throw DbError(q.lastError().text());
-    return q;
+    if (q.exec(text))
+        return q;
+    // as in run(): outside a transaction a lost connection is made again once
+    if (connectionLost(q.lastError()) && !DM->inTransaction() && DM->reconnect()) {
+        q = QSqlQuery(DM->db());
+        q.setForwardOnly(true);
+        if (q.exec(text))
+            return q;
+    }
+    throw DbError(q.lastError().text());
 }
 
 QVariant TDM::scalar(const QString &sql, const QVariantList &binds) const
