@@ -257,8 +257,12 @@ static QSqlQuery runOnce(const QSqlDatabase &db, const QString &sql, const QVari
         return DM->run(sql, binds);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(text))
+    if (!q.exec(text)) {
+        // A lost connection is made again by the prepared path (outside transactions).
+        if (connectionLost(q.lastError()))
+            return DM->run(sql, binds);
         throw DbError(q.lastError().text());
+    }
     return q;
 }
 
