@@ -27,10 +27,7 @@ Kind make()
     k.searchGroup = QStringLiteral("人员调动信息查询");
     k.rightPrefix = QStringLiteral("diaodongsearch");
     k.gridHint = QStringLiteral("点击列头进行排序");
-    k.toolbar = {{"DeleteBtn", "删除", {}},   {"|", {}, {}},           {"SearchBtn", "查找", {}},
-                 {"RefreshBtn", "刷新", {}},  {"ExportBtn", "导出Excel", {}}, {"|", {}, {}},
-                 {"PirntBtn", "报表打印", {}}, {"PrintEditBtn", "报表设计", {}}, {"|", {}, {}},
-                 {"CloseBtn", "关闭", {}}};
+    k.toolbar = changeListToolbar();
     const Qt::Alignment C = Qt::AlignCenter, L = Qt::AlignLeft | Qt::AlignVCenter;
     k.columns = {{"bid", "编号", 80, true, C},          {"Name", "姓名", 80, true, C},
                  {"ChangDate", "调动日期", 80, true, C}, {"OldDeaPart", "原部门", 130, true, L},

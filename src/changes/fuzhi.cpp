@@ -34,10 +34,7 @@ Kind make()
     k.searchGroup = QStringLiteral("人员复职信息查询");
     k.rightPrefix = QStringLiteral("fuzhisearch");
     k.gridHint = QStringLiteral("点击列头进行排序");
-    k.toolbar = {{"DeleteBtn", "删除", {}},   {"|", {}, {}},           {"SearchBtn", "查找", {}},
-                 {"RefreshBtn", "刷新", {}},  {"ExportBtn", "导出Excel", {}}, {"|", {}, {}},
-                 {"PirntBtn", "报表打印", {}}, {"PrintEditBtn", "报表设计", {}}, {"|", {}, {}},
-                 {"CloseBtn", "关闭", {}}};
+    k.toolbar = changeListToolbar();
     const Qt::Alignment C = Qt::AlignCenter, L = Qt::AlignLeft | Qt::AlignVCenter;
     k.columns = {{"bid", "编号", 80, true, C},               {"Name", "姓名", 80, true, C},
                  {"Lz_Date", "离职日期", 70, true, C},        {"Lz_Dept1", "离职前部门", 120, true, C},

@@ -37,10 +37,7 @@ Kind make()
     k.searchGroup = QStringLiteral("人员离职历史资料查询");
     k.rightPrefix = QStringLiteral("lizhihistory");
     k.gridHint = QStringLiteral("点击列头进行排序");
-    k.toolbar = {{"DeleteBtn", "删除", {}},   {"|", {}, {}},           {"SearchBtn", "查找", {}},
-                 {"RefreshBtn", "刷新", {}},  {"ExportBtn", "导出Excel", {}}, {"|", {}, {}},
-                 {"PirntBtn", "报表打印", {}}, {"PrintEditBtn", "报表设计", {}}, {"|", {}, {}},
-                 {"CloseBtn", "关闭", {}}};
+    k.toolbar = changeListToolbar();
     k.footerTextField.clear();
     k.countField.clear();
     k.select = QStringLiteral("*");

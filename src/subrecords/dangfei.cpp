@@ -17,11 +17,7 @@ Kind make()
     k.searchCaption = QStringLiteral("查询");
     k.searchGroup = QStringLiteral("党费缴费信息查询");
     k.rightPrefix = QStringLiteral("dangfei");
-    k.toolbar = {{"|", {}, {}},           {"AddBtn", "新增", {}},         {"EditBtn", "修改", {}},
-                 {"DeleteBtn", "删除", {}}, {"|", {}, {}},                 {"SearchBtn", "查找", {}},
-                 {"RefreshBtn", "刷新", {}}, {"ExportBtn", "导出Excel", {}}, {"|", {}, {}},
-                 {"PrintBtn", "报表打印", {}}, {"PrintEditBtn", "报表设计", {}}, {"|", {}, {}},
-                 {"CloseBtn", "关闭", {}}};
+    k.toolbar = plainToolbar();
 
     const Qt::Alignment C = Qt::AlignCenter, L = Qt::AlignLeft | Qt::AlignVCenter;
     k.columns = {{"BID", "编号", 70, true, C},

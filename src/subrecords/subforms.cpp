@@ -75,6 +75,23 @@ QDate Sub::parseDateText(const QString &text)
     return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
 }
 
+QList<ToolItem> Sub::plainToolbar()
+{
+    return {{"|", {}, {}},                {"AddBtn", "新增", {}},       {"EditBtn", "修改", {}},
+            {"DeleteBtn", "删除", {}},    {"|", {}, {}},                {"SearchBtn", "查找", {}},
+            {"RefreshBtn", "刷新", {}},   {"ExportBtn", "导出Excel", {}}, {"|", {}, {}},
+            {"PrintBtn", "报表打印", {}}, {"PrintEditBtn", "报表设计", {}}, {"|", {}, {}},
+            {"CloseBtn", "关闭", {}}};
+}
+
+QList<ToolItem> Sub::changeListToolbar()
+{
+    return {{"DeleteBtn", "删除", {}},   {"|", {}, {}},                 {"SearchBtn", "查找", {}},
+            {"RefreshBtn", "刷新", {}},  {"ExportBtn", "导出Excel", {}}, {"|", {}, {}},
+            {"PirntBtn", "报表打印", {}}, {"PrintEditBtn", "报表设计", {}}, {"|", {}, {}},
+            {"CloseBtn", "关闭", {}}};
+}
+
 Window Sub::window(const QDate &today, int days) { return {today, today.addDays(days)}; }
 
 int Sub::alertDays(const QString &column)

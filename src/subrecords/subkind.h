@@ -126,6 +126,11 @@ struct Kind {
     std::function<ListReport()> report;
 };
 
+// The toolbar of a list with add, edit and delete and no reminders.
+QList<ToolItem> plainToolbar();
+// The toolbar of a change list: delete, find, export and print only.
+QList<ToolItem> changeListToolbar();
+
 // "2008-8-8" -> 2008-08-08; invalid QDate when the text is no such date.
 QDate parseDateText(const QString &text);
 // The reminder window [today, today + days] with both ends included.
