@@ -54,7 +54,6 @@ QString MainCommand::id() const { return StripAccelerator(caption); }
 
 namespace {
 using Run = std::function<void(TfrmMain *)>;
-const Run none;  // screen not available yet: the item is disabled
 
 MainCommand cmd(const char *menu, const char *caption, const char *right, Run run, bool sep = false,
                 const char *sub = "")
@@ -115,7 +114,7 @@ Run changeOfCurrent(const char *emptyMessage)
 
 // ---------------------------------------------------------------------------
 // The command table. Screens of other modules are wired here: put the call
-// into the handler of their row (a row whose handler is `none` is disabled).
+// into the handler of their row (a row without a handler shows as a disabled item).
 // ---------------------------------------------------------------------------
 QList<MainCommand> buildCommands()
 {
