@@ -117,15 +117,22 @@ static void BM_FirstShow(benchmark::State &state)
         LoginDone = true;
         return true;
     };
-    double mb = 0, before = residentMb();
+    double mb = 0, before = residentMb(), wholeMs = 0;
     int rows = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         auto *w = new TfrmMain;
         w->resize(1024, 700);
         w->show();  // the start-up runs from the event loop, as after a login
         QApplication::processEvents();
         w->grid()->viewport()->repaint();
         state.PauseTiming();
+        // Not timed: the rest of the list, read apart, until it is shown.
+        while (w->listReading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        w->grid()->viewport()->repaint();
+        wholeMs += double(clock.nsecsElapsed()) / 1e6;
         mb = residentMb();
         rows = w->grid()->gridModel()->rowCount();
         if (frmBithSearch)
@@ -135,6 +142,7 @@ static void BM_FirstShow(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["rows"] = rows;
+    state.counters["whole_list_ms"] = wholeMs / double(state.iterations());
     state.counters["resident_MB"] = mb;
     state.counters["window_MB"] = mb - before;  // what the shown window holds beyond the process before it
 }
@@ -186,8 +194,10 @@ static void BM_ShowAllInWindow(benchmark::State &state)
     ensure(int(state.range(0)));
     TfrmMain w;
     w.LoadGirdView();
-    for (auto _ : state)
+    for (auto _ : state) {
         w.ShowAll();
+        w.completeList();  // the whole list, also when its rest is read apart
+    }
 }
 
 static void BM_StartupSequence(benchmark::State &state)
@@ -201,6 +211,7 @@ static void BM_StartupSequence(benchmark::State &state)
     for (auto _ : state) {
         TfrmMain w;
         w.FormShow();
+        w.completeList();
         state.PauseTiming();
         if (frmBithSearch)
             delete frmBithSearch.data();

@@ -3,7 +3,9 @@
 #include "data/hcdata.h"
 #include "data/localservice.h"
 #include "datagen.h"
+#include "delayproxy.h"
 #include "floorclient.h"
+#include "ground/appconfig.h"
 #include "records/basesearch.h"
 #include "records/recordrules.h"
 #include "testenv.h"
@@ -13,21 +15,55 @@
 // The record screens' work against a filled database: the number proposal,
 // saving a new record, a number change with its cascade over the linked
 // tables, the quick and the advanced search, deleting 100 selected records.
-// bench/floor.sh times the same statements through the mariadb client.
+// The record statements also run beside their floor (the same statements
+// through the C client, one round trip each), through the local socket and
+// through TCP with 1 ms added to every round trip.
 namespace {
 int g_filled = -1;
 int g_serial = 0;
+bool g_delayed = false;
+std::unique_ptr<DelayProxy> g_proxy;
+constexpr int kDelayMicros = 1000;
 
-void ensure(int n)
+// The program's connection: the local socket, or the network account
+// through the delaying proxy.
+void route(bool delayed)
 {
-    if (g_filled == n)
+    if (g_delayed == delayed)
         return;
-    if (!TestEnv::freshDatabase())
-        qFatal("%s", qPrintable(TestEnv::lastError()));
-    DataGen::fill(n);
-    DM->exec("update baseset set isadd=1, id_length=6");
-    g_filled = n;
-    g_serial = 0;
+    ConnParams p = ConnParams::make(true, QString(), QString::number(TestEnv::port()));
+    if (delayed) {
+        if (!g_proxy)
+            g_proxy = std::make_unique<DelayProxy>(TestEnv::port(), kDelayMicros);
+        p = ConnParams::make(false, QStringLiteral("127.0.0.1"), QString::number(g_proxy->port()));
+    }
+    QString error;
+    if (!DM->connectTo(p, &error))
+        qFatal("%s", qPrintable(error));
+    g_delayed = delayed;
+}
+
+bool connectFloor(FloorClient &c)
+{
+    if (g_delayed)
+        return c.connect("127.0.0.1", g_proxy->port(), "dbremote", "persondata41", {},
+                         AppConfig::databasePassword().toStdString());
+    return c.connect("localhost", TestEnv::port(), LocalDbService::localAccount().toStdString(), "persondata41",
+                     LocalDbService(TestEnv::programDir()).socketPath().toStdString());
+}
+
+void ensure(int n, bool delayed = false)
+{
+    route(false);
+    if (g_filled != n) {
+        if (!TestEnv::freshDatabase())
+            qFatal("%s", qPrintable(TestEnv::lastError()));
+        DataGen::fill(n);
+        DM->exec("update baseset set isadd=1, id_length=6");
+        g_filled = n;
+        g_serial = 0;
+    }
+    route(delayed);
 }
 
 // What the registration screen collects for a typical employee.
@@ -73,7 +109,7 @@ void loadSearch(benchmark::State &state, const SearchCondition &c)
 
 static void BM_ProposeNumber(benchmark::State &state)
 {
-    ensure(int(state.range(0)));
+    ensure(int(state.range(0)), state.range(1) != 0);
     QString n;
     for (auto _ : state)
         benchmark::DoNotOptimize(n = RecordRules::proposeNextNumber());
@@ -84,7 +120,7 @@ static void BM_ProposeNumber(benchmark::State &state)
 // The registration screen's save: the duplicate check, then the insert.
 static void BM_SaveNewRecord(benchmark::State &state)
 {
-    ensure(int(state.range(0)));
+    ensure(int(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         const QString bid = QStringLiteral("N%1").arg(++g_serial, 5, 10, QLatin1Char('0'));
         if (RecordRules::numberTaken(bid))
@@ -99,7 +135,7 @@ static void BM_SaveNewRecord(benchmark::State &state)
 static void BM_ChangeNumber(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    ensure(n);
+    ensure(n, state.range(1) != 0);
     QSqlQuery q = DM->run("select id, BID from baseinfo where sflz=0 order by id limit 1 offset ?", {n / 2});
     if (!q.next()) {
         state.SkipWithError("no record");
@@ -116,6 +152,98 @@ static void BM_ChangeNumber(benchmark::State &state)
     state.counters["linked"] = DM->scalar("select count(*) from ldht where BID=?", {from}).toInt()
         + DM->scalar("select count(*) from qingjia where BID=?", {from}).toInt()
         + DM->scalar("select count(*) from zhengjian where BID=?", {from}).toInt();
+}
+
+// --- the floors of the record statements ---------------------------------------
+
+namespace {
+// A value as the floor writes it into a statement.
+std::string literal(FloorClient &c, const QVariant &v)
+{
+    if (v.isNull())
+        return "NULL";
+    if (v.typeId() == QMetaType::QDate)
+        return "'" + v.toDate().toString(Qt::ISODate).toStdString() + "'";
+    if (v.typeId() == QMetaType::Int)
+        return std::to_string(v.toInt());
+    return c.quote(v.toString().toStdString());
+}
+
+void floorRun(benchmark::State &state, FloorClient &c, const std::string &sql)
+{
+    if (c.run(sql) < 0)
+        state.SkipWithError(c.error().c_str());
+}
+
+bool floorSetUp(benchmark::State &state, FloorClient &c)
+{
+    ensure(int(state.range(0)), state.range(1) != 0);
+    if (connectFloor(c))
+        return true;
+    state.SkipWithError(c.error().c_str());
+    return false;
+}
+}
+
+static void BM_Floor_ProposeNumber(benchmark::State &state)
+{
+    FloorClient c;
+    if (!floorSetUp(state, c))
+        return;
+    for (auto _ : state)
+        floorRun(state, c,
+                 "select s.isadd, s.id_length, b.id is not null, b.BID from baseset s left join "
+                 "(select id, BID from baseinfo where sflz=0 order by id desc limit 1) b on true order by s.id limit 1");
+}
+
+static void BM_Floor_SaveNewRecord(benchmark::State &state)
+{
+    FloorClient c;
+    if (!floorSetUp(state, c))
+        return;
+    for (auto _ : state) {
+        const QString bid = QStringLiteral("F%1").arg(++g_serial, 5, 10, QLatin1Char('0'));
+        const QVariantMap v = recordValues(bid);
+        std::string cols = "p_type,photo", vals = "NULL,NULL";
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            cols += "," + it.key().toStdString();
+            vals += "," + literal(c, it.value());
+        }
+        floorRun(state, c, "select count(*) as PerCount from baseinfo where BID=" + c.quote(bid.toStdString()) +
+                               " and sflz=0 and id<>0");
+        floorRun(state, c, "insert into baseinfo (" + cols + ") values (" + vals + ")");
+    }
+}
+
+// One statement per round trip: the check, the transaction, each linked
+// table, the record.
+static void BM_Floor_ChangeNumber(benchmark::State &state)
+{
+    FloorClient c;
+    if (!floorSetUp(state, c))
+        return;
+    const int n = int(state.range(0));
+    QSqlQuery q = DM->run("select id, BID from baseinfo where sflz=0 order by id limit 1 offset ?", {n / 2 + 1});
+    if (!q.next()) {
+        state.SkipWithError("no record");
+        return;
+    }
+    const std::string id = std::to_string(q.value(0).toInt());
+    std::string from = c.quote(q.value(1).toString().toStdString());
+    std::string to = c.quote("C" + q.value(1).toString().toStdString());
+    for (auto _ : state) {
+        const QVariantMap v = recordValues(QString());
+        std::string sets = "p_type=NULL,photo=NULL";
+        for (auto it = v.begin(); it != v.end(); ++it)
+            sets += "," + it.key().toStdString() + "=" + (it.key() == "BID" ? to : literal(c, it.value()));
+        floorRun(state, c, "select count(*) as PerCount from baseinfo where BID=" + to + " and sflz=0 and id<>" + id);
+        floorRun(state, c, "start transaction");
+        for (const QString &t : RecordRules::linkedTables())
+            floorRun(state, c, "update " + t.toStdString() + " set BID=" + to + " where BID=" + from);
+        floorRun(state, c, "update baseinfo set " + sets + " where id=" + id);
+        floorRun(state, c, "commit");
+        std::swap(from, to);
+    }
 }
 
 static void BM_QuickSearchName(benchmark::State &state)
@@ -207,9 +335,19 @@ int main(int argc, char **argv)
         auto reg = [n](const char *name, void (*fn)(benchmark::State &), int iterations) {
             benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(iterations);
         };
-        reg("BM_ProposeNumber", BM_ProposeNumber, 50);
-        reg("BM_SaveNewRecord", BM_SaveNewRecord, 20);
-        reg("BM_ChangeNumber", BM_ChangeNumber, 20);
+        // The record statements and their floors, through the socket (0) and
+        // through TCP with 1 ms per round trip (1).
+        for (int delayed : {0, 1}) {
+            auto rec = [n, delayed](const char *name, void (*fn)(benchmark::State &), int iterations) {
+                benchmark::RegisterBenchmark(name, fn)->Args({n, delayed})->Unit(benchmark::kMillisecond)->Iterations(iterations);
+            };
+            rec("BM_ProposeNumber", BM_ProposeNumber, 50);
+            rec("BM_Floor_ProposeNumber", BM_Floor_ProposeNumber, 50);
+            rec("BM_SaveNewRecord", BM_SaveNewRecord, 20);
+            rec("BM_Floor_SaveNewRecord", BM_Floor_SaveNewRecord, 20);
+            rec("BM_ChangeNumber", BM_ChangeNumber, 20);
+            rec("BM_Floor_ChangeNumber", BM_Floor_ChangeNumber, 20);
+        }
         reg("BM_QuickSearchName", BM_QuickSearchName, 5);
         reg("BM_QuickSearchBirthDate", BM_QuickSearchBirthDate, 5);
         reg("BM_AdvancedSearch", BM_AdvancedSearch, 5);
@@ -219,6 +357,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    route(false);
+    g_proxy.reset();
     TestEnv::stop();
     return 0;
 }

@@ -8,11 +8,11 @@ FloorClient::~FloorClient()
 }
 
 bool FloorClient::connect(const std::string &host, int port, const std::string &user, const std::string &db,
-                          const std::string &socket)
+                          const std::string &socket, const std::string &password)
 {
     m_db = mysql_init(nullptr);
     mysql_options(m_db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (!mysql_real_connect(m_db, host.c_str(), user.c_str(), nullptr, db.c_str(), unsigned(port), socket.empty() ? nullptr : socket.c_str(),
+    if (!mysql_real_connect(m_db, host.c_str(), user.c_str(), password.empty() ? nullptr : password.c_str(), db.c_str(), unsigned(port), socket.empty() ? nullptr : socket.c_str(),
                             CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
         m_error = mysql_error(m_db);
         return false;

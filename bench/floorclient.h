@@ -16,7 +16,7 @@ public:
     // Through TCP, or through a local socket when socket is not empty (the
     // program's own way to its local server).
     bool connect(const std::string &host, int port, const std::string &user, const std::string &db,
-                 const std::string &socket = {});
+                 const std::string &socket = {}, const std::string &password = {});
     // One statement or several separated by ";" (sent as one batch). Returns
     // the rows of all results, -1 on an error (see error()).
     long long run(const std::string &sql);

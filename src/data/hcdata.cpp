@@ -12,7 +12,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QMutex>
 #include <QThread>
+#include <QThreadPool>
+#include <QWaitCondition>
 #include <QUuid>
 #include <limits>
 
@@ -202,6 +205,8 @@ QSqlQuery &TDM::runPrepared(QSqlQuery &q, const QVariantList &binds)
 // text as the driver's own literal (strings escaped by the client library for
 // the connection's character set). Empty when the placeholders and the values
 // do not match; the caller then prepares the statement.
+constexpr qsizetype kTextBytesLimit = 1 << 20;
+
 static QString withValues(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
 {
     QString out;
@@ -234,6 +239,9 @@ static QString withValues(const QSqlDatabase &db, const QString &sql, const QVar
                 return {};
             const QVariant &v = binds[next++];
             if (v.typeId() == QMetaType::QByteArray && !v.isNull()) {
+                // Large bytes (a photograph from a file) stay bound: as text they would double.
+                if (v.toByteArray().size() > kTextBytesLimit)
+                    return {};
                 // Bytes as a hex literal: the driver's text form would pass them through UTF-8.
                 out += QStringLiteral("X'") + QString::fromLatin1(v.toByteArray().toHex()) + QLatin1Char('\'');
                 continue;
@@ -380,15 +388,13 @@ bool TDM::create(const std::function<void(const QString &)> &progress)
 
 DbTransaction::DbTransaction()
 {
-    // A transaction already running (a caller's) is left to its owner. The
-    // question goes through run(), so a connection lost while idle is made
+    // A transaction already running (a caller's) is left to its owner. Every
+    // transaction on this connection starts here, so the count knows. The
+    // start goes through runAsText(), so a connection lost while idle is made
     // again before the transaction begins.
-    QSqlQuery q = DM->run(QStringLiteral("SELECT @@in_transaction"));
-    if (q.next() && q.value(0).toInt() == 1)
+    if (DM->m_transactions > 0)
         return;
-    QSqlDatabase d = DM->db();
-    if (!d.transaction())
-        throw DbError(d.lastError().text());
+    DM->runAsText(QStringLiteral("start transaction"));
     m_own = true;
     ++DM->m_transactions;
 }
@@ -411,6 +417,67 @@ void DbTransaction::commit()
     m_done = true;
     if (DM->m_transactions > 0)
         --DM->m_transactions;
+}
+
+struct ApartRead::Sync {
+    QMutex mutex;
+    QWaitCondition cv;
+    bool done = false;
+};
+
+std::shared_ptr<ApartRead> ApartRead::start(const QString &sql, const QVariantList &binds,
+                                            std::function<void(QSqlQuery &)> read, std::function<void()> finished)
+{
+    std::shared_ptr<ApartRead> job(new ApartRead);
+    job->m_sync = std::make_shared<Sync>();
+    const QString name = TDM::connectionName() + QStringLiteral("_apart_") + QUuid::createUuid().toString(QUuid::Id128);
+    QThreadPool::globalInstance()->start([job, sql, binds, read = std::move(read), finished = std::move(finished), name] {
+        QString error;
+        {
+            // The parameters of the program's connection; the clone is thread-safe by name.
+            QSqlDatabase d = QSqlDatabase::cloneDatabase(TDM::connectionName(), name);
+            if (!d.open()) {
+                error = d.lastError().text();
+            } else {
+                QSqlQuery q(d);
+                q.exec(QStringLiteral("SET NAMES utf8mb4 COLLATE ") + Schema::collation());
+                q = QSqlQuery(d);
+                q.setForwardOnly(true);
+                bool ok = q.prepare(sql);
+                if (ok) {
+                    for (const QVariant &v : binds)
+                        q.addBindValue(v);
+                    ok = q.exec();
+                }
+                if (!ok)
+                    error = q.lastError().text();
+                else
+                    try {
+                        read(q);
+                    } catch (const std::exception &e) {
+                        error = QString::fromUtf8(e.what());
+                    }
+            }
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        {
+            QMutexLocker lock(&job->m_sync->mutex);
+            job->m_error = error;
+            job->m_sync->done = true;
+            job->m_sync->cv.wakeAll();
+        }
+        if (finished)
+            QMetaObject::invokeMethod(qApp, finished, Qt::QueuedConnection);
+    });
+    return job;
+}
+
+void ApartRead::wait()
+{
+    QMutexLocker lock(&m_sync->mutex);
+    while (!m_sync->done)
+        m_sync->cv.wait(&m_sync->mutex);
 }
 
 TempDb::TempDb() : m_name(QStringLiteral("FDCon_Temp_") + QUuid::createUuid().toString(QUuid::Id128))

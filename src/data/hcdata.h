@@ -72,6 +72,10 @@ public:
     // A statement prepared once and run again with other values (loops over rows).
     QSqlQuery prepare(const QString &sql) const;
     static QSqlQuery &runPrepared(QSqlQuery &q, const QVariantList &binds);
+    // A one-off statement with a small result in one round trip: the values
+    // are written into the text by the client library's escaping (large
+    // byte values still go bound). scalar() and exec() use it.
+    QSqlQuery runAsText(const QString &sql, const QVariantList &binds = {}) const;
 
     LocalDbService *service() const { return m_service.get(); }
     // Takes over a running service (tests).
@@ -96,7 +100,6 @@ private:
     friend class DbTransaction;
     bool prepareServer(const std::function<void(const QString &)> &progress, int port, QString *error);
     QString localSocket() const;
-    QSqlQuery runAsText(const QString &sql, const QVariantList &binds) const;
     bool runOnce(QSqlQuery &q, const QString &sql, const QVariantList &binds) const;
     std::unique_ptr<LocalDbService> m_service;
     ConnParams m_params;
@@ -124,6 +127,25 @@ public:
 private:
     bool m_own = false;
     bool m_done = false;
+};
+
+// A statement read on a connection of its own in a worker thread, so the
+// window stays usable meanwhile. read runs in the worker with the executed
+// statement; finished runs afterwards in the main thread.
+class ApartRead {
+public:
+    static std::shared_ptr<ApartRead> start(const QString &sql, const QVariantList &binds,
+                                            std::function<void(QSqlQuery &)> read, std::function<void()> finished);
+    // Blocks until the worker is done.
+    void wait();
+    // After the worker is done: the failure, empty when the rows were read.
+    QString error() const { return m_error; }
+
+private:
+    ApartRead() = default;
+    struct Sync;
+    std::shared_ptr<Sync> m_sync;
+    QString m_error;
 };
 
 // The local settings file, connected only for the length of one use.

@@ -294,7 +294,8 @@ bool LocalDbService::waitReady(int timeoutMs, QString *error)
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(100);
+        // The socket appears when the server accepts connections: look often.
+        QThread::msleep(10);
     }
 }
 

@@ -327,37 +327,66 @@ void GridModel::setRecordSource(const QString &table, const QString &keyField)
     m_store->drop();
 }
 
-void GridModel::load(QSqlQuery &q)
-{
-    beginResetModel();
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
+struct GridRows::Data {
     QStringList names;
     QList<int> types;
+    std::vector<GridField> fields;
+    size_t rows = 0;
+};
+
+GridRows::GridRows() : d(std::make_unique<Data>()) {}
+GridRows::~GridRows() = default;
+GridRows::GridRows(GridRows &&) noexcept = default;
+GridRows &GridRows::operator=(GridRows &&) noexcept = default;
+int GridRows::size() const { return int(d->rows); }
+
+void GridRows::read(QSqlQuery &q)
+{
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    d->names.clear();
+    d->types.clear();
+    d->fields.assign(size_t(n), GridField());
+    d->rows = 0;
     for (int i = 0; i < n; ++i) {
-        names << rec.fieldName(i);
-        types << rec.field(i).metaType().id();
+        d->names << rec.fieldName(i);
+        d->types << rec.field(i).metaType().id();
+        d->fields[size_t(i)].init(d->types.last());
     }
-    resetFields(names, types);
-    std::vector<GridField> &fs = m_store->fields;
-    if (q.isActive() && q.isSelect()) {
-        // The client holds the whole result, so its size is known even forward-only.
-        if (q.size() > 0)
-            for (GridField &f : fs)
-                f.reserve(size_t(q.size()));
-        if (q.at() != QSql::BeforeFirstRow && !q.isForwardOnly())
-            q.seek(QSql::BeforeFirstRow);
-        size_t r = 0;
-        while (q.next()) {
-            for (int i = 0; i < n; ++i) {
-                GridField &f = fs[size_t(i)];
-                f.grow();
-                f.set(r, q.value(i));
-            }
-            ++r;
+    if (!q.isActive() || !q.isSelect())
+        return;
+    // The client holds the whole result, so its size is known even forward-only.
+    if (q.size() > 0)
+        for (GridField &f : d->fields)
+            f.reserve(size_t(q.size()));
+    if (q.at() != QSql::BeforeFirstRow && !q.isForwardOnly())
+        q.seek(QSql::BeforeFirstRow);
+    size_t r = 0;
+    while (q.next()) {
+        for (int i = 0; i < n; ++i) {
+            GridField &f = d->fields[size_t(i)];
+            f.grow();
+            f.set(r, q.value(i));
         }
-        m_store->rows = r;
+        ++r;
     }
+    d->rows = r;
+}
+
+void GridModel::load(QSqlQuery &q)
+{
+    GridRows rows;
+    rows.read(q);
+    adopt(std::move(rows));
+}
+
+void GridModel::adopt(GridRows &&rows)
+{
+    beginResetModel();
+    resetFields(rows.d->names, rows.d->types);
+    m_store->fields = std::move(rows.d->fields);
+    m_store->rows = rows.d->rows;
+    rows.d->rows = 0;
     mapColumns();
     endResetModel();
 }
@@ -841,6 +870,27 @@ void DBGridEh::loadQuery(QSqlQuery &q)
     // Column settings survive a reload.
     for (int i = 0; i < m_model->columns().size(); ++i)
         setColumnHidden(i, !m_model->columns()[i].visible);
+}
+
+void DBGridEh::replaceRows(GridRows &&rows, const QString &keyField)
+{
+    const QVariant key = currentValue(keyField);
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    const int scroll = verticalScrollBar()->value();
+    m_model->adopt(std::move(rows));
+    for (int i = 0; i < m_model->columns().size(); ++i)
+        setColumnHidden(i, !m_model->columns()[i].visible);
+    if (!m_sort.isEmpty())
+        m_model->sortBy(m_sort);
+    if (key.isValid()) {
+        const int f = m_model->fieldIndex(keyField);
+        for (int r = 0; f >= 0 && r < m_model->rowCount(); ++r)
+            if (m_model->value(r, keyField) == key) {
+                setCurrentIndex(m_model->index(r, column));
+                break;
+            }
+    }
+    verticalScrollBar()->setValue(scroll);
 }
 
 QList<GridColumn> DBGridEh::shownColumns() const

@@ -22,6 +22,24 @@ struct GridColumn {
 
 enum class FooterKind { None, Text, Count, Sum };
 
+// Rows read from a statement apart from any model, in any thread; a model
+// takes them over whole (GridModel::adopt).
+class GridRows {
+public:
+    GridRows();
+    ~GridRows();
+    GridRows(GridRows &&) noexcept;
+    GridRows &operator=(GridRows &&) noexcept;
+    // Fetches every row, keeping every field the statement selected.
+    void read(QSqlQuery &q);
+    int size() const;
+
+private:
+    friend class GridModel;
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
 // Rows of a list held in memory, one compact array per field (numbers and
 // dates unboxed, texts in one buffer per field); sorting reorders them in
 // place. With a record source set, fields the list did not select (photo,
@@ -37,6 +55,8 @@ public:
     const QList<GridColumn> &columns() const { return m_columns; }
     // Fetches every row, keeping every field the statement selected.
     void load(QSqlQuery &q);
+    // Takes over rows read elsewhere (a worker thread).
+    void adopt(GridRows &&rows);
     void clear();
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -91,6 +111,9 @@ public:
 
     void setColumns(const QList<GridColumn> &cols);
     void loadQuery(QSqlQuery &q);
+    // The rest of a list shown first in part: the rows replace the shown ones
+    // in the sort order chosen meanwhile, the current row kept by keyField.
+    void replaceRows(GridRows &&rows, const QString &keyField);
     // Visible columns in the order shown, with their current widths.
     QList<GridColumn> shownColumns() const;
     int currentRow() const;

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSplitter>
 #include <QSqlRecord>
 #include <QStyle>
@@ -478,22 +479,77 @@ QString TfrmMain::listColumns() const
     return cols.join(QLatin1Char(','));
 }
 
+int TfrmMain::firstPageRows = 200;
+
 void TfrmMain::ShowRecords(const QString &sql, const QVariantList &binds)
 {
     m_lastSql = sql;
     m_lastBinds = binds;
+    // A list still being read is no longer wanted.
+    m_listRead.reset();
+    m_listRest.reset();
     try {
         WaitCursor wait;
         // The list statements select every column of baseinfo; the list
         // reads only those it shows.
         static const QString all = QStringLiteral("select * from baseinfo ");
         QString listSql = sql;
-        if (sql.startsWith(all, Qt::CaseInsensitive))
+        bool inParts = false;
+        if (sql.startsWith(all, Qt::CaseInsensitive)) {
             listSql = QStringLiteral("select ") + listColumns() + QStringLiteral(" from baseinfo ") + sql.mid(all.size());
-        QSqlQuery q = DM->run(listSql, binds);
-        m_grid->loadQuery(q);
+            inParts = firstPageRows > 0 && !sql.contains(QLatin1String(" limit "), Qt::CaseInsensitive);
+        }
+        if (inParts) {
+            // The first rows at once; when there are more, the whole list is read apart.
+            QSqlQuery q = DM->run(listSql + QStringLiteral(" limit %1").arg(firstPageRows + 1), binds);
+            m_grid->loadQuery(q);
+            if (m_grid->gridModel()->rowCount() > firstPageRows)
+                readRestApart(listSql, binds);
+        } else {
+            QSqlQuery q = DM->run(listSql, binds);
+            m_grid->loadQuery(q);
+        }
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
+    }
+    UpdateHeadCount();
+}
+
+void TfrmMain::readRestApart(const QString &sql, const QVariantList &binds)
+{
+    auto rows = std::make_shared<GridRows>();
+    QPointer<TfrmMain> self(this);
+    m_listSql = sql;
+    m_listBinds = binds;
+    m_listRest = rows;
+    m_listRead = ApartRead::start(
+        sql, binds, [rows](QSqlQuery &q) { rows->read(q); },
+        [self, rows] {
+            if (self && self->m_listRest == rows)
+                self->completeList();
+        });
+}
+
+void TfrmMain::completeList()
+{
+    if (!m_listRead)
+        return;
+    const std::shared_ptr<ApartRead> job = std::move(m_listRead);
+    const std::shared_ptr<GridRows> rows = std::move(m_listRest);
+    m_listRead.reset();
+    m_listRest.reset();
+    WaitCursor wait;
+    job->wait();
+    if (job->error().isEmpty()) {
+        m_grid->replaceRows(std::move(*rows), QStringLiteral("id"));
+    } else {
+        // Read apart failed: read here instead (reconnecting when the connection was lost).
+        try {
+            QSqlQuery q = DM->run(m_listSql, m_listBinds);
+            m_grid->loadQuery(q);
+        } catch (const DbError &e) {
+            Msg::failure(this, e.message());
+        }
     }
     UpdateHeadCount();
 }
@@ -514,6 +570,7 @@ void TfrmMain::RefreshList()
 
 void TfrmMain::AfterRecordSaved(const QString &bid)
 {
+    completeList();
     GridModel *m = m_grid->gridModel();
     if (m->fieldNames().isEmpty()) {
         RefreshList();
@@ -550,6 +607,10 @@ void TfrmMain::AfterRecordSaved(const QString &bid)
 
 void TfrmMain::UpdateHeadCount()
 {
+    if (m_listRead) {
+        m_panels[2]->setText(QStringLiteral("人数统计中…"));
+        return;
+    }
     m_panels[2]->setText(QStringLiteral("人数") + QString::number(m_grid->gridModel()->rowCount()) + QStringLiteral("人"));
 }
 
@@ -569,6 +630,7 @@ QAction *TfrmMain::commandAction(const QString &id) const { return m_actions.val
 
 void TfrmMain::runCommand(const QString &id)
 {
+    completeList();
     const MainCommand *c = FindCommand(id);
     if (!c || !c->run)
         return;

@@ -2,8 +2,11 @@
 #include <QMainWindow>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
+class ApartRead;
 class DBGridEh;
+class GridRows;
 class QAction;
 class QLabel;
 class QSplitter;
@@ -24,7 +27,14 @@ public:
     // The personnel list, for the screens that change or narrow it.
     DBGridEh *grid() const;
     // Runs a selection on the main list ("select * from baseinfo where ... order by id") and updates the head count.
+    // A long list shows its first rows at once and the rest when read.
     void ShowRecords(const QString &sql, const QVariantList &binds = {});
+    // Rows shown before the rest of a long list is read (0: read whole at once).
+    static int firstPageRows;
+    // True while the rest of the list is being read.
+    bool listReading() const { return m_listRead != nullptr; }
+    // Waits for the rest of the list and shows it (before any command uses the list).
+    void completeList();
     // The columns the main list reads: key, number, name and the shown ones.
     QString listColumns() const;
     // "全部": every active record.
@@ -105,8 +115,13 @@ private:
     void treeItemExpanded(QTreeWidgetItem *item);
     void Timer1Timer();
     void runReminders();
+    void readRestApart(const QString &sql, const QVariantList &binds);
 
     DBGridEh *m_grid = nullptr;
+    std::shared_ptr<ApartRead> m_listRead;  // the rest of a long list, read apart
+    std::shared_ptr<GridRows> m_listRest;
+    QString m_listSql;
+    QVariantList m_listBinds;
     QString m_lastSql;
     QVariantList m_lastBinds;
     QToolBar *ToolBar1 = nullptr;

@@ -8,11 +8,7 @@ namespace {
 // The counts of a list screen's reminders, in its order, over the same window.
 QList<int> kindCounts(const Sub::Kind &k, const QDate &today, int days)
 {
-    QList<int> out;
-    const Sub::Window w = Sub::window(today, days);
-    for (const Sub::Reminder &r : k.reminders)
-        out << Sub::reminderCount(k, r, w);
-    return out;
+    return Sub::reminderCounts(k, Sub::window(today, days));
 }
 }
 
@@ -41,8 +37,7 @@ QString Reminders::certificateMessage(const QList<int> &c)
 
 int Reminders::leaveCount(const QDate &today, int days)
 {
-    const Sub::Kind &k = SubKinds::qingjia();
-    return Sub::reminderCount(k, k.reminders.first(), Sub::window(today, days));
+    return kindCounts(SubKinds::qingjia(), today, days).value(0);
 }
 
 QString Reminders::leaveMessage(int count)

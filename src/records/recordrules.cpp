@@ -53,14 +53,16 @@ QString proposeNumber(int idLength, bool anyActive, const QString &lastBid)
 
 QString proposeNextNumber()
 {
-    QSqlQuery set = DM->run(QStringLiteral("select isadd, id_length from baseset order by id limit 1"));
-    if (!set.next() || !set.value(0).toBool())
+    // The setting and the newest active number in one round trip.
+    QSqlQuery q = DM->runAsText(QStringLiteral(
+        "select s.isadd, s.id_length, b.id is not null, b.BID from baseset s left join "
+        "(select id, BID from baseinfo where sflz=0 order by id desc limit 1) b on true order by s.id limit 1"));
+    if (!q.next() || !q.value(0).toBool())
         return {};
-    const int len = set.value(1).toInt();
-    QSqlQuery last = DM->run(QStringLiteral("select BID from baseinfo where sflz=0 order by id desc limit 1"));
-    if (!last.next())
+    const int len = q.value(1).toInt();
+    if (!q.value(2).toBool())
         return proposeNumber(len, false, {});
-    return proposeNumber(len, true, last.value(0).toString());
+    return proposeNumber(len, true, q.value(3).toString());
 }
 
 int seniority(const QDate &start, const QDate &today)
@@ -88,10 +90,17 @@ const QStringList &linkedTables()
     return t;
 }
 
+// The linked tables' updates as one compound statement: one round trip
+// instead of one per table. Runs inside the caller's transaction.
 void cascadeNumber(const QString &oldBid, const QString &newBid)
 {
-    for (const QString &t : linkedTables())
-        DM->exec(QStringLiteral("update %1 set BID=? where BID=?").arg(t), {newBid, oldBid});
+    QString sql = QStringLiteral("begin not atomic ");
+    QVariantList binds;
+    for (const QString &t : linkedTables()) {
+        sql += QStringLiteral("update %1 set BID=? where BID=?; ").arg(t);
+        binds << newBid << oldBid;
+    }
+    DM->exec(sql + QStringLiteral("end"), binds);
 }
 
 // --- photographs ------------------------------------------------------------
@@ -210,12 +219,11 @@ int insertRecord(const QVariantMap &values, const Photo &photo)
         binds << it.value();
     }
     try {
-        DbTransaction tx;
-        QSqlQuery q = DM->run(
+        // One statement: atomic on its own, or part of the caller's transaction.
+        QSqlQuery q = DM->runAsText(
             QStringLiteral("insert into baseinfo (%1) values (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
             binds);
         const int id = q.lastInsertId().toInt();
-        tx.commit();
         dropCameraFile(photo);
         return id;
     } catch (const DbError &e) {
@@ -237,11 +245,18 @@ void updateRecord(int id, const QString &oldBid, const QVariantMap &values, cons
         binds << it.value();
     }
     binds << id;
+    const QString update = QStringLiteral("update baseinfo set %1 where id=?").arg(sets.join(QLatin1Char(',')));
+    const QString newBid = v.value(QStringLiteral("BID")).toString();
     try {
-        DbTransaction tx;
-        cascadeNumber(oldBid, v.value(QStringLiteral("BID")).toString());
-        DM->exec(QStringLiteral("update baseinfo set %1 where id=?").arg(sets.join(QLatin1Char(','))), binds);
-        tx.commit();
+        if (newBid == oldBid) {
+            DM->exec(update, binds);
+        } else {
+            // The linked rows follow the number; all or nothing.
+            DbTransaction tx;
+            cascadeNumber(oldBid, newBid);
+            DM->exec(update, binds);
+            tx.commit();
+        }
         dropCameraFile(photo);
     } catch (const DbError &e) {
         if (isDuplicateKey(e))

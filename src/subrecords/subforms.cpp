@@ -132,15 +132,30 @@ QString reminderCondition(const Reminder &r)
 }
 }
 
-int Sub::reminderCount(const Kind &k, const Reminder &r, const Window &w)
+QList<int> Sub::reminderCounts(const Kind &k, const Window &w)
 {
-    QString sql = QStringLiteral("select count(*) from ") + k.table;
+    // Every reminder of the kind in one pass over its table.
+    QStringList sums, any;
+    QVariantList sumBinds, anyBinds;
+    for (const Reminder &r : k.reminders) {
+        sums << QStringLiteral("coalesce(sum(") + reminderCondition(r) + QStringLiteral("), 0)");
+        any << QStringLiteral("(") + reminderCondition(r) + QStringLiteral(")");
+        sumBinds << w.from << w.to;
+        anyBinds << w.from << w.to;
+    }
+    if (sums.isEmpty())
+        return {};
+    QString sql = QStringLiteral("select ") + sums.join(QLatin1Char(',')) + QStringLiteral(" from ") + k.table +
+                  (k.linked ? QStringLiteral(",baseinfo") : QString()) + QStringLiteral(" where (") +
+                  any.join(QStringLiteral(" or ")) + QStringLiteral(")");
     if (k.linked)
-        sql += QStringLiteral(",baseinfo where ") + reminderCondition(r) + QStringLiteral(" and ") + k.table +
-               QStringLiteral(".BID=baseinfo.BID");
-    else
-        sql += QStringLiteral(" where ") + reminderCondition(r);
-    return DM->scalar(sql, {w.from, w.to}).toInt();
+        sql += QStringLiteral(" and ") + k.table + QStringLiteral(".BID=baseinfo.BID");
+    QSqlQuery q = DM->runAsText(sql, sumBinds + anyBinds);
+    QList<int> out;
+    const bool row = q.next();
+    for (int i = 0; i < sums.size(); ++i)
+        out << (row ? q.value(i).toInt() : 0);
+    return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -146,6 +146,7 @@ void setToday(const QDate &d);
 
 // The list statement: the kind's columns, its join, an optional condition.
 QString listSql(const Kind &k, const QString &condition = {});
-// Rows of a kind whose reminder falls in the window (the reminder's own condition). Throws DbError.
-int reminderCount(const Kind &k, const Reminder &r, const Window &w);
+// The counts of rows whose reminder falls in the window (each reminder's own
+// condition), in the kind's order, read in one statement. Throws DbError.
+QList<int> reminderCounts(const Kind &k, const Window &w);
 }  // namespace Sub

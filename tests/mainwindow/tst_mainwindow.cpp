@@ -370,7 +370,28 @@ private slots:
         TfrmMain w;
         start(w);
         GridModel *m = w.grid()->gridModel();
+        // A long list shows its first rows at once; the rest is read on a
+        // connection of its own and replaces them, the current row kept.
+        QCOMPARE(m->rowCount(), TfrmMain::firstPageRows + 1);
+        QVERIFY(w.listReading());
+        QCOMPARE(w.panelText(2), QStringLiteral("人数统计中…"));
+        w.grid()->selectRow(5);
+        QTRY_VERIFY(!w.listReading());
+        QCOMPARE(w.currentKey(), QString("0005"));
+        QCOMPARE(w.panelText(2), QStringLiteral("人数450人"));
         QCOMPARE(m->rowCount(), 450);
+        // A command waits for the whole list; a newer selection drops the old reading.
+        w.ShowAll();
+        QVERIFY(w.listReading());
+        w.runCommand(QStringLiteral("no such command"));
+        QVERIFY(!w.listReading());
+        QCOMPARE(m->rowCount(), 450);
+        w.ShowAll();
+        w.ShowRecords("select * from baseinfo where Sex=? and sflz=0 order by id", {QStringLiteral("男")});
+        QTRY_VERIFY(!w.listReading());
+        QCOMPARE(m->rowCount(), 225);
+        w.ShowAll();
+        QTRY_VERIFY(!w.listReading());
         for (const char *f : {"photo", "grjl", "jtcy", "Cym", "p_type"})
             QVERIFY2(!m->holds(f), f);
         for (const char *f : {"id", "BID", "Name", "Sex", "gl", "BirthDate"})
@@ -404,6 +425,7 @@ private slots:
                 col = c;
         QCOMPARE(m->data(m->index(0, col)).toString(), QString("简历449"));
         w.ShowAll();
+        w.completeList();
         QVERIFY(w.listColumns().contains("`grjl`"));
         QVERIFY(!w.listColumns().contains("photo"));
 

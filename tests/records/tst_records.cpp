@@ -300,12 +300,24 @@ private slots:
             QCOMPARE(count("select count(*) from ldht where BID='0007'"), 1);
             QCOMPARE(count("select count(*) from qingjia where BID='0007'"), 1);
             QCOMPARE(count("select count(*) from baseinfo where BID='0007' and Name='张三'"), 1);
+            // A failure inside the grouped cascade (a later table) undoes the earlier tables.
+            line(&ed, "NameEdt")->setText("张三");
+            DM->exec("create trigger zj_stop before update on zhengjian for each row "
+                     "signal sqlstate '45000' set message_text='stop'");
+            DM->exec("insert into zhengjian (BID) values ('0007')");
+            QVERIFY(!ed.SaveBtnClick());
+            DM->exec("drop trigger zj_stop");
+            QCOMPARE(count("select count(*) from ldht where BID='0007'"), 1);
+            QCOMPARE(count("select count(*) from qingjia where BID='0007'"), 1);
+            QCOMPARE(count("select count(*) from zhengjian where BID='0007'"), 1);
+            QCOMPARE(count("select count(*) from baseinfo where BID='0007'"), 1);
             // The number of a resigned record is accepted; the cascade moves the rows.
             line(&ed, "NameEdt")->setText("张三");
             QVERIFY(ed.SaveBtnClick());
         }
         QCOMPARE(count("select count(*) from ldht where BID='0009'"), 1);
         QCOMPARE(count("select count(*) from qingjia where BID='0009'"), 1);
+        QCOMPARE(count("select count(*) from zhengjian where BID='0009'"), 1);
         QCOMPARE(count("select count(*) from baseinfo where BID='0009'"), 2);
         QCOMPARE(count("select count(*) from baseinfo where BirthDate='1980-05-06' and regdate is null"), 1);
         QCOMPARE(main.currentKey(), QString("0009"));
