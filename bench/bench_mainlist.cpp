@@ -4,6 +4,7 @@
 #include "datagen.h"
 #include "floorclient.h"
 #include "mainwindow/main.h"
+#include "mainwindow/reminders.h"
 #include "reference/birthday.h"
 #include "ground/msgbox.h"
 #include "testenv.h"
@@ -146,6 +147,38 @@ static void BM_FirstShow(benchmark::State &state)
     state.counters["resident_MB"] = mb;
     state.counters["window_MB"] = mb - before;  // what the shown window holds beyond the process before it
 }
+// The start-up's reminder statements, each part's mean time as a counter.
+static void BM_StartupReminders(benchmark::State &state)
+{
+    ensure(int(state.range(0)));
+    const QDate today = Birthday::today();
+    double ms[5] = {};
+    auto part = [&ms](int i, const std::function<void()> &f) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        ms[i] += double(t.nsecsElapsed()) / 1e6;
+    };
+    for (auto _ : state) {
+        const Birthday::Window w = Birthday::window(today, today.addDays(7));
+        part(0, [&] { benchmark::DoNotOptimize(Birthday::count(w)); });
+        part(1, [&] {
+            QSqlQuery q = DM->run(QStringLiteral("select BID,Name,Sex,BirthDate,Department from baseinfo where id in "
+                                                 "(select id from baseinfo where ") +
+                                      w.condition() + QStringLiteral(" and sflz=0) order by id"),
+                                  w.binds());
+            while (q.next()) {
+            }
+        });
+        part(2, [&] { benchmark::DoNotOptimize(Reminders::contractCounts(today, 30)); });
+        part(3, [&] { benchmark::DoNotOptimize(Reminders::certificateCounts(today, 30)); });
+        part(4, [&] { benchmark::DoNotOptimize(Reminders::leaveCount(today, 7)); });
+    }
+    const char *names[] = {"birthday_count_ms", "birthday_list_ms", "contracts_ms", "certificates_ms", "leave_ms"};
+    for (int i = 0; i < 5; ++i)
+        state.counters[names[i]] = ms[i] / double(state.iterations());
+}
+
 // The list through the plain text protocol (no prepare), for comparison.
 static void BM_OpenMainListText(benchmark::State &state)
 {
@@ -272,6 +305,7 @@ int main(int argc, char **argv)
         reg("BM_OpenMainList", BM_OpenMainList);
         reg("BM_Floor_OpenMainList", BM_Floor_OpenMainList);
         reg("BM_FirstShow", BM_FirstShow);
+        reg("BM_StartupReminders", BM_StartupReminders);
         reg("BM_OpenMainListText", BM_OpenMainListText);
         reg("BM_MainListFetchOnly", BM_MainListFetchOnly);
         reg("BM_TreeDepartment", BM_TreeDepartment);

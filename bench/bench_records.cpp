@@ -122,7 +122,8 @@ static void BM_SaveNewRecord(benchmark::State &state)
 {
     ensure(int(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
-        const QString bid = QStringLiteral("N%1").arg(++g_serial, 5, 10, QLatin1Char('0'));
+        // Numbers the proposal can continue from.
+        const QString bid = QStringLiteral("9%1").arg(++g_serial, 6, 10, QLatin1Char('0'));
         if (RecordRules::numberTaken(bid))
             state.SkipWithError("number taken");
         benchmark::DoNotOptimize(RecordRules::insertRecord(recordValues(bid), {}));
@@ -202,7 +203,7 @@ static void BM_Floor_SaveNewRecord(benchmark::State &state)
     if (!floorSetUp(state, c))
         return;
     for (auto _ : state) {
-        const QString bid = QStringLiteral("F%1").arg(++g_serial, 5, 10, QLatin1Char('0'));
+        const QString bid = QStringLiteral("8%1").arg(++g_serial, 6, 10, QLatin1Char('0'));
         const QVariantMap v = recordValues(bid);
         std::string cols = "p_type,photo", vals = "NULL,NULL";
         for (auto it = v.begin(); it != v.end(); ++it) {

@@ -178,8 +178,10 @@ bool TfrmBithSearch::LoadList()
     updateDateTexts();
     const Birthday::Window w = Birthday::window(DT1->date(), DT2->date());
     try {
-        QSqlQuery q = DM->run(QStringLiteral("select BID,Name,Sex,BirthDate,Department from baseinfo where ") + w.condition() +
-                                  QStringLiteral(" and sflz=0 order by id"),
+        // The matching keys come from the birthday index; only those records are read.
+        QSqlQuery q = DM->run(QStringLiteral("select BID,Name,Sex,BirthDate,Department from baseinfo where id in "
+                                             "(select id from baseinfo where ") +
+                                  w.condition() + QStringLiteral(" and sflz=0) order by id"),
                               w.binds());
         DBGrid1->loadQuery(q);
     } catch (const DbError &) {
