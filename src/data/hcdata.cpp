@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QStringDecoder>
 #include <QMutex>
 #include <QThread>
 #include <QThreadPool>
@@ -28,7 +29,30 @@ QString ServerHost;
 QString MySqlDir;
 TDM *DM = nullptr;
 
-DbError::DbError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+namespace {
+// The MySQL driver reads the server's messages as Latin-1 while the server
+// sends them in UTF-8 (a duplicate entry names the Chinese value): such a
+// text is read again as UTF-8.
+QString serverText(const QString &m)
+{
+    bool high = false;
+    for (QChar c : m) {
+        if (c.unicode() > 0xFF)
+            return m;
+        high = high || c.unicode() >= 0x80;
+    }
+    if (!high)
+        return m;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString s = utf8(m.toLatin1());
+    return utf8.hasError() ? m : s;
+}
+}
+
+DbError::DbError(const QString &message)
+    : std::runtime_error(serverText(message).toStdString()), m_message(serverText(message))
+{
+}
 
 ConnParams ConnParams::make(bool local, const QString &host, const QString &port)
 {

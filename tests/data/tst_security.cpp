@@ -161,6 +161,24 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, DM->exec("insert into worktype_set (worktype) values ('ABC')"));
     }
 
+    // The server's messages quote Chinese values; they reach the operator
+    // readable, from text and from prepared statements alike.
+    void serverMessagesKeepChineseText()
+    {
+        DM->exec("insert into baseinfo (BID, Name, sflz) values ('张001', 'a', 0)");
+        for (bool prepared : {false, true}) {
+            try {
+                if (prepared)
+                    DM->run("insert into baseinfo (BID, Name, sflz) values (?, 'b', 0)", {QStringLiteral("张001")});
+                else
+                    DM->exec("insert into baseinfo (BID, Name, sflz) values ('张001', 'b', 0)");
+                QFAIL("duplicate number accepted");
+            } catch (const DbError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("'张001'")), qPrintable(e.message()));
+            }
+        }
+    }
+
     void olderDatabaseUpgradedInPlace()
     {
         // A database of version 1: the old collation, root without a password
