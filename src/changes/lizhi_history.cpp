@@ -40,7 +40,13 @@ Kind make()
     k.toolbar = changeListToolbar();
     k.footerTextField.clear();
     k.countField.clear();
-    k.select = QStringLiteral("*");
+    // Everything but the photograph and the résumé texts, which the grid
+    // reads per record when a card, an export or a sort needs them.
+    k.select = QStringLiteral(
+        "id,BID,Name,Sex,BirthDate,NativePlace,Nation,Polity,PolityDate,Marriage,Literacy,School,Specialty,bysj,"
+        "Hukou,JobDate,gl,Phone1,Mobile,CodeID,Email,Address,Interest,cym,dah,regdate,reguser,Department,Technical,"
+        "TechnicalDate,Business,BusinessDate,WorkType,EmployDate,bdwgl,Gongzi,Zhufang,Yanglao,Yiliao,hkgk,hkgksj,"
+        "zzdjqk,jhsyqk,hkqcsj,ndkhqk,p_type,sflz,df_scjfsj,df_ljjfcs,back1,back2,back3,back4");
     for (const auto &i : kItems)
         k.search << SearchItem{*i[2] ? SearchItem::Date : SearchItem::Text, QString::fromUtf8(i[0]), QString::fromLatin1(i[1])};
     k.noDelete = QStringLiteral("没有要删除的人员离职历史信息数据！");
@@ -60,6 +66,7 @@ const Kind &SubKinds::lizhiHistory()
 Tfrmlizhi_history::Tfrmlizhi_history(QWidget *parent) : TSubListForm(SubKinds::lizhiHistory(), parent)
 {
     m_grid->setObjectName(QStringLiteral("DBGridEH"));
+    m_grid->gridModel()->setRecordSource(QStringLiteral("baseinfo"), QStringLiteral("id"));
     // The print button offers the selected rows or all rows; PrintBtnClick is not used here.
     QToolButton *print = toolButton(QStringLiteral("PirntBtn"));
     disconnect(print, nullptr, this, nullptr);

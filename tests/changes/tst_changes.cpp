@@ -190,7 +190,18 @@ private slots:
         QCOMPARE(f.windowTitle(), QStringLiteral("离职员工历史档案信息"));
         QVERIFY(f.findChild<DBGridEh *>("DBGridEH"));
         QCOMPARE(shown(f.grid(), "Name"), (QStringList{"王五", "赵六", "钱七"}));
+        // The list holds neither photographs nor résumés; a card or an export reads them by the row's key.
+        const QByteArray photo("\xff\xd8img", 5);
+        DM->exec("update baseinfo set grjl='在某厂任车工', photo=?, p_type='jpg' where BID='005'", {photo});
+        GridModel *m = f.grid()->gridModel();
+        QVERIFY(!m->holds("photo") && !m->holds("grjl"));
+        QCOMPARE(m->value(2, "photo").toByteArray(), photo);
+        QCOMPARE(m->value(2, "grjl").toString(), QStringLiteral("在某厂任车工"));
         Tfrmlizhi_searchinfo s(&f);
+        s.TiaoJianCmb->setCurrentText("个人简历");
+        s.SearchStrEdt->setText("车工");
+        s.SearchBtn->click();
+        QCOMPARE(shown(f.grid(), "Name"), QStringList{"钱七"});
         QCOMPARE(s.TiaoJianCmb->count(), 47);
         s.TiaoJianCmb->setCurrentText("姓名");
         s.SearchStrEdt->setText("六");
