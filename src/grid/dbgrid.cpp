@@ -864,6 +864,7 @@ void DBGridEh::setColumns(const QList<GridColumn> &cols)
 
 void DBGridEh::loadQuery(QSqlQuery &q)
 {
+    m_partial = false;
     m_sort.clear();
     horizontalHeader()->setSortIndicatorShown(false);
     m_model->load(q);
@@ -877,6 +878,7 @@ void DBGridEh::replaceRows(GridRows &&rows, const QString &keyField)
     const QVariant key = currentValue(keyField);
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
     const int scroll = verticalScrollBar()->value();
+    m_partial = false;
     m_model->adopt(std::move(rows));
     for (int i = 0; i < m_model->columns().size(); ++i)
         setColumnHidden(i, !m_model->columns()[i].visible);
@@ -945,11 +947,21 @@ void DBGridEh::clearFooters()
 
 QString DBGridEh::footerText(const QString &field) const { return m_footerTexts.value(field); }
 
+void DBGridEh::setPartial(bool partial)
+{
+    m_partial = partial;
+    updateFooter();
+}
+
 void DBGridEh::updateFooter()
 {
     m_footerTexts.clear();
     for (auto it = m_footers.begin(); it != m_footers.end(); ++it) {
         QString text;
+        if (m_partial && it.value().first != FooterKind::Text) {
+            m_footerTexts.insert(it.key(), QStringLiteral("…"));
+            continue;
+        }
         switch (it.value().first) {
         case FooterKind::Text:
             text = it.value().second;

@@ -114,6 +114,9 @@ public:
     // The rest of a list shown first in part: the rows replace the shown ones
     // in the sort order chosen meanwhile, the current row kept by keyField.
     void replaceRows(GridRows &&rows, const QString &keyField);
+    // The rows shown are the first part of a longer list: counts and sums
+    // in the footer wait for the rest ("…").
+    void setPartial(bool partial);
     // Visible columns in the order shown, with their current widths.
     QList<GridColumn> shownColumns() const;
     int currentRow() const;
@@ -144,5 +147,6 @@ private:
     QHash<QString, QPair<FooterKind, QString>> m_footers;
     QHash<QString, QString> m_footerTexts;
     QList<QPair<QString, Qt::SortOrder>> m_sort;
+    bool m_partial = false;
     friend class GridFooter;
 };

@@ -503,8 +503,10 @@ void TfrmMain::ShowRecords(const QString &sql, const QVariantList &binds)
             // The first rows at once; when there are more, the whole list is read apart.
             QSqlQuery q = DM->run(listSql + QStringLiteral(" limit %1").arg(firstPageRows + 1), binds);
             m_grid->loadQuery(q);
-            if (m_grid->gridModel()->rowCount() > firstPageRows)
+            if (m_grid->gridModel()->rowCount() > firstPageRows) {
                 readRestApart(listSql, binds);
+                m_grid->setPartial(true);
+            }
         } else {
             QSqlQuery q = DM->run(listSql, binds);
             m_grid->loadQuery(q);

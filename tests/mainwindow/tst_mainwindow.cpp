@@ -375,10 +375,12 @@ private slots:
         QCOMPARE(m->rowCount(), TfrmMain::firstPageRows + 1);
         QVERIFY(w.listReading());
         QCOMPARE(w.panelText(2), QStringLiteral("人数统计中…"));
+        QCOMPARE(w.grid()->footerText(w.grid()->shownColumns().value(1).field), QStringLiteral("…"));
         w.grid()->selectRow(5);
         QTRY_VERIFY(!w.listReading());
         QCOMPARE(w.currentKey(), QString("0005"));
         QCOMPARE(w.panelText(2), QStringLiteral("人数450人"));
+        QCOMPARE(w.grid()->footerText(w.grid()->shownColumns().value(1).field), QStringLiteral("450"));
         QCOMPARE(m->rowCount(), 450);
         // A command waits for the whole list; a newer selection drops the old reading.
         w.ShowAll();
