@@ -1,5 +1,6 @@
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "benchsupport.h"
 #include "datagen.h"
 #include "maintenance/backup.h"
 #include "maintenance/dbtools.h"
@@ -105,26 +106,19 @@ static void BM_RestoreByHand(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UiHooks::enable(true);
-    if (!TestEnv::start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
-        return 1;
-    }
-    // Grouped by size, so each database is filled once.
-    for (int n : {10000, 100000}) {
-        auto reg = [n](const char *name, void (*fn)(benchmark::State &)) {
-            benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-        };
-        reg("BM_Backup", BM_Backup);
-        reg("BM_BackupByHand", BM_BackupByHand);
-        reg("BM_Restore", BM_Restore);
-        reg("BM_RestoreByHand", BM_RestoreByHand);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TestEnv::stop();
-    return 0;
+    return Bench::main(
+        argc, argv,
+        [](int &, char **) {
+            // Grouped by size, so each database is filled once.
+            for (int n : {10000, 100000}) {
+                auto reg = [n](const char *name, void (*fn)(benchmark::State &)) {
+                    benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+                };
+                reg("BM_Backup", BM_Backup);
+                reg("BM_BackupByHand", BM_BackupByHand);
+                reg("BM_Restore", BM_Restore);
+                reg("BM_RestoreByHand", BM_RestoreByHand);
+            }
+            return -1;
+        });
 }

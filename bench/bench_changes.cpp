@@ -5,6 +5,7 @@
 #include "changes/lizhi.h"
 #include "changes/lizhi_history.h"
 #include "data/hcdata.h"
+#include "benchsupport.h"
 #include "datagen.h"
 #include "floorclient.h"
 #include "testenv.h"
@@ -21,17 +22,6 @@ int g_filled = -1;
 FloorClient *g_floor = nullptr;
 bool g_photos = true;
 
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 void ensure(int n)
 {
     if (g_filled == n)
@@ -44,9 +34,7 @@ void ensure(int n)
     g_filled = n;
     delete g_floor;
     g_floor = new FloorClient;
-    // Through the socket as the program's own account, as the program connects in local mode.
-    const QString socket = DM->db().connectOptions().section(QStringLiteral("UNIX_SOCKET="), 1).section(QLatin1Char(';'), 0, 0);
-    if (!g_floor->connect("localhost", 0, DM->db().userName().toStdString(), "persondata41", socket.toStdString()))
+    if (!Bench::connectLocal(*g_floor))
         qFatal("%s", g_floor->error().c_str());
 }
 
@@ -57,13 +45,13 @@ void openList(benchmark::State &state)
     ensure(int(state.range(0)));
     auto w = std::make_unique<List>();
     w->FormShow();  // the first run reads the column lengths and captions once, as a session does
-    const double before = residentMb();
+    const double before = Bench::residentMb();
     for (auto _ : state) {
         w->FormShow();
         benchmark::DoNotOptimize(w->grid()->gridModel()->rowCount());
     }
     state.counters["rows"] = w->grid()->gridModel()->rowCount();
-    state.counters["list_MB"] = residentMb() - before;
+    state.counters["list_MB"] = Bench::residentMb() - before;
     if (w->grid()->gridModel()->rowCount() == 0)
         state.SkipWithError("empty list");
 }
@@ -94,42 +82,36 @@ static void BM_Floor_Archive(benchmark::State &s) { floorList(s, SubKinds::lizhi
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UiHooks::enable(true);
-    // "--no-photos": employees without photographs.
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--no-photos") == 0) {
-            g_photos = false;
-            for (int j = i; j < argc - 1; ++j)
-                argv[j] = argv[j + 1];
-            --argc;
-            break;
-        }
-    // The program's own server configuration, so the figures are what a user gets.
-    if (!TestEnv::start(true)) {
-        std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
-        return 1;
-    }
-    CurrentOperator = QStringLiteral("管理员");
-    // Grouped by size, so each database is filled once.
-    for (int n : {10000, 100000}) {
-        auto reg = [n](const char *name, void (*fn)(benchmark::State &)) {
-            benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
-        };
-        reg("BM_TransferList", BM_TransferList);
-        reg("BM_Floor_TransferList", BM_Floor_TransferList);
-        reg("BM_ResignationList", BM_ResignationList);
-        reg("BM_Floor_ResignationList", BM_Floor_ResignationList);
-        reg("BM_ReinstatementList", BM_ReinstatementList);
-        reg("BM_Floor_ReinstatementList", BM_Floor_ReinstatementList);
-        reg("BM_Archive", BM_Archive);
-        reg("BM_Floor_Archive", BM_Floor_Archive);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete g_floor;
-    TestEnv::stop();
-    return 0;
+    return Bench::main(
+        argc, argv,
+        [](int &argc, char **argv) {
+            // "--no-photos": employees without photographs.
+            for (int i = 1; i < argc; ++i)
+                if (qstrcmp(argv[i], "--no-photos") == 0) {
+                    g_photos = false;
+                    for (int j = i; j < argc - 1; ++j)
+                        argv[j] = argv[j + 1];
+                    --argc;
+                    break;
+                }
+            CurrentOperator = QStringLiteral("管理员");
+            // Grouped by size, so each database is filled once.
+            for (int n : {10000, 100000}) {
+                auto reg = [n](const char *name, void (*fn)(benchmark::State &)) {
+                    benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
+                };
+                reg("BM_TransferList", BM_TransferList);
+                reg("BM_Floor_TransferList", BM_Floor_TransferList);
+                reg("BM_ResignationList", BM_ResignationList);
+                reg("BM_Floor_ResignationList", BM_Floor_ResignationList);
+                reg("BM_ReinstatementList", BM_ReinstatementList);
+                reg("BM_Floor_ReinstatementList", BM_Floor_ReinstatementList);
+                reg("BM_Archive", BM_Archive);
+                reg("BM_Floor_Archive", BM_Floor_Archive);
+            }
+            return -1;
+        },
+        [] {
+            delete g_floor;
+        });
 }

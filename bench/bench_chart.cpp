@@ -1,5 +1,6 @@
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "benchsupport.h"
 #include "datagen.h"
 #include "output/dbchart.h"
 #include "testenv.h"
@@ -106,24 +107,17 @@ void BM_Floor(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UiHooks::enable(true);
-    if (!TestEnv::start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
-        return 1;
-    }
-    // Grouped by size, so each database is filled once; ours and the floor side by side.
-    for (int n : {10000, 100000}) {
-        for (int i = 0; i < Statistics::Count; ++i) {
-            for (auto [name, fn] : {std::pair{"BM_Statistic", &BM_Statistic}, std::pair{"BM_Query", &BM_Query},
-                                    std::pair{"BM_Floor", &BM_Floor}})
-                benchmark::RegisterBenchmark(name, fn)->Args({n, i})->Unit(benchmark::kMillisecond)->UseRealTime();
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TestEnv::stop();
-    return 0;
+    return Bench::main(
+        argc, argv,
+        [](int &, char **) {
+            // Grouped by size, so each database is filled once; ours and the floor side by side.
+            for (int n : {10000, 100000}) {
+                for (int i = 0; i < Statistics::Count; ++i) {
+                    for (auto [name, fn] : {std::pair{"BM_Statistic", &BM_Statistic}, std::pair{"BM_Query", &BM_Query},
+                                            std::pair{"BM_Floor", &BM_Floor}})
+                        benchmark::RegisterBenchmark(name, fn)->Args({n, i})->Unit(benchmark::kMillisecond)->UseRealTime();
+                }
+            }
+            return -1;
+        });
 }

@@ -2,6 +2,7 @@
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "data/localservice.h"
+#include "benchsupport.h"
 #include "datagen.h"
 #include "floorclient.h"
 #include "output/exportservice.h"
@@ -222,8 +223,7 @@ FloorClient &floorClient()
 {
     if (!g_floor) {
         g_floor = new FloorClient;
-        if (!g_floor->connect("localhost", TestEnv::port(), LocalDbService::localAccount().toStdString(), "persondata41",
-                          LocalDbService(TestEnv::programDir()).socketPath().toStdString()))
+        if (!Bench::connectLocal(*g_floor))
             qFatal("%s", g_floor->error().c_str());
     }
     return *g_floor;
@@ -309,17 +309,6 @@ const ImportInput &importInput(int n)
 
 void emptyPersonnel() { DM->exec(QStringLiteral("truncate table baseinfo")); }
 
-// Resident size of this process in MB.
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
-}
-
 void BM_ImportPersonnel(benchmark::State &state)
 {
     const ImportInput &in = importInput(int(state.range(0)));
@@ -327,7 +316,7 @@ void BM_ImportPersonnel(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         emptyPersonnel();
-        const double before = residentMb();
+        const double before = Bench::residentMb();
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
@@ -338,7 +327,7 @@ void BM_ImportPersonnel(benchmark::State &state)
             break;
         }
         readMs += t.nsecsElapsed() / 1e6;
-        sheetMb = residentMb() - before;
+        sheetMb = Bench::residentMb() - before;
         t.restart();
         const ImportData::Layout layout = ImportData::recognise(sheet);
         const ImportData::Issue issue = ImportData::check(sheet, layout, &ImportData::activeNumberExists);
@@ -496,26 +485,13 @@ BENCHMARK(BM_ImportFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UiHooks::enable(true);
     QTemporaryDir dir;
     g_dir = &dir;
-    // The program's own server configuration, so the figures are what a user gets.
-    if (!TestEnv::start(true)) {
-        std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
-        return 1;
-    }
-    int rc = 0;
-    if (argc > 2 && std::strcmp(argv[1], "--rss") == 0) {
-        rc = memoryReport(std::atoi(argv[2]));
-    } else {
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    g_grid.reset();
-    delete g_floor;
-    TestEnv::stop();
-    return rc;
+    return Bench::main(
+        argc, argv,
+        [](int &argc, char **argv) { return argc > 2 && std::strcmp(argv[1], "--rss") == 0 ? memoryReport(std::atoi(argv[2])) : -1; },
+        [] {
+            g_grid.reset();
+            delete g_floor;
+        });
 }

@@ -3,6 +3,7 @@
 #include "data/hcdata.h"
 #include "data/localservice.h"
 #include "data/schema.h"
+#include "benchsupport.h"
 #include "datagen.h"
 #include "mainwindow/reminders.h"
 #include "subrecords/dangfei.h"
@@ -150,32 +151,27 @@ static void BM_ReturnReminderCountFloor(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UiHooks::enable(true);
-    CurrentOperator = QStringLiteral("管理员");
-    if (!TestEnv::start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
-        return 1;
-    }
-    for (int n : {10000, 100000}) {
-        auto reg = [n](const char *name, void (*fn)(benchmark::State &), int iterations) {
-            benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(iterations);
-        };
-        reg("BM_LeaveList", BM_LeaveList, 3);
-        reg("BM_LeaveListFloor", BM_LeaveListFloor, 3);
-        reg("BM_DuesList", BM_DuesList, 3);
-        reg("BM_DuesListFloor", BM_DuesListFloor, 3);
-        reg("BM_ReturnReminderList", BM_ReturnReminderList, 5);
-        reg("BM_ReturnReminderListFloor", BM_ReturnReminderListFloor, 5);
-        reg("BM_ReturnReminderCount", BM_ReturnReminderCount, 20);
-        reg("BM_ReturnReminderCountFloor", BM_ReturnReminderCountFloor, 20);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (MYSQL *c = plain())
-        mysql_close(c);
-    TestEnv::stop();
-    return 0;
+    return Bench::main(
+        argc, argv,
+        [](int &, char **) {
+            CurrentOperator = QStringLiteral("管理员");
+            for (int n : {10000, 100000}) {
+                auto reg = [n](const char *name, void (*fn)(benchmark::State &), int iterations) {
+                    benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+                };
+                reg("BM_LeaveList", BM_LeaveList, 3);
+                reg("BM_LeaveListFloor", BM_LeaveListFloor, 3);
+                reg("BM_DuesList", BM_DuesList, 3);
+                reg("BM_DuesListFloor", BM_DuesListFloor, 3);
+                reg("BM_ReturnReminderList", BM_ReturnReminderList, 5);
+                reg("BM_ReturnReminderListFloor", BM_ReturnReminderListFloor, 5);
+                reg("BM_ReturnReminderCount", BM_ReturnReminderCount, 20);
+                reg("BM_ReturnReminderCountFloor", BM_ReturnReminderCountFloor, 20);
+            }
+            return -1;
+        },
+        [] {
+            if (MYSQL *c = plain())
+                mysql_close(c);
+        });
 }

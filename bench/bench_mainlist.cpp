@@ -1,6 +1,7 @@
 #include "grid/dbgrid.h"
 #include "data/hcdata.h"
 #include "data/localservice.h"
+#include "benchsupport.h"
 #include "datagen.h"
 #include "floorclient.h"
 #include "mainwindow/main.h"
@@ -20,18 +21,6 @@ int g_filled = -1;
 QString g_listSql;  // the main list's statement as the program sends it
 FloorClient *g_floor = nullptr;
 
-// Resident memory of this process in MB (Linux).
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 void ensure(int n)
 {
     if (g_filled == n)
@@ -46,8 +35,7 @@ void ensure(int n)
     g_listSql = "select " + w.listColumns() + " from baseinfo where sflz=0 order by id";
     delete g_floor;
     g_floor = new FloorClient;
-    if (!g_floor->connect("localhost", TestEnv::port(), LocalDbService::localAccount().toStdString(), "persondata41",
-                          LocalDbService(TestEnv::programDir()).socketPath().toStdString()))
+    if (!Bench::connectLocal(*g_floor))
         qFatal("%s", g_floor->error().c_str());
 }
 
@@ -55,14 +43,14 @@ void load(benchmark::State &state, const QString &sql, const QVariantList &binds
 {
     ensure(int(state.range(0)));
     GridModel model;
-    const double before = residentMb();
+    const double before = Bench::residentMb();
     for (auto _ : state) {
         QSqlQuery q = DM->run(sql, binds);
         model.load(q);
         benchmark::DoNotOptimize(model.rowCount());
     }
     state.counters["rows"] = model.rowCount();
-    state.counters["list_MB"] = residentMb() - before;  // what the loaded rows hold
+    state.counters["list_MB"] = Bench::residentMb() - before;  // what the loaded rows hold
 }
 }
 
@@ -118,7 +106,7 @@ static void BM_FirstShow(benchmark::State &state)
         LoginDone = true;
         return true;
     };
-    double mb = 0, before = residentMb(), wholeMs = 0;
+    double mb = 0, before = Bench::residentMb(), wholeMs = 0;
     int rows = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -134,7 +122,7 @@ static void BM_FirstShow(benchmark::State &state)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         w->grid()->viewport()->repaint();
         wholeMs += double(clock.nsecsElapsed()) / 1e6;
-        mb = residentMb();
+        mb = Bench::residentMb();
         rows = w->grid()->gridModel()->rowCount();
         if (frmBithSearch)
             delete frmBithSearch.data();
@@ -289,38 +277,32 @@ static void BM_SortByBirthDate(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UiHooks::enable(true);
-    // The program's own server configuration, so the figures are what a user gets.
-    if (!TestEnv::start(true)) {
-        std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
-        return 1;
-    }
-    // Grouped by size, so each database is filled once.
-    for (int n : {10000, 100000}) {
-        auto reg = [n](const char *name, void (*fn)(benchmark::State &)) {
-            benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
-        };
-        reg("BM_OpenMainList", BM_OpenMainList);
-        reg("BM_Floor_OpenMainList", BM_Floor_OpenMainList);
-        reg("BM_FirstShow", BM_FirstShow);
-        reg("BM_StartupReminders", BM_StartupReminders);
-        reg("BM_OpenMainListText", BM_OpenMainListText);
-        reg("BM_MainListFetchOnly", BM_MainListFetchOnly);
-        reg("BM_TreeDepartment", BM_TreeDepartment);
-        reg("BM_Floor_TreeDepartment", BM_Floor_TreeDepartment);
-        reg("BM_TreeDictionary", BM_TreeDictionary);
-        reg("BM_Floor_TreeDictionary", BM_Floor_TreeDictionary);
-        reg("BM_ShowAllInWindow", BM_ShowAllInWindow);
-        reg("BM_StartupSequence", BM_StartupSequence);
-        reg("BM_SortByName", BM_SortByName);
-        reg("BM_SortByBirthDate", BM_SortByBirthDate);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete g_floor;
-    TestEnv::stop();
-    return 0;
+    return Bench::main(
+        argc, argv,
+        [](int &, char **) {
+            // Grouped by size, so each database is filled once.
+            for (int n : {10000, 100000}) {
+                auto reg = [n](const char *name, void (*fn)(benchmark::State &)) {
+                    benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
+                };
+                reg("BM_OpenMainList", BM_OpenMainList);
+                reg("BM_Floor_OpenMainList", BM_Floor_OpenMainList);
+                reg("BM_FirstShow", BM_FirstShow);
+                reg("BM_StartupReminders", BM_StartupReminders);
+                reg("BM_OpenMainListText", BM_OpenMainListText);
+                reg("BM_MainListFetchOnly", BM_MainListFetchOnly);
+                reg("BM_TreeDepartment", BM_TreeDepartment);
+                reg("BM_Floor_TreeDepartment", BM_Floor_TreeDepartment);
+                reg("BM_TreeDictionary", BM_TreeDictionary);
+                reg("BM_Floor_TreeDictionary", BM_Floor_TreeDictionary);
+                reg("BM_ShowAllInWindow", BM_ShowAllInWindow);
+                reg("BM_StartupSequence", BM_StartupSequence);
+                reg("BM_SortByName", BM_SortByName);
+                reg("BM_SortByBirthDate", BM_SortByBirthDate);
+            }
+            return -1;
+        },
+        [] {
+            delete g_floor;
+        });
 }

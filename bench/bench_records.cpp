@@ -2,6 +2,7 @@
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "data/localservice.h"
+#include "benchsupport.h"
 #include "datagen.h"
 #include "delayproxy.h"
 #include "floorclient.h"
@@ -48,8 +49,7 @@ bool connectFloor(FloorClient &c)
     if (g_delayed)
         return c.connect("127.0.0.1", g_proxy->port(), "dbremote", "persondata41", {},
                          AppConfig::databasePassword().toStdString());
-    return c.connect("localhost", TestEnv::port(), LocalDbService::localAccount().toStdString(), "persondata41",
-                     LocalDbService(TestEnv::programDir()).socketPath().toStdString());
+    return Bench::connectLocal(c);
 }
 
 void ensure(int n, bool delayed = false)
@@ -297,8 +297,7 @@ static void BM_Floor_Delete100(benchmark::State &state)
     const int n = int(state.range(0));
     ensure(n);
     FloorClient c;
-    if (!c.connect("localhost", TestEnv::port(), LocalDbService::localAccount().toStdString(), "persondata41",
-                          LocalDbService(TestEnv::programDir()).socketPath().toStdString()))
+    if (!Bench::connectLocal(c))
         state.SkipWithError(c.error().c_str());
     for (auto _ : state) {
         state.PauseTiming();
@@ -324,42 +323,37 @@ static void BM_Floor_Delete100(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UiHooks::enable(true);
-    if (!TestEnv::start(true)) {
-        std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
-        return 1;
-    }
-    // Grouped by size, so each database is filled once.
-    for (int n : {10000, 100000}) {
-        auto reg = [n](const char *name, void (*fn)(benchmark::State &), int iterations) {
-            benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(iterations);
-        };
-        // The record statements and their floors, through the socket (0) and
-        // through TCP with 1 ms per round trip (1).
-        for (int delayed : {0, 1}) {
-            auto rec = [n, delayed](const char *name, void (*fn)(benchmark::State &), int iterations) {
-                benchmark::RegisterBenchmark(name, fn)->Args({n, delayed})->Unit(benchmark::kMillisecond)->Iterations(iterations);
-            };
-            rec("BM_ProposeNumber", BM_ProposeNumber, 50);
-            rec("BM_Floor_ProposeNumber", BM_Floor_ProposeNumber, 50);
-            rec("BM_SaveNewRecord", BM_SaveNewRecord, 20);
-            rec("BM_Floor_SaveNewRecord", BM_Floor_SaveNewRecord, 20);
-            rec("BM_ChangeNumber", BM_ChangeNumber, 20);
-            rec("BM_Floor_ChangeNumber", BM_Floor_ChangeNumber, 20);
-        }
-        reg("BM_QuickSearchName", BM_QuickSearchName, 5);
-        reg("BM_QuickSearchBirthDate", BM_QuickSearchBirthDate, 5);
-        reg("BM_AdvancedSearch", BM_AdvancedSearch, 5);
-        reg("BM_Delete100", BM_Delete100, 3);
-        reg("BM_Floor_Delete100", BM_Floor_Delete100, 3);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    route(false);
-    g_proxy.reset();
-    TestEnv::stop();
-    return 0;
+    return Bench::main(
+        argc, argv,
+        [](int &, char **) {
+            // Grouped by size, so each database is filled once.
+            for (int n : {10000, 100000}) {
+                auto reg = [n](const char *name, void (*fn)(benchmark::State &), int iterations) {
+                    benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+                };
+                // The record statements and their floors, through the socket (0) and
+                // through TCP with 1 ms per round trip (1).
+                for (int delayed : {0, 1}) {
+                    auto rec = [n, delayed](const char *name, void (*fn)(benchmark::State &), int iterations) {
+                        benchmark::RegisterBenchmark(name, fn)->Args({n, delayed})->Unit(benchmark::kMillisecond)->Iterations(iterations);
+                    };
+                    rec("BM_ProposeNumber", BM_ProposeNumber, 50);
+                    rec("BM_Floor_ProposeNumber", BM_Floor_ProposeNumber, 50);
+                    rec("BM_SaveNewRecord", BM_SaveNewRecord, 20);
+                    rec("BM_Floor_SaveNewRecord", BM_Floor_SaveNewRecord, 20);
+                    rec("BM_ChangeNumber", BM_ChangeNumber, 20);
+                    rec("BM_Floor_ChangeNumber", BM_Floor_ChangeNumber, 20);
+                }
+                reg("BM_QuickSearchName", BM_QuickSearchName, 5);
+                reg("BM_QuickSearchBirthDate", BM_QuickSearchBirthDate, 5);
+                reg("BM_AdvancedSearch", BM_AdvancedSearch, 5);
+                reg("BM_Delete100", BM_Delete100, 3);
+                reg("BM_Floor_Delete100", BM_Floor_Delete100, 3);
+            }
+            return -1;
+        },
+        [] {
+            route(false);
+            g_proxy.reset();
+        });
 }

@@ -1,6 +1,7 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "benchsupport.h"
 #include "datagen.h"
 #include "subrecords/gangwei.h"
 #include "subrecords/gongshang.h"
@@ -154,35 +155,28 @@ void reminderFloor(benchmark::State &state, const Member &m)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UiHooks::enable(true);
-    if (!TestEnv::start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
-        return 1;
-    }
-    // Grouped by size, so each database is filled once; each case beside its floor.
-    for (int n : {10000, 100000}) {
-        auto reg = [n](const std::string &name, void (*fn)(benchmark::State &, const Member &), const Member &m) {
-            benchmark::RegisterBenchmark(name.c_str(), fn, m)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
-        };
-        for (const Member &m : members()) {
-            reg(std::string("OpenList/") + m.name, openList, m);
-            reg(std::string("OpenList/") + m.name + "/floor", openListFloor, m);
-        }
-        for (const Member &m : members()) {
-            reg(std::string("SearchName/") + m.name, searchName, m);
-            reg(std::string("SearchName/") + m.name + "/floor", searchNameFloor, m);
-        }
-        for (const Member &m : members())
-            if (!m.kind().reminders.isEmpty()) {
-                reg(std::string("Reminder/") + m.name, reminder, m);
-                reg(std::string("Reminder/") + m.name + "/floor", reminderFloor, m);
+    return Bench::main(
+        argc, argv,
+        [](int &, char **) {
+            // Grouped by size, so each database is filled once; each case beside its floor.
+            for (int n : {10000, 100000}) {
+                auto reg = [n](const std::string &name, void (*fn)(benchmark::State &, const Member &), const Member &m) {
+                    benchmark::RegisterBenchmark(name.c_str(), fn, m)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
+                };
+                for (const Member &m : members()) {
+                    reg(std::string("OpenList/") + m.name, openList, m);
+                    reg(std::string("OpenList/") + m.name + "/floor", openListFloor, m);
+                }
+                for (const Member &m : members()) {
+                    reg(std::string("SearchName/") + m.name, searchName, m);
+                    reg(std::string("SearchName/") + m.name + "/floor", searchNameFloor, m);
+                }
+                for (const Member &m : members())
+                    if (!m.kind().reminders.isEmpty()) {
+                        reg(std::string("Reminder/") + m.name, reminder, m);
+                        reg(std::string("Reminder/") + m.name + "/floor", reminderFloor, m);
+                    }
             }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TestEnv::stop();
-    return 0;
+            return -1;
+        });
 }

@@ -1,0 +1,49 @@
+#include "benchsupport.h"
+#include "data/localservice.h"
+#include "floorclient.h"
+#include "ground/msgbox.h"
+#include "testenv.h"
+#include <QApplication>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+int Bench::main(int argc, char **argv, const std::function<int(int &, char **)> &setUp,
+                const std::function<void()> &tearDown)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    UiHooks::enable(true);
+    if (!TestEnv::start(true)) {
+        std::fprintf(stderr, "%s\n", qPrintable(TestEnv::lastError()));
+        return 1;
+    }
+    int rc = setUp(argc, argv);
+    if (rc < 0) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        rc = 0;
+    }
+    if (tearDown)
+        tearDown();
+    TestEnv::stop();
+    return rc;
+}
+
+double Bench::residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+bool Bench::connectLocal(FloorClient &c)
+{
+    return c.connect("localhost", TestEnv::port(), LocalDbService::localAccount().toStdString(), "persondata41",
+                     LocalDbService(TestEnv::programDir()).socketPath().toStdString());
+}
