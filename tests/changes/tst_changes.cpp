@@ -7,6 +7,7 @@
 #include "data/hcdata.h"
 #include "mainwindow/main.h"
 #include "testenv.h"
+#include "uitest.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -16,34 +17,16 @@
 #include <QtTest>
 #include <memory>
 
+using namespace UiTest;
+
 // Transfers, resignation, the archive and reinstatement, as an operator works.
 class TestChanges : public QObject {
     Q_OBJECT
 
-    static QString msg(const QString &title, const QString &text) { return title + QLatin1Char('|') + text; }
     static void person(const char *bid, const char *name, int sflz = 0, const char *dept = "生产部")
     {
         DM->exec("insert into baseinfo (BID, Name, sflz, Department, WorkType, Business, Technical) values (?,?,?,?,?,?,?)",
                  {bid, name, sflz, dept, "车工", "班长", "技师"});
-    }
-    static QStringList rows(const QString &sql, const QVariantList &binds = {})
-    {
-        QStringList out;
-        QSqlQuery q = DM->run(sql, binds);
-        while (q.next()) {
-            QStringList r;
-            for (int i = 0; i < q.record().count(); ++i)
-                r << (q.value(i).isNull() ? QStringLiteral("NULL") : GridModel::displayText(q.value(i)));
-            out << r.join('|');
-        }
-        return out;
-    }
-    static QStringList shown(const DBGridEh *g, const char *field)
-    {
-        QStringList out;
-        for (int r = 0; r < g->gridModel()->rowCount(); ++r)
-            out << GridModel::displayText(g->gridModel()->value(r, QString::fromLatin1(field)));
-        return out;
     }
     static void failUpdatesOfBaseinfo()
     {

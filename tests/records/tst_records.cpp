@@ -9,6 +9,7 @@
 #include "records/recordrules.h"
 #include "records/systemsearch.h"
 #include "testenv.h"
+#include "uitest.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+using namespace UiTest;
 
 // Personnel records through their screens: registration, editing, photographs,
 // searches, the picker, deletion and the seniority recalculation.
@@ -39,13 +42,6 @@ class TestRecords : public QObject {
             marks << "?";
         QSqlQuery q = DM->run(QString("insert into baseinfo (%1) values (%2)").arg(cols.join(','), marks.join(',')), binds);
         return q.lastInsertId().toInt();
-    }
-    static int count(const QString &sql, const QVariantList &binds = {}) { return DM->scalar(sql, binds).toInt(); }
-    static void click(QWidget *w, const char *name)
-    {
-        auto *b = w->findChild<QAbstractButton *>(name);
-        QVERIFY2(b, name);
-        b->click();
     }
     static QLineEdit *line(QWidget *w, const char *name) { return w->findChild<QLineEdit *>(name); }
     static QStringList listNames(TfrmMain &m)

@@ -5,6 +5,7 @@
 #include "reference/departset.h"
 #include "reference/departstore.h"
 #include "testenv.h"
+#include "uitest.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,16 +15,12 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+using namespace UiTest;
+
 // The department tree through its screen, as an operator works it.
 class TestDepartments : public QObject {
     Q_OBJECT
 
-    static void click(QWidget *w, const char *name)
-    {
-        auto *b = w->findChild<QAbstractButton *>(QString::fromLatin1(name));
-        QVERIFY2(b, name);
-        b->click();
-    }
     // Selects the node of a path ("" = the root) in the screen.
     static QTreeWidgetItem *select(TfrmDepartSet &f, const QString &path)
     {

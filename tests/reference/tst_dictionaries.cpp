@@ -5,6 +5,7 @@
 #include "reference/dictset.h"
 #include "reference/dictstore.h"
 #include "testenv.h"
+#include "uitest.h"
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 #include <QtTest>
 #include <memory>
 
+using namespace UiTest;
+
 Q_DECLARE_METATYPE(const DictionaryKind *)
 
 // The nine lookup dictionaries driven through their screens, one data row per
@@ -21,12 +24,6 @@ Q_DECLARE_METATYPE(const DictionaryKind *)
 class TestDictionaries : public QObject {
     Q_OBJECT
 
-    static void click(QWidget *w, const char *name)
-    {
-        auto *b = w->findChild<QAbstractButton *>(QString::fromLatin1(name));
-        QVERIFY2(b, name);
-        b->click();
-    }
     static QString value(const DictionaryKind &k, int n)
     {
         return DM->scalar(QStringLiteral("select %1 from %2 order by id limit 1 offset %3")
@@ -67,7 +64,6 @@ class TestDictionaries : public QObject {
         for (const DictionaryKind &k : Dictionaries::kinds())
             QTest::newRow(qPrintable(k.table)) << &k;
     }
-    static QString msg(const QString &title, const QString &text) { return title + QLatin1Char('|') + text; }
 
 private slots:
     void initTestCase() { QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError())); }

@@ -7,6 +7,7 @@
 #include "records/recordrules.h"
 #include "subrecords/ldht.h"
 #include "testenv.h"
+#include "uitest.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -22,12 +23,13 @@
 #include <QtTest>
 #include <memory>
 
+using namespace UiTest;
+
 // The list/entry/search arrangement driven through the labour-contract
 // screens as an operator uses them.
 class TestLdht : public QObject {
     Q_OBJECT
 
-    static QString msg(const QString &title, const QString &text) { return title + QLatin1Char('|') + text; }
     static void person(const char *bid, const char *name, int sflz = 0, const QDate &employ = QDate(2010, 3, 1))
     {
         DM->exec("insert into baseinfo (BID, Name, sflz, EmployDate) values (?, ?, ?, ?)", {bid, name, sflz, employ});
@@ -36,40 +38,11 @@ class TestLdht : public QObject {
     {
         return DM->scalar("select count(*) from ldht where " + where, binds).toInt();
     }
-    static void type(QWidget *w, const char *box, const QString &text)
-    {
-        auto *e = w->findChild<QLineEdit *>(QString::fromLatin1(box));
-        QVERIFY2(e, box);
-        e->setFocus();
-        e->setText(text);
-    }
-    // Leaves the focused box the way Tab does.
-    static void leave(QWidget *w, const char *box)
-    {
-        auto *e = w->findChild<QLineEdit *>(QString::fromLatin1(box));
-        QVERIFY2(e, box);
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QCoreApplication::sendEvent(e, &out);
-    }
-    static QString text(QWidget *w, const char *box) { return w->findChild<QLineEdit *>(QString::fromLatin1(box))->text(); }
-    static void click(QWidget *w, const char *name)
-    {
-        auto *b = w->findChild<QAbstractButton *>(QString::fromLatin1(name));
-        QVERIFY2(b, name);
-        b->click();
-    }
     static std::unique_ptr<Tfrmldht> openList()
     {
         auto f = std::make_unique<Tfrmldht>();
         f->show();
         return f;
-    }
-    static QStringList column(const DBGridEh *g, const char *field)
-    {
-        QStringList out;
-        for (int r = 0; r < g->gridModel()->rowCount(); ++r)
-            out << GridModel::displayText(g->gridModel()->value(r, QString::fromLatin1(field)));
-        return out;
     }
 
 private slots:
@@ -116,8 +89,8 @@ private slots:
         QCOMPARE(g->gridModel()->headerData(15, Qt::Horizontal).toString(), QStringLiteral("辞职说明"));
         QCOMPARE(g->columnWidth(6), 120);
         // Active and resigned employees' contracts; a contract without an employee is not listed.
-        QCOMPARE(column(g, "Name"), QStringList({"张三", "王五"}));
-        QCOMPARE(column(g, "start2"), QStringList({"2023-01-02", ""}));
+        QCOMPARE(shown(g, "Name"), QStringList({"张三", "王五"}));
+        QCOMPARE(shown(g, "start2"), QStringList({"2023-01-02", ""}));
         QCOMPARE(g->footerText("BID"), QStringLiteral("合计:"));
         QCOMPARE(g->footerText("Name"), QStringLiteral("2"));
         QTest::keyClick(f.get(), Qt::Key_Escape);
@@ -171,7 +144,7 @@ private slots:
         type(&e, "EndDateEdt", "2025-12-31");
         click(&e, "SureBtn");
         QCOMPARE(contracts(), 2);
-        QCOMPARE(column(f->grid(), "Name"), QStringList({"张三", "李四"}));
+        QCOMPARE(shown(f->grid(), "Name"), QStringList({"张三", "李四"}));
         QCOMPARE(f->grid()->footerText("Name"), QStringLiteral("2"));
     }
 
@@ -239,7 +212,7 @@ private slots:
         QCOMPARE(q.value(1).toDate(), QDate(2023, 1, 2));   // emptied renewal kept
         QCOMPARE(q.value(2).toDate(), QDate(2024, 1, 1));
         QCOMPARE(q.value(3).toString(), QString());
-        QCOMPARE(column(f->grid(), "enddate"), QStringList{"2023-06-30"});
+        QCOMPARE(shown(f->grid(), "enddate"), QStringList{"2023-06-30"});
 
         // Deleted on another workstation while the edit screen is open.
         UiHooks::reset();
@@ -340,7 +313,7 @@ private slots:
             s.DTP2->setDate(to);
         }
         click(&s, "SearchBtn");
-        QCOMPARE(column(f->grid(), "Name"), names);
+        QCOMPARE(shown(f->grid(), "Name"), names);
     }
 
     void addWhileFilteredKeepsTheFilter()
@@ -357,7 +330,7 @@ private slots:
             click(&e, "SureBtn");
         }
         QCOMPARE(contracts(), 2);
-        QCOMPARE(column(f->grid(), "Name"), QStringList{"李四"});
+        QCOMPARE(shown(f->grid(), "Name"), QStringList{"李四"});
     }
 
     void remindersAndStartupCounts_data()
@@ -383,7 +356,7 @@ private slots:
                  "('999','2020-01-01','2025-06-10',NULL)");
         auto f = openList();
         f->toolButton("AlertBtn")->menu()->actions().at(item)->trigger();
-        QCOMPARE(column(f->grid(), "Name"), names);
+        QCOMPARE(shown(f->grid(), "Name"), names);
         static const char *const none[] = {"没有即将到期的人员劳动合同！", "没有即将到期的第一次续签合同！", "", "",
                                            "", "没有即将到期的第五次续签合同！"};
         QCOMPARE(TestEnv::messages(), names.isEmpty() ? QStringList{msg("提示", QString::fromUtf8(none[item]))} : QStringList{});
@@ -449,8 +422,8 @@ private slots:
         RecordRules::cascadeNumber("002", "A02");
         DM->exec("update baseinfo set BID='A02' where BID='002'");
         f->RefreshBtnClick();
-        QCOMPARE(column(f->grid(), "BID"), QStringList{"A02"});
-        QCOMPARE(column(f->grid(), "Name"), QStringList{"李四"});
+        QCOMPARE(shown(f->grid(), "BID"), QStringList{"A02"});
+        QCOMPARE(shown(f->grid(), "Name"), QStringList{"李四"});
     }
 };
 

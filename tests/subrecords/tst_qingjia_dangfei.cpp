@@ -8,6 +8,7 @@
 #include "subrecords/dangfei.h"
 #include "subrecords/qingjia.h"
 #include "testenv.h"
+#include "uitest.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -26,53 +27,25 @@
 #include <atomic>
 #include <memory>
 
+using namespace UiTest;
+
 // Leave with return from leave, and party dues with the employee's running
 // summary, driven through their screens as an operator uses them.
 class TestQingjiaDangfei : public QObject {
     Q_OBJECT
 
-    static QString msg(const QString &title, const QString &text) { return title + QLatin1Char('|') + text; }
     static void person(const char *bid, const char *name, int sflz = 0, const char *dept = "生产部/一车间")
     {
         DM->exec("insert into baseinfo (BID, Name, sflz, Department, EmployDate) values (?, ?, ?, ?, '2010-03-01')",
                  {bid, name, sflz, dept});
-    }
-    static int count(const QString &sql, const QVariantList &binds = {}) { return DM->scalar(sql, binds).toInt(); }
-    static void type(QWidget *w, const char *box, const QString &text)
-    {
-        auto *e = w->findChild<QLineEdit *>(QString::fromLatin1(box));
-        QVERIFY2(e, box);
-        e->setFocus();
-        e->setText(text);
-    }
-    static void leave(QWidget *w, const char *box)
-    {
-        auto *e = w->findChild<QLineEdit *>(QString::fromLatin1(box));
-        QVERIFY2(e, box);
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QCoreApplication::sendEvent(e, &out);
     }
     static void typeAndLeave(QWidget *w, const char *box, const QString &text)
     {
         type(w, box, text);
         leave(w, box);
     }
-    static QString text(QWidget *w, const char *box) { return w->findChild<QLineEdit *>(QString::fromLatin1(box))->text(); }
     static QDateEdit *date(QWidget *w, const char *box) { return w->findChild<QDateEdit *>(QString::fromLatin1(box)); }
     static QComboBox *combo(QWidget *w, const char *box) { return w->findChild<QComboBox *>(QString::fromLatin1(box)); }
-    static void click(QWidget *w, const char *name)
-    {
-        auto *b = w->findChild<QAbstractButton *>(QString::fromLatin1(name));
-        QVERIFY2(b, name);
-        b->click();
-    }
-    static QStringList column(const DBGridEh *g, const char *field)
-    {
-        QStringList out;
-        for (int r = 0; r < g->gridModel()->rowCount(); ++r)
-            out << GridModel::displayText(g->gridModel()->value(r, QString::fromLatin1(field)));
-        return out;
-    }
     static QString toolbar(QWidget *f)
     {
         QStringList bar;
@@ -158,7 +131,7 @@ private slots:
         for (int c = 0; c < g->gridModel()->columnCount(); ++c)
             titles << g->gridModel()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titles, QStringList({"是否销假", "编号", "姓名", "科室", "请假日期", "请假天数", "请假原因", "批准领导", "销假日期"}));
-        QCOMPARE(column(g, "Name"), QStringList({"张三", "李四", "张三"}));
+        QCOMPARE(shown(g, "Name"), QStringList({"张三", "李四", "张三"}));
         QCOMPARE(g->footerText("BID"), QStringLiteral("合计:"));
         QCOMPARE(g->footerText("Name"), QStringLiteral("3"));
 
@@ -247,7 +220,7 @@ private slots:
             QCOMPARE(text(&e, "QjtsEdt"), QStringLiteral("0"));
             QCOMPARE(date(&e, "QJDate")->date(), QDate(2025, 6, 2));
             QCOMPARE(date(&e, "XJDate")->date(), QDate(2025, 6, 10));
-            QCOMPARE(column(f.grid(), "Name"), QStringList{"张三"});
+            QCOMPARE(shown(f.grid(), "Name"), QStringList{"张三"});
 
             // A second leave while the first is open is refused; the employee's row is
             // no longer locked when the message shows (the transaction is rolled back).
@@ -427,7 +400,7 @@ private slots:
         Tfrmqingjia f;
         f.show();
         click(&f, "XiaoJiaAlertBtn");
-        QCOMPARE(column(f.grid(), "Name"), names);
+        QCOMPARE(shown(f.grid(), "Name"), names);
         QCOMPARE(TestEnv::messages(), QStringList{});
         // The start-up count uses the same definition.
         QCOMPARE(Reminders::leaveCount(Sub::today(), days), names.size());
@@ -492,7 +465,7 @@ private slots:
         }
         s.Opt2->setChecked(true);  // ignored by both
         click(&s, "SearchBtn");
-        QCOMPARE(column(f.grid(), "Yuanyin"), reasons);
+        QCOMPARE(shown(f.grid(), "Yuanyin"), reasons);
     }
 
     // Two workstations grant leave to the same employee at the same moment: the
@@ -583,7 +556,7 @@ private slots:
         DBGridEh *g = f.grid();
         QCOMPARE(g->gridModel()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("入职日期"));
         QCOMPARE(g->gridModel()->headerData(8, Qt::Horizontal).toString(), QStringLiteral("累计缴费次数"));
-        QCOMPARE(column(g, "JF_Money"), QStringList({"12.50", "30.00"}));
+        QCOMPARE(shown(g, "JF_Money"), QStringList({"12.50", "30.00"}));
         QCOMPARE(g->footerText("JF_Money"), QStringLiteral("42.50"));
         QCOMPARE(g->footerText("Name"), QStringLiteral("2"));
 
@@ -835,7 +808,7 @@ private slots:
             s.DTP2->setDate(QDate(2025, 1, 1));
             click(&s, "SearchBtn");
         }
-        QCOMPARE(column(f.grid(), "Name"), QStringList{"李四"});
+        QCOMPARE(shown(f.grid(), "Name"), QStringList{"李四"});
         QCOMPARE(f.grid()->footerText("JF_Money"), QStringLiteral("20.00"));
         Reports::resetLast();
         installTemplate("dangfei.rmf");

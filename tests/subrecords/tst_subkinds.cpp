@@ -11,6 +11,7 @@
 #include "subrecords/peixun.h"
 #include "subrecords/zhengjian.h"
 #include "testenv.h"
+#include "uitest.h"
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -28,6 +29,8 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+
+using namespace UiTest;
 
 // Wages, training, certificates, posts held and work injuries: what each kind
 // adds to the arrangement (tested thoroughly on labour contracts), driven
@@ -86,7 +89,6 @@ const QHash<QString, Screens> &kinds()
 class TestSubKinds : public QObject {
     Q_OBJECT
 
-    static QString msg(const QString &title, const QString &text) { return title + QLatin1Char('|') + text; }
     static void person(const char *bid, const char *name, int sflz, const QDate &employ, const char *dept)
     {
         DM->exec("insert into baseinfo (BID, Name, sflz, EmployDate, Department) values (?, ?, ?, ?, ?)",
@@ -125,12 +127,6 @@ class TestSubKinds : public QObject {
             leave(w, box);
         }
     }
-    static void click(QWidget *w, const char *name)
-    {
-        auto *b = w->findChild<QAbstractButton *>(QString::fromLatin1(name));
-        QVERIFY2(b, name);
-        b->click();
-    }
     // Non-empty boxes, sorted: read-only ones (filled by look-ups) or editable ones.
     static QString filled(QWidget *w, bool readOnly)
     {
@@ -144,13 +140,6 @@ class TestSubKinds : public QObject {
                 out << d->objectName() + "=" + d->date().toString("yyyy-MM-dd");
         out.sort();
         return out.join(' ');
-    }
-    static QStringList column(const DBGridEh *g, const char *field)
-    {
-        QStringList out;
-        for (int r = 0; r < g->gridModel()->rowCount(); ++r)
-            out << GridModel::displayText(g->gridModel()->value(r, QString::fromLatin1(field)));
-        return out;
     }
     static QString row(const QString &sql)
     {
@@ -229,7 +218,7 @@ private slots:
             cols << QStringLiteral("%1:%2:%3").arg(c.title).arg(c.width).arg(c.align & Qt::AlignLeft ? "L" : "C");
         QCOMPARE(cols.join(' '), columns);
         // Active and resigned employees' rows; a row without an employee is not listed.
-        QCOMPARE(column(f->grid(), "Name"), QStringList({"张三", "李四", "王五"}));
+        QCOMPARE(shown(f->grid(), "Name"), QStringList({"张三", "李四", "王五"}));
         QCOMPARE(f->grid()->footerText("BID"), QStringLiteral("合计:"));
         QCOMPARE(f->grid()->footerText("Name"), QStringLiteral("3"));
         if (!sum.isEmpty())
@@ -238,7 +227,7 @@ private slots:
         RecordRules::cascadeNumber("002", "A02");
         DM->exec("update baseinfo set BID='A02' where BID='002'");
         f->RefreshBtnClick();
-        QCOMPARE(column(f->grid(), "BID"), QStringList({"001", "A02", "003"}));
+        QCOMPARE(shown(f->grid(), "BID"), QStringList({"001", "A02", "003"}));
         QTest::keyClick(f.get(), Qt::Key_Escape);
         QVERIFY(!f->isVisible());
         // The archive menu's command opens it.
@@ -401,7 +390,7 @@ private slots:
         QCOMPARE(lineEdit(e.get(), "IDEdt")->text(), QString());
         QCOMPARE(filled(e.get(), true), QString());
         QCOMPARE(filled(e.get(), false), next);
-        QCOMPARE(column(f->grid(), "Name"), QStringList{"张三"});
+        QCOMPARE(shown(f->grid(), "Name"), QStringList{"张三"});
     }
 
     void saveChecks_data()
@@ -675,7 +664,7 @@ private slots:
         }
         click(s.get(), "SearchBtn");
         QCOMPARE(TestEnv::messages(), QStringList());
-        QCOMPARE(column(f->grid(), "Name"), names);
+        QCOMPARE(shown(f->grid(), "Name"), names);
     }
 
     void trainingCostBox()
@@ -736,7 +725,7 @@ private slots:
             menu << a->objectName() + "=" + a->text();
         QCOMPARE(menu.join(' '), QStringLiteral("N2=第一次复审到期提醒 N3=第二次复审到期提醒 N4=第三次复审到期提醒 N5=第四次复审到期提醒"));
         b->menu()->actions().at(item)->trigger();
-        QCOMPARE(column(f->grid(), "Name"), names);
+        QCOMPARE(shown(f->grid(), "Name"), names);
         QCOMPARE(TestEnv::messages(), none.isEmpty() ? QStringList() : QStringList{msg("提示", none)});
         // The start-up count uses the same window and rows.
         QCOMPARE(Reminders::certificateCounts(Sub::today(), days).at(item), names.size());

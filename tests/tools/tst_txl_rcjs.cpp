@@ -4,6 +4,7 @@
 #include "output/reportservice.h"
 #include "records/systemsearch.h"
 #include "testenv.h"
+#include "uitest.h"
 #include "tools/rcjs.h"
 #include "tools/txl.h"
 #include <QComboBox>
@@ -17,50 +18,18 @@
 #include <QtTest>
 #include <memory>
 
+using namespace UiTest;
+
 // The address book and the daily notes: lists of their own built on the
 // sub-record arrangement, not tied to personnel records.
 class TestTxlRcjs : public QObject {
     Q_OBJECT
 
-    static QString msg(const QString &title, const QString &text) { return title + QLatin1Char('|') + text; }
     static void type(QWidget *w, const char *box, const QString &text)
     {
         auto *e = w->findChild<QLineEdit *>(QString::fromLatin1(box));
         QVERIFY2(e, box);
         e->setText(text);
-    }
-    static QString text(QWidget *w, const char *box)
-    {
-        if (auto *c = w->findChild<QComboBox *>(QString::fromLatin1(box)))
-            return c->currentText();
-        if (auto *m = w->findChild<QPlainTextEdit *>(QString::fromLatin1(box)))
-            return m->toPlainText();
-        return w->findChild<QLineEdit *>(QString::fromLatin1(box))->text();
-    }
-    static void click(QWidget *w, const char *name)
-    {
-        auto *b = w->findChild<QAbstractButton *>(QString::fromLatin1(name));
-        QVERIFY2(b, name);
-        b->click();
-    }
-    static QStringList rows(const char *sql)
-    {
-        QStringList out;
-        QSqlQuery q = DM->run(QString::fromUtf8(sql));
-        while (q.next()) {
-            QStringList r;
-            for (int i = 0; i < q.record().count(); ++i)
-                r << (q.value(i).isNull() ? QStringLiteral("NULL") : GridModel::displayText(q.value(i)));
-            out << r.join('|');
-        }
-        return out;
-    }
-    static QStringList shown(const DBGridEh *g, const char *field)
-    {
-        QStringList out;
-        for (int r = 0; r < g->gridModel()->rowCount(); ++r)
-            out << GridModel::displayText(g->gridModel()->value(r, QString::fromLatin1(field)));
-        return out;
     }
 
 private slots:

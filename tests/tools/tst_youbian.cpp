@@ -4,6 +4,7 @@
 #include "data/localservice.h"
 #include "data/schema.h"
 #include "testenv.h"
+#include "uitest.h"
 #include "tools/youbian.h"
 #include <QComboBox>
 #include <QLineEdit>
@@ -12,12 +13,13 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+using namespace UiTest;
+
 // Postal and area codes: the shipped rows, the search, adding, changing and
 // deleting rows of ybqh through the screens.
 class TestYouBian : public QObject {
     Q_OBJECT
 
-    static int count(const QString &sql, const QVariantList &binds = {}) { return DM->scalar(sql, binds).toInt(); }
     static QString msg(int i) { return UiHooks::shown().at(i).title + "|" + UiHooks::shown().at(i).text; }
     static int rowOf(TfrmYouBian &frm, const QString &province, const QString &city)
     {
