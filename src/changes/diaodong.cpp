@@ -168,23 +168,28 @@ void Tfrmdiaodong::SureBtnClick()
         DeptEdt->setFocus();
         return;
     }
+    bool current = true;
     try {
         WaitCursor wait;
         DbTransaction tx;
-        if (!Changes::lockActive(m_person)) {
-            Msg::warn(this, QStringLiteral("提示"), Changes::changedElsewhere());
-            return;
+        current = Changes::lockActive(m_person);
+        if (current) {
+            DM->exec(QStringLiteral("insert into personchang (Bid,ChangDate,Operator,OldDeaPart,NewDeaPart,OldWorkType,"
+                                    "NewWorkType,OldTech,NewTech,OldBuss,NewBuss,Memo) values (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                     {m_person.bid, DiaoDongDTime->date(), OpreatorEdt->text(), Dept1Edt->text(), DeptEdt->text(),
+                      GongzongEdt->text(), work, ZhichengEdt->text(), tech, ZhiwuEdt->text(), buss,
+                      RemarkEdt->text().trimmed()});
+            DM->exec(QStringLiteral("update baseinfo set Department=?,WorkType=?,Technical=?,Business=? where id=?"),
+                     {dept, work, tech, buss, m_person.id});
+            tx.commit();
         }
-        DM->exec(QStringLiteral("insert into personchang (Bid,ChangDate,Operator,OldDeaPart,NewDeaPart,OldWorkType,"
-                                "NewWorkType,OldTech,NewTech,OldBuss,NewBuss,Memo) values (?,?,?,?,?,?,?,?,?,?,?,?)"),
-                 {m_person.bid, DiaoDongDTime->date(), OpreatorEdt->text(), Dept1Edt->text(), DeptEdt->text(),
-                  GongzongEdt->text(), work, ZhichengEdt->text(), tech, ZhiwuEdt->text(), buss,
-                  RemarkEdt->text().trimmed()});
-        DM->exec(QStringLiteral("update baseinfo set Department=?,WorkType=?,Technical=?,Business=? where id=?"),
-                 {dept, work, tech, buss, m_person.id});
-        tx.commit();
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
+        return;
+    }
+    // Said after the rollback: no row stays locked while the message waits.
+    if (!current) {
+        Msg::warn(this, QStringLiteral("提示"), Changes::changedElsewhere());
         return;
     }
     Msg::info(this, QStringLiteral("提示"), QStringLiteral("保存成功！"));

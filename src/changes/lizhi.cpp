@@ -132,24 +132,27 @@ void Tfrmlizhi::SureBtnClick()
         ResonCmb->setFocus();
         return;
     }
+    bool current = true;
     try {
         WaitCursor wait;
         DbTransaction tx;
-        if (!Changes::lockActive(m_person)) {
-            Msg::warn(this, QStringLiteral("提示"), Changes::changedElsewhere());
-            return;
+        current = Changes::lockActive(m_person);
+        if (current) {
+            DM->exec(QStringLiteral("insert into lzda (Bid,LZ_Date,LZ_Dept1,LZ_GZ,LZ_ZW,LZ_ZC,LZ_YY,LZ_Reg) values (?,?,?,?,?,?,?,?)"),
+                     {m_person.bid, LizhiDTime->date(), DeptEdt->text(), GongzongEdt->text(), ZhiwuEdt->text(),
+                      ZhichengEdt->text(), reason, OpreatorEdt->text()});
+            current = DM->exec(QStringLiteral("update baseinfo set sflz=1 where id=? and BID=? and Name=? and sflz=0"),
+                               {m_person.id, m_person.bid, m_person.name}) == 1;
+            if (current)
+                tx.commit();
         }
-        DM->exec(QStringLiteral("insert into lzda (Bid,LZ_Date,LZ_Dept1,LZ_GZ,LZ_ZW,LZ_ZC,LZ_YY,LZ_Reg) values (?,?,?,?,?,?,?,?)"),
-                 {m_person.bid, LizhiDTime->date(), DeptEdt->text(), GongzongEdt->text(), ZhiwuEdt->text(),
-                  ZhichengEdt->text(), reason, OpreatorEdt->text()});
-        if (DM->exec(QStringLiteral("update baseinfo set sflz=1 where id=? and BID=? and Name=? and sflz=0"),
-                     {m_person.id, m_person.bid, m_person.name}) != 1) {
-            Msg::warn(this, QStringLiteral("提示"), Changes::changedElsewhere());
-            return;
-        }
-        tx.commit();
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
+        return;
+    }
+    // Said after the rollback: no row stays locked while the message waits.
+    if (!current) {
+        Msg::warn(this, QStringLiteral("提示"), Changes::changedElsewhere());
         return;
     }
     Msg::info(this, QStringLiteral("提示"), QStringLiteral("保存成功！"));

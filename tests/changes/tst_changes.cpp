@@ -153,7 +153,21 @@ private slots:
         Tfrmlizhi f("002");
         DM->exec("update baseinfo set Name='李四四' where BID='002'");
         f.ResonCmb->setEditText("退休");
+        // The record is no longer locked when the message shows (another workstation could wait on it).
+        bool lockFree = false;
+        UiHooks::onMessage([&](const UiHooks::Shown &) {
+            QSqlDatabase d = QSqlDatabase::cloneDatabase(DM->db(), QStringLiteral("probe"));
+            d.open();
+            d.transaction();
+            QSqlQuery p(d);
+            lockFree = p.exec(QStringLiteral("select id from baseinfo where BID='002' for update nowait"));
+            p = QSqlQuery();
+            d.rollback();
+        });
         f.SureBtn->click();
+        UiHooks::onMessage({});
+        QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+        QVERIFY(lockFree);
         QCOMPARE(TestEnv::messages().size(), 1);
         QVERIFY(TestEnv::messages().first().contains("没有保存任何数据"));
         QCOMPARE(rows("select count(*) from lzda"), QStringList{"0"});
