@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 bool Changes::readActive(const QString &bid, Person *out)
 {
@@ -96,4 +98,58 @@ void Changes::addRow(QGridLayout *g, const QString &label, QWidget *w, QWidget *
     h->addWidget(w, 1);
     h->addWidget(extra);
     g->addLayout(h, row, 1);
+}
+
+Changes::PersonView Changes::personView(QWidget *parent, const char *dateName, const QString &dateLabel,
+                                        const QString &beforeTitle, const char *departmentName)
+{
+    PersonView v;
+    v.top = new QGroupBox(parent);
+    auto *tg = new QGridLayout(v.top);
+    v.id = shownBox(v.top, "IDEdt");
+    v.name = shownBox(v.top, "NameEdt");
+    v.date = dateBox(v.top, dateName);
+    v.operatorBox = shownBox(v.top, "OpreatorEdt");
+    addRow(tg, QStringLiteral("编    号："), v.id);
+    addRow(tg, QStringLiteral("姓    名："), v.name);
+    addRow(tg, dateLabel, v.date);
+    addRow(tg, QStringLiteral("登 记 人："), v.operatorBox);
+    v.operatorBox->setText(CurrentOperator);
+
+    v.before = new QGroupBox(beforeTitle, parent);
+    auto *bg = new QGridLayout(v.before);
+    v.department = shownBox(v.before, departmentName);
+    v.workType = shownBox(v.before, "GongzongEdt");
+    v.business = shownBox(v.before, "ZhiwuEdt");
+    v.technical = shownBox(v.before, "ZhichengEdt");
+    addRow(bg, QStringLiteral("部    门："), v.department);
+    addRow(bg, QStringLiteral("工    种："), v.workType);
+    addRow(bg, QStringLiteral("职    务："), v.business);
+    addRow(bg, QStringLiteral("职    称："), v.technical);
+    return v;
+}
+
+void Changes::PersonView::show(const Person &p) const
+{
+    id->setText(p.bid);
+    name->setText(p.name);
+    department->setText(p.department);
+    workType->setText(p.workType);
+    business->setText(p.business);
+    technical->setText(p.technical);
+}
+
+QHBoxLayout *Changes::okCancel(QWidget *parent, QPushButton **ok, QPushButton **cancel, const char *cancelName)
+{
+    *ok = new QPushButton(QStringLiteral("确定(&O)"), parent);
+    (*ok)->setObjectName(QStringLiteral("SureBtn"));
+    *cancel = new QPushButton(QStringLiteral("取消(&C)"), parent);
+    (*cancel)->setObjectName(QString::fromLatin1(cancelName));
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton *b : {*ok, *cancel}) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    return row;
 }

@@ -5,7 +5,10 @@
 class QComboBox;
 class QDateEdit;
 class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace Changes {
@@ -30,4 +33,20 @@ QComboBox *dictBox(QWidget *parent, const char *name, const char *table, int max
 QDateEdit *dateBox(QWidget *parent, const char *name);
 // Puts a label and a control (or a layout of them) on the next row of g.
 void addRow(QGridLayout *g, const QString &label, QWidget *w, QWidget *extra = nullptr);
+
+// The upper part of the transfer and resignation screens: the employee
+// (number, name, the change's date, operator) and, read-only, the values
+// before the change (department, work type, post, title).
+struct PersonView {
+    QGroupBox *top = nullptr, *before = nullptr;
+    QLineEdit *id = nullptr, *name = nullptr, *operatorBox = nullptr;
+    QDateEdit *date = nullptr;
+    QLineEdit *department = nullptr, *workType = nullptr, *business = nullptr, *technical = nullptr;
+    void show(const Person &p) const;
+};
+// The operator box holds the current operator.
+PersonView personView(QWidget *parent, const char *dateName, const QString &dateLabel, const QString &beforeTitle,
+                      const char *departmentName);
+// "确定" and the cancel button on the right of a row.
+QHBoxLayout *okCancel(QWidget *parent, QPushButton **ok, QPushButton **cancel, const char *cancelName);
 }

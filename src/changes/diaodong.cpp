@@ -68,27 +68,15 @@ Tfrmdiaodong::Tfrmdiaodong(const QString &bid, QWidget *parent) : QDialog(parent
     setWindowTitle(QStringLiteral("员工调动"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto *top = new QGroupBox(this);
-    auto *tg = new QGridLayout(top);
-    IDEdt = shownBox(top, "IDEdt");
-    NameEdt = shownBox(top, "NameEdt");
-    DiaoDongDTime = dateBox(top, "DiaoDongDTime");
-    OpreatorEdt = shownBox(top, "OpreatorEdt");
-    addRow(tg, QStringLiteral("编    号："), IDEdt);
-    addRow(tg, QStringLiteral("姓    名："), NameEdt);
-    addRow(tg, QStringLiteral("调动日期："), DiaoDongDTime);
-    addRow(tg, QStringLiteral("登 记 人："), OpreatorEdt);
-
-    auto *before = new QGroupBox(QStringLiteral("调动前信息"), this);
-    auto *bg = new QGridLayout(before);
-    Dept1Edt = shownBox(before, "Dept1Edt");
-    GongzongEdt = shownBox(before, "GongzongEdt");
-    ZhiwuEdt = shownBox(before, "ZhiwuEdt");
-    ZhichengEdt = shownBox(before, "ZhichengEdt");
-    addRow(bg, QStringLiteral("部    门："), Dept1Edt);
-    addRow(bg, QStringLiteral("工    种："), GongzongEdt);
-    addRow(bg, QStringLiteral("职    务："), ZhiwuEdt);
-    addRow(bg, QStringLiteral("职    称："), ZhichengEdt);
+    const PersonView v = personView(this, "DiaoDongDTime", QStringLiteral("调动日期："), QStringLiteral("调动前信息"), "Dept1Edt");
+    IDEdt = v.id;
+    NameEdt = v.name;
+    DiaoDongDTime = v.date;
+    OpreatorEdt = v.operatorBox;
+    Dept1Edt = v.department;
+    GongzongEdt = v.workType;
+    ZhiwuEdt = v.business;
+    ZhichengEdt = v.technical;
 
     auto *after = new QGroupBox(QStringLiteral("调动后信息"), this);
     auto *ag = new QGridLayout(after);
@@ -108,22 +96,13 @@ Tfrmdiaodong::Tfrmdiaodong(const QString &bid, QWidget *parent) : QDialog(parent
     auto *bottom = new QGridLayout;
     RemarkEdt = typedBox(this, "RemarkEdt", 500);
     addRow(bottom, QStringLiteral("说    明："), RemarkEdt);
-    SureBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    SureBtn->setObjectName(QStringLiteral("SureBtn"));
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    SureBtn->setAutoDefault(false);
-    CancelBtn->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(SureBtn);
-    buttons->addWidget(CancelBtn);
+    QHBoxLayout *buttons = okCancel(this, &SureBtn, &CancelBtn, "CancelBtn");
 
     auto *groups = new QHBoxLayout;
-    groups->addWidget(before);
+    groups->addWidget(v.before);
     groups->addWidget(after);
     auto *lay = new QVBoxLayout(this);
-    lay->addWidget(top);
+    lay->addWidget(v.top);
     lay->addLayout(groups);
     lay->addLayout(bottom);
     lay->addLayout(buttons);
@@ -138,18 +117,12 @@ Tfrmdiaodong::Tfrmdiaodong(const QString &bid, QWidget *parent) : QDialog(parent
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnSelectDept, &QToolButton::clicked, this, &Tfrmdiaodong::BtnSelectDeptClick);
 
-    OpreatorEdt->setText(CurrentOperator);
     try {
         if (readActive(bid, &m_person)) {
-            IDEdt->setText(m_person.bid);
-            NameEdt->setText(m_person.name);
-            Dept1Edt->setText(m_person.department);
+            v.show(m_person);
             DeptEdt->setText(m_person.department);
-            GongzongEdt->setText(m_person.workType);
             WorkTypeCmb->setEditText(m_person.workType);
-            ZhiwuEdt->setText(m_person.business);
             ZhiWuCmb->setEditText(m_person.business);
-            ZhichengEdt->setText(m_person.technical);
             ZhiChengCmb->setEditText(m_person.technical);
         }
     } catch (const DbError &e) {

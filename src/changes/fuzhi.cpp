@@ -137,16 +137,7 @@ Tfrmfuzhi::Tfrmfuzhi(QWidget *parent) : QDialog(parent)
     addRow(ag, QStringLiteral("复职原因："), RemarkEdt);
     addRow(ag, QStringLiteral("登 记 人："), OpreatorEdt);
 
-    SureBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    SureBtn->setObjectName(QStringLiteral("SureBtn"));
-    BitBtn2 = new QPushButton(QStringLiteral("取消(&C)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton *b : {SureBtn, BitBtn2})
-        b->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(SureBtn);
-    buttons->addWidget(BitBtn2);
+    QHBoxLayout *buttons = okCancel(this, &SureBtn, &BitBtn2, "BitBtn2");
 
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(find);

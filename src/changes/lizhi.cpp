@@ -60,45 +60,24 @@ Tfrmlizhi::Tfrmlizhi(const QString &bid, QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("员工离职"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto *top = new QGroupBox(this);
-    auto *tg = new QGridLayout(top);
-    IDEdt = shownBox(top, "IDEdt");
-    NameEdt = shownBox(top, "NameEdt");
-    OpreatorEdt = shownBox(top, "OpreatorEdt");
-    LizhiDTime = dateBox(top, "LizhiDTime");
-    addRow(tg, QStringLiteral("编    号："), IDEdt);
-    addRow(tg, QStringLiteral("姓    名："), NameEdt);
-    addRow(tg, QStringLiteral("离职日期："), LizhiDTime);
-    addRow(tg, QStringLiteral("登 记 人："), OpreatorEdt);
-
-    auto *before = new QGroupBox(QStringLiteral("离职前信息"), this);
-    auto *bg = new QGridLayout(before);
-    DeptEdt = shownBox(before, "DeptEdt");
-    GongzongEdt = shownBox(before, "GongzongEdt");
-    ZhiwuEdt = shownBox(before, "ZhiwuEdt");
-    ZhichengEdt = shownBox(before, "ZhichengEdt");
-    addRow(bg, QStringLiteral("部    门："), DeptEdt);
-    addRow(bg, QStringLiteral("工    种："), GongzongEdt);
-    addRow(bg, QStringLiteral("职    务："), ZhiwuEdt);
-    addRow(bg, QStringLiteral("职    称："), ZhichengEdt);
+    const PersonView v = personView(this, "LizhiDTime", QStringLiteral("离职日期："), QStringLiteral("离职前信息"), "DeptEdt");
+    IDEdt = v.id;
+    NameEdt = v.name;
+    LizhiDTime = v.date;
+    OpreatorEdt = v.operatorBox;
+    DeptEdt = v.department;
+    GongzongEdt = v.workType;
+    ZhiwuEdt = v.business;
+    ZhichengEdt = v.technical;
 
     auto *bottom = new QGridLayout;
     ResonCmb = dictBox(this, "ResonCmb", "ligang_set", 200);
     addRow(bottom, QStringLiteral("离职原因："), ResonCmb);
-    SureBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    SureBtn->setObjectName(QStringLiteral("SureBtn"));
-    BitBtn2 = new QPushButton(QStringLiteral("取消(&C)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    SureBtn->setAutoDefault(false);
-    BitBtn2->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(SureBtn);
-    buttons->addWidget(BitBtn2);
+    QHBoxLayout *buttons = okCancel(this, &SureBtn, &BitBtn2, "BitBtn2");
 
     auto *lay = new QVBoxLayout(this);
-    lay->addWidget(top);
-    lay->addWidget(before);
+    lay->addWidget(v.top);
+    lay->addWidget(v.before);
     lay->addLayout(bottom);
     lay->addLayout(buttons);
     lay->setSizeConstraint(QLayout::SetFixedSize);
@@ -108,16 +87,9 @@ Tfrmlizhi::Tfrmlizhi(const QString &bid, QWidget *parent) : QDialog(parent)
     connect(SureBtn, &QPushButton::clicked, this, &Tfrmlizhi::SureBtnClick);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
-    OpreatorEdt->setText(CurrentOperator);
     try {
-        if (readActive(bid, &m_person)) {
-            IDEdt->setText(m_person.bid);
-            NameEdt->setText(m_person.name);
-            DeptEdt->setText(m_person.department);
-            GongzongEdt->setText(m_person.workType);
-            ZhiwuEdt->setText(m_person.business);
-            ZhichengEdt->setText(m_person.technical);
-        }
+        if (readActive(bid, &m_person))
+            v.show(m_person);
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
