@@ -49,9 +49,37 @@ QString serverText(const QString &m)
 }
 }
 
-DbError::DbError(const QString &message)
-    : std::runtime_error(serverText(message).toStdString()), m_message(serverText(message))
+DbError::DbError(const QString &message, int code)
+    : std::runtime_error(serverText(message).toStdString()), m_message(serverText(message)), m_code(code)
 {
+}
+
+DbError::DbError(const QSqlError &error) : DbError(error.text(), error.nativeErrorCode().toInt()) {}
+
+QString DbError::key() const
+{
+    // "Duplicate entry 'x' for key 'name'"
+    const qsizetype at = m_message.lastIndexOf(QLatin1String("for key '"));
+    if (at < 0)
+        return {};
+    const qsizetype from = at + 9;
+    const qsizetype to = m_message.indexOf(QLatin1Char('\''), from);
+    QString k = m_message.mid(from, to < 0 ? -1 : to - from);
+    // MariaDB may name it table.key
+    if (const qsizetype dot = k.lastIndexOf(QLatin1Char('.')); dot >= 0)
+        k = k.mid(dot + 1);
+    return k;
+}
+
+void RetryOnConflict(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const DbError &e) {
+        if (!e.isConflict() || (DM && DM->inTransaction()))
+            throw;
+        work();
+    }
 }
 
 ConnParams ConnParams::make(bool local, const QString &host, const QString &port)
@@ -182,7 +210,7 @@ QSqlQuery TDM::run(const QString &sql, const QVariantList &binds) const
     if (connectionLost(q.lastError()) && !inTransaction() && const_cast<TDM *>(this)->reconnect() &&
         runOnce(q, sql, binds))
         return q;
-    throw DbError(q.lastError().text());
+    throw DbError(q.lastError());
 }
 
 QSqlQuery TDM::prepare(const QString &sql) const
@@ -197,7 +225,7 @@ QSqlQuery TDM::prepare(const QString &sql) const
         if (q.prepare(sql))
             return q;
     }
-    throw DbError(q.lastError().text());
+    throw DbError(q.lastError());
 }
 
 int TDM::columnLength(const QString &table, const QString &column) const
@@ -221,7 +249,7 @@ QSqlQuery &TDM::runPrepared(QSqlQuery &q, const QVariantList &binds)
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds[i]);
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        throw DbError(q.lastError());
     return q;
 }
 
@@ -298,7 +326,7 @@ QSqlQuery TDM::runAsText(const QString &sql, const QVariantList &binds) const
         if (q.exec(again.isEmpty() ? text : again))
             return q;
     }
-    throw DbError(q.lastError().text());
+    throw DbError(q.lastError());
 }
 
 QVariant TDM::scalar(const QString &sql, const QVariantList &binds) const
@@ -437,7 +465,7 @@ void DbTransaction::commit()
     if (!m_own || m_done)
         return;
     if (!DM->db().commit())
-        throw DbError(DM->db().lastError().text());  // rolled back when this goes out of scope
+        throw DbError(DM->db().lastError());  // rolled back when this goes out of scope
     m_done = true;
     if (DM->m_transactions > 0)
         --DM->m_transactions;
@@ -523,7 +551,7 @@ bool TempDb::isOpen() const { return db().isOpen(); }
 QSqlQuery TempDb::run(const QString &sql, const QVariantList &binds) const
 {
     if (!isOpen())
-        throw DbError(db().lastError().text());
+        throw DbError(db().lastError());
     QSqlQuery q(db());
     bool ok = q.prepare(sql);
     if (ok) {
@@ -532,7 +560,7 @@ QSqlQuery TempDb::run(const QString &sql, const QVariantList &binds) const
         ok = q.exec();
     }
     if (!ok)
-        throw DbError(q.lastError().text());
+        throw DbError(q.lastError());
     return q;
 }
 

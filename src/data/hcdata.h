@@ -23,15 +23,32 @@ extern bool IsLocalServer;
 extern QString ServerHost;
 extern QString MySqlDir;
 
-// A failed statement; what() / message() carry the driver's own text.
+class QSqlError;
+
+// A failed statement. message() carries the driver's own text; code() the
+// server's error number (0 when the failure did not come from the server).
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &message);
+    explicit DbError(const QString &message, int code = 0);
+    explicit DbError(const QSqlError &error);
     QString message() const { return m_message; }
+    int code() const { return m_code; }
+    // A conflicting commit (1213, also a cluster's certification failure) or
+    // a lock wait that timed out (1205): the work may be tried again.
+    bool isConflict() const { return m_code == 1213 || m_code == 1205; }
+    // A unique key refused the row (1062); key() names it when the server did.
+    bool isDuplicateKey() const { return m_code == 1062; }
+    QString key() const;
 
 private:
     QString m_message;
+    int m_code = 0;
 };
+
+// Runs a save; when it fails with a conflict (isConflict()) and no caller's
+// transaction is open, runs it once more. work must start its own
+// transaction and check again inside it.
+void RetryOnConflict(const std::function<void()> &work);
 
 // Connection parameters of the personnel database.
 struct ConnParams {
