@@ -1,5 +1,6 @@
 #include "output/importdata.h"
 #include "data/hcdata.h"
+#include "records/recordrules.h"
 #include <QDate>
 #include <QHash>
 #include <QRegularExpression>
@@ -107,15 +108,37 @@ int Layout::columnOf(const QString &baseinfoColumn) const
     return 0;
 }
 
+QString captionKey(const QString &caption)
+{
+    QString key;
+    key.reserve(caption.size());
+    for (const QChar c : caption)
+        if (!c.isSpace())  // half- and full-width blanks alike
+            key += c;
+    return key;
+}
+
 Layout recognise(const WorkSheet &sheet)
 {
+    static const QList<QStringList> keys = [] {
+        QList<QStringList> k;
+        for (const Field &f : fields()) {
+            QStringList one;
+            for (const QString &c : f.captions)
+                one << captionKey(c);
+            k << one;
+        }
+        return k;
+    }();
     Layout layout;
     const auto row = sheet.cells.value(1);
     QList<int> taken;
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        const QString caption = it.value();  // captions are compared exactly, blanks included
+        const QString caption = captionKey(it.value());
+        if (caption.isEmpty())
+            continue;
         for (int f = 0; f < fields().size(); ++f) {
-            if (fields().at(f).captions.contains(caption)) {
+            if (keys.at(f).contains(caption)) {
                 if (!taken.contains(f)) {  // the first column with a field's caption is used
                     taken.append(f);
                     layout.columns.append({it.key(), f});
@@ -229,19 +252,12 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
                 if (v.isEmpty())
                     return fail(QStringLiteral("行的姓名栏为空，不能导入！"));
             } else if (name == QLatin1String("gl") || name == QLatin1String("bdwgl")) {
-                if (v.isEmpty())
-                    return fail(QStringLiteral("行的%1栏为空，不能导入！").arg(f.label));
-                if (!isWhole(v))
+                // empty: counted from the start date, as the record screens do
+                if (!v.isEmpty() && !isWhole(v))
                     return fail(QStringLiteral("行的%1不是整数型数据！").arg(f.label));
-            } else if (name == QLatin1String("regdate")) {
-                if (v.isEmpty())
-                    return fail(QStringLiteral("行的登记日期为空，不能导入！"));
-                if (!parseDate(v).isValid())
-                    return fail(QStringLiteral("行的登记日期") + kDateTail);
             } else if (name == QLatin1String("hkgk")) {
-                if (v.isEmpty())
-                    return fail(QStringLiteral("行的户口是否挂靠栏为空，不能导入！"));
-                if (v != QStringLiteral("是") && v != QStringLiteral("否"))
+                // optional, as on the registration screen; when given, 是 or 否
+                if (!v.isEmpty() && v != QStringLiteral("是") && v != QStringLiteral("否"))
                     return fail(QStringLiteral("行的户口是否挂靠只能为：\n\n是 或 否 两种数值，请检查！"));
             } else if (f.kind == Kind::Date) {
                 // the other date columns: empty, or a date the database can hold
@@ -250,21 +266,30 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
             }
         }
     }
-    // Columns that every stored row needs.
-    if (last >= 2) {
-        if (!layout.columnOf(QStringLiteral("Name")))
-            return {2, rowPrefix(2) + QStringLiteral("行的姓名栏为空，不能导入！")};
-        if (!layout.columnOf(QStringLiteral("gl")))
-            return {2, rowPrefix(2) + QStringLiteral("行的工龄栏为空，不能导入！")};
-        if (!layout.columnOf(QStringLiteral("bdwgl")))
-            return {2, rowPrefix(2) + QStringLiteral("行的本单位工龄栏为空，不能导入！")};
-    }
+    // Every record has a name.
+    if (last >= 2 && !layout.columnOf(QStringLiteral("Name")))
+        return {2, QStringLiteral("要导入的EXCEL数据中没有“姓名”栏，姓名为必填项，不能导入！")};
     return {};
 }
 
 bool activeNumberExists(const QString &number)
 {
     return DM->scalar(kActiveSql, {number}).toInt() > 0;
+}
+
+namespace {
+// An empty or missing seniority is counted from its start date (0 without one),
+// as the record screens count it when the date box is left.
+int seniorityOf(const WorkSheet &sheet, const Layout &layout, int row, const QString &startColumn)
+{
+    const int n = RecordRules::seniority(parseDate(value(sheet, row, layout.columnOf(startColumn))));
+    return n < 0 ? 0 : n;
+}
+const QString &startOf(const QString &seniorityColumn)
+{
+    static const QString job = QStringLiteral("JobDate"), employ = QStringLiteral("EmployDate");
+    return seniorityColumn.compare(QLatin1String("gl"), Qt::CaseInsensitive) == 0 ? job : employ;
+}
 }
 
 int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Progress &progress)
@@ -276,6 +301,13 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
         names << fields().at(c.second).column;
         marks << QStringLiteral("?");
     }
+    QStringList counted;  // seniority columns the sheet lacks
+    for (const QString c : {QStringLiteral("gl"), QStringLiteral("bdwgl")})
+        if (!layout.columnOf(c)) {
+            counted << c;
+            names << c;
+            marks << QStringLiteral("?");
+        }
     names << QStringLiteral("sflz");
     marks << QStringLiteral("0");
     const QString sql = QStringLiteral("insert into baseinfo (%1) values (%2)").arg(names.join(u','), marks.join(u','));
@@ -293,7 +325,9 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
             }
             case Kind::Whole: {
                 int n = 0;
-                if (!isWhole(v, &n))
+                if (v.isEmpty())
+                    n = seniorityOf(sheet, layout, r, startOf(f.column));
+                else if (!isWhole(v, &n))
                     throw DbError(rowPrefix(r) + QStringLiteral("行的%1不是整数型数据！").arg(f.label));
                 binds << n;
                 break;
@@ -303,6 +337,8 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
                 break;
             }
         }
+        for (const QString &c : counted)
+            binds << seniorityOf(sheet, layout, r, startOf(c));
         return binds;
     };
     int row = 2;

@@ -14,7 +14,7 @@ enum class Kind { Text, Date, Whole };
 
 struct Field {
     QString column;         // column of baseinfo
-    QStringList captions;   // accepted captions, exactly as written
+    QStringList captions;   // accepted captions; blanks in them do not count
     Kind kind = Kind::Text;
     QString label;          // name used in messages
 };
@@ -26,6 +26,8 @@ struct Layout {
     int columnOf(const QString &baseinfoColumn) const;  // 0 when missing
 };
 Layout recognise(const WorkSheet &sheet);
+// A caption as compared: without blanks (half- or full-width) anywhere.
+QString captionKey(const QString &caption);
 
 // Number of rows after the caption row (up to the last used row).
 int dataRows(const WorkSheet &sheet);
