@@ -1,4 +1,5 @@
 #include "records/basesearch.h"
+#include "data/likepattern.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "mainwindow/main.h"
@@ -22,7 +23,7 @@ void SearchCondition::addText(const QString &column, const QString &value, bool 
 {
     if (fuzzy) {
         clauses << column + QStringLiteral(" like ?");
-        binds << QStringLiteral("%") + value + QStringLiteral("%");
+        binds << LikePattern::contains(value);
     } else {
         clauses << column + QStringLiteral("=?");
         binds << value;

@@ -1,4 +1,5 @@
 #include "subrecords/subforms.h"
+#include "data/likepattern.h"
 #include "ground/enterkey.h"
 #include "access/rights.h"
 #include "grid/dbgrid.h"
@@ -1202,7 +1203,7 @@ bool TSubSearchForm::buildCondition(QString *condition, QVariantList *binds) con
         const QString t = SearchStrEdt->text().trimmed();
         if (Opt1->isChecked()) {
             *condition = s.column + QStringLiteral(" like ?");
-            *binds << QStringLiteral("%") + t + QStringLiteral("%");
+            *binds << LikePattern::contains(t);
         } else {
             *condition = s.column + QStringLiteral("=?");
             *binds << t;
