@@ -3,6 +3,7 @@
 #include "data/hcdata.h"
 #include "records/recordlinks.h"
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -581,9 +582,16 @@ void TRecordForm::SelectBtnClick()
         QStringLiteral("All (*.jpg *.jpeg *.bmp);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmaps (*.bmp)"));
     if (path.isEmpty())
         return;
+    const QString name = path.trimmed().toLower();
+    if (!name.endsWith(QLatin1String("jpg")) && !name.endsWith(QLatin1String("jpeg")) && !name.endsWith(QLatin1String("bmp")))
+        return;  // other endings load nothing
     const Photo p = loadFile(path);
-    if (!p.isNull())
-        setPhoto(p);
+    if (p.isNull()) {
+        Msg::warn(this, QStringLiteral("提示"),
+                  QStringLiteral("无法读取图片文件“%1”，文件可能已损坏或不是图片！").arg(QFileInfo(path).fileName()));
+        return;
+    }
+    setPhoto(p);
 }
 
 void TRecordForm::ClearBtnClick() { setPhoto(Photo()); }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QSqlQuery>
 #include <QSet>
 #include <QSqlRecord>
@@ -105,13 +106,39 @@ void cascadeNumber(const QString &oldBid, const QString &newBid)
 
 // --- photographs ------------------------------------------------------------
 
-static QImage decode(const QByteArray &bytes, const char *format)
+// A stored photograph is a JPEG of at most kPhotoSide pixels on its long side;
+// a JPEG already within that and kKeepBytes is stored as it is.
+static constexpr int kPhotoSide = 1000;
+static constexpr qint64 kKeepBytes = 512 * 1024;
+static constexpr int kJpegQuality = 90;
+
+static bool withinSide(const QSize &s) { return s.width() <= kPhotoSide && s.height() <= kPhotoSide; }
+
+// Reads a picture, shrunk while it is read when it is larger than a stored
+// photograph needs (JPEG decodes straight to the smaller size).
+static QImage readImage(QIODevice *dev, const char *format)
 {
-    QImage img;
-    img.loadFromData(bytes, format);
-    if (img.isNull())
-        img.loadFromData(bytes);  // mislabelled older rows: let the reader guess
-    return img;
+    for (const bool guess : {false, true}) {  // mislabelled files: let the reader guess
+        if (!dev->seek(0))
+            return {};
+        QImageReader r(dev, guess ? QByteArray() : QByteArray(format));
+        r.setDecideFormatFromContent(guess);
+        const QSize size = r.size();
+        if (size.isValid() && !withinSide(size))
+            r.setScaledSize(size.scaled(kPhotoSide, kPhotoSide, Qt::KeepAspectRatio));
+        QImage img = r.read();
+        if (!img.isNull())
+            return withinSide(img.size()) ? img : img.scaled(kPhotoSide, kPhotoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return {};
+}
+
+// The source's JPEG bytes, when they can be stored unchanged.
+static QByteArray keptJpeg(const QByteArray &bytes, const QImage &img, const QSize &sourceSize)
+{
+    if (img.isNull() || bytes.size() > kKeepBytes || !bytes.startsWith("\xFF\xD8") || !withinSide(sourceSize))
+        return {};
+    return bytes;
 }
 
 Photo decodeStored(const QByteArray &bytes, const QString &pType)
@@ -120,13 +147,13 @@ Photo decodeStored(const QByteArray &bytes, const QString &pType)
     const QString t = pType.trimmed().toLower();
     if (t.isEmpty() || bytes.isEmpty())
         return p;
-    if (t == QLatin1String("bmp")) {
-        p.image = decode(bytes, "BMP");
-    } else {
-        p.image = decode(bytes, "JPG");
-        if (!p.image.isNull() && bytes.startsWith("\xFF\xD8"))
-            p.jpeg = bytes;
-    }
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    const QSize source = QImageReader(&buf).size();
+    p.image = readImage(&buf, t == QLatin1String("bmp") ? "BMP" : "JPG");
+    if (t != QLatin1String("bmp"))
+        p.jpeg = keptJpeg(bytes, p.image, source.isValid() ? source : p.image.size());
     return p;
 }
 
@@ -134,19 +161,21 @@ Photo loadFile(const QString &path)
 {
     Photo p;
     const QString name = path.trimmed().toLower();
+    const bool jpeg = name.endsWith(QLatin1String("jpg")) || name.endsWith(QLatin1String("jpeg"));
+    const bool bmp = name.endsWith(QLatin1String("bmp"));
+    if (!jpeg && !bmp)
+        return p;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return p;
-    const QByteArray bytes = f.read(64 * 1024 * 1024);
-    if (name.endsWith(QLatin1String("jpg")) || name.endsWith(QLatin1String("jpeg"))) {
-        p.image = decode(bytes, "JPG");
-        if (!p.image.isNull() && bytes.startsWith("\xFF\xD8"))
-            p.jpeg = bytes;
-    } else if (name.endsWith(QLatin1String("bmp"))) {
-        p.image = decode(bytes, "BMP");
-        if (!p.image.isNull())
-            p.marker = QStringLiteral("select.bmp");
-    }
+    const QSize source = QImageReader(&f).size();
+    p.image = readImage(&f, jpeg ? "JPG" : "BMP");
+    if (p.image.isNull())
+        return p;
+    if (jpeg && f.size() <= kKeepBytes && f.seek(0))
+        p.jpeg = keptJpeg(f.readAll(), p.image, source.isValid() ? source : p.image.size());
+    if (bmp)
+        p.marker = QStringLiteral("select.bmp");
     return p;
 }
 
@@ -154,15 +183,24 @@ QByteArray jpegBytes(const Photo &p)
 {
     if (p.image.isNull())
         return {};
-    if (!p.jpeg.isEmpty())
+    if (!p.jpeg.isEmpty() && p.jpeg.size() <= kKeepBytes && withinSide(p.image.size()))
         return p.jpeg;
+    QImage img = withinSide(p.image.size())
+        ? p.image
+        : p.image.scaled(kPhotoSide, kPhotoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (img.hasAlphaChannel()) {  // transparent parts on white, as shown
+        QImage flat(img.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, img);
+        painter.end();
+        img = flat;
+    }
     QByteArray out;
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
-    QImage img = p.image;
-    if (img.hasAlphaChannel())
-        img = img.convertToFormat(QImage::Format_RGB32);
     QImageWriter w(&buf, "JPG");
+    w.setQuality(kJpegQuality);
     if (!w.write(img))
         throw RuleError(QStringLiteral("照片转换为JPEG格式失败！"));
     return out;

@@ -54,7 +54,7 @@ void cascadeNumber(const QString &oldBid, const QString &newBid);
 
 // --- photographs -----------------------------------------------------------
 // What a record screen shows: the picture and, when it came from JPEG bytes
-// (a .jpg file or a stored "jpg" photograph), those bytes unchanged.
+// (a .jpg file or a stored "jpg" photograph) small enough to keep, those bytes.
 struct Photo {
     QImage image;
     QByteArray jpeg;
@@ -63,10 +63,12 @@ struct Photo {
 };
 // Decodes a stored photograph by its type ("jpg", "bmp", empty = none).
 Photo decodeStored(const QByteArray &bytes, const QString &pType);
-// Loads a chosen file by its ending (.jpg/.jpeg as JPEG, .bmp as bitmap);
-// a null Photo for any other ending or unreadable content.
+// Loads a chosen file by its ending (.jpg/.jpeg as JPEG, .bmp as bitmap),
+// shrunk to at most 1000 pixels on its long side; a null Photo for any
+// other ending or unreadable content.
 Photo loadFile(const QString &path);
-// JPEG bytes to store: the JPEG source unchanged, anything else encoded.
+// JPEG bytes to store: a small JPEG source (within 1000 pixels and 512 KB)
+// unchanged, anything else shrunk to 1000 pixels and encoded at quality 90.
 QByteArray jpegBytes(const Photo &p);
 // The camera screen's hand-over file "pic/pztemp.bmp" beside the program;
 // saving a record with a camera picture converts it and removes the file.
