@@ -118,7 +118,7 @@ QString captionKey(const QString &caption)
     return key;
 }
 
-Layout recognise(const WorkSheet &sheet)
+Layout recognise(const WorkSheet &sheet, const QHash<QString, QString> &custom)
 {
     static const QList<QStringList> keys = [] {
         QList<QStringList> k;
@@ -130,6 +130,11 @@ Layout recognise(const WorkSheet &sheet)
         }
         return k;
     }();
+    QHash<QString, int> customField;  // caption key -> field
+    for (auto it = custom.cbegin(); it != custom.cend(); ++it)
+        for (int f = 0; f < fields().size(); ++f)
+            if (fields().at(f).column.compare(it.key(), Qt::CaseInsensitive) == 0 && !captionKey(it.value()).isEmpty())
+                customField.insert(captionKey(it.value()), f);
     Layout layout;
     const auto row = sheet.cells.value(1);
     QList<int> taken;
@@ -137,8 +142,11 @@ Layout recognise(const WorkSheet &sheet)
         const QString caption = captionKey(it.value());
         if (caption.isEmpty())
             continue;
+        bool fixed = false;
+        for (const QStringList &k : keys)
+            fixed |= k.contains(caption);
         for (int f = 0; f < fields().size(); ++f) {
-            if (keys.at(f).contains(caption)) {
+            if (fixed ? keys.at(f).contains(caption) : customField.value(caption, -1) == f) {
                 if (!taken.contains(f)) {  // the first column with a field's caption is used
                     taken.append(f);
                     layout.columns.append({it.key(), f});

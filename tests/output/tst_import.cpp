@@ -418,6 +418,8 @@ private slots:
                 marks << "?";
             DM->exec(QStringLiteral("insert into baseinfo (%1) values (%2)").arg(cols.join(','), marks.join(',')), binds);
         };
+        // a caption changed for the screens is the one exported, and read back
+        DM->exec(QStringLiteral("update zdsz set zd_name='旧的名字', sg=0 where biao='baseinfo' and zd='Cym'"));
         insert("R001", "张三", "");
         insert("R002", "Li 四", "是");
 

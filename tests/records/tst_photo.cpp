@@ -74,8 +74,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QSize>("stored");
         QTest::addColumn<bool>("unchanged");  // the file's own bytes
-        // about 30 MB: more than the column holds
-        QTest::newRow("large jpeg") << file("big.jpg", noisy(6000, 4000), "JPG", 100) << QSize(1000, 667) << false;
+        // over 20 MB: more than the column holds
+        QTest::newRow("large jpeg") << file("big.jpg", noisy(6000, 4000), "JPG", 90) << QSize(1000, 667) << false;
         QTest::newRow("upright jpeg") << file("upright.JPEG", noisy(1500, 3000), "JPG", 95) << QSize(500, 1000) << false;
         QTest::newRow("large bitmap") << file("big.bmp", noisy(3000, 2000), "BMP") << QSize(1000, 667) << false;
         QTest::newRow("small jpeg") << file("small.jpg", noisy(300, 400), "JPG", 80) << QSize(300, 400) << true;
