@@ -310,10 +310,10 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
         marks << QStringLiteral("?");
     }
     QStringList counted;  // seniority columns the sheet lacks
-    for (const QString c : {QStringLiteral("gl"), QStringLiteral("bdwgl")})
-        if (!layout.columnOf(c)) {
-            counted << c;
-            names << c;
+    for (const char *c : {"gl", "bdwgl"})
+        if (!layout.columnOf(QLatin1String(c))) {
+            counted << QLatin1String(c);
+            names << QLatin1String(c);
             marks << QStringLiteral("?");
         }
     names << QStringLiteral("sflz");

@@ -440,8 +440,9 @@ private slots:
         int err = 0;
         zip_t *z = zip_open(QFile::encodeName(path).constData(), 0, &err);
         QVERIFY(z);
+        const char *part = "xl/worksheets/sheet1.xml";  // texts are written inline
         QByteArray strings;
-        if (zip_file_t *f = zip_fopen(z, "xl/sharedStrings.xml", 0)) {
+        if (zip_file_t *f = zip_fopen(z, part, 0)) {
             char buf[8192];
             zip_int64_t n;
             while ((n = zip_fread(f, buf, sizeof buf)) > 0)
@@ -452,7 +453,7 @@ private slots:
         strings.replace("R001", "N001").replace("R002", "N002");
         strings.replace("张三", "张三丰").replace("Li 四", "Li 四一");
         zip_source_t *src = zip_source_buffer(z, strings.constData(), strings.size(), 0);
-        QVERIFY(zip_file_add(z, "xl/sharedStrings.xml", src, ZIP_FL_OVERWRITE) >= 0);
+        QVERIFY(zip_file_add(z, part, src, ZIP_FL_OVERWRITE) >= 0);
         QCOMPARE(zip_close(z), 0);
 
         QCOMPARE(runScreen(path), QStringList{"提醒|数据导入成功！本次共导入数据 2 条。"});

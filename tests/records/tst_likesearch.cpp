@@ -13,6 +13,7 @@
 #include "uitest.h"
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QtTest>
@@ -77,7 +78,7 @@ class TestLikeSearch : public QObject {
     }
     static QStringList postal(const QString &typed)
     {
-        YouBian::TfrmYouBian f;
+        TfrmYouBian f;
         f.show();
         f.CmbTiaoJian->setCurrentIndex(1);  // 城市
         f.TxtSearch->setText(typed);

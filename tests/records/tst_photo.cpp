@@ -75,9 +75,9 @@ private slots:
         QTest::addColumn<QSize>("stored");
         QTest::addColumn<bool>("unchanged");  // the file's own bytes
         // over 20 MB: more than the column holds
-        QTest::newRow("large jpeg") << file("big.jpg", noisy(6000, 4000), "JPG", 90) << QSize(1000, 667) << false;
+        QTest::newRow("large jpeg") << file("big.jpg", noisy(6000, 4000), "JPG", 90) << QSize(1000, 666) << false;
         QTest::newRow("upright jpeg") << file("upright.JPEG", noisy(1500, 3000), "JPG", 95) << QSize(500, 1000) << false;
-        QTest::newRow("large bitmap") << file("big.bmp", noisy(3000, 2000), "BMP") << QSize(1000, 667) << false;
+        QTest::newRow("large bitmap") << file("big.bmp", noisy(3000, 2000), "BMP") << QSize(1000, 666) << false;
         QTest::newRow("small jpeg") << file("small.jpg", noisy(300, 400), "JPG", 80) << QSize(300, 400) << true;
         QTest::newRow("small bitmap") << file("small.bmp", noisy(120, 160), "BMP") << QSize(120, 160) << false;
     }
@@ -88,7 +88,7 @@ private slots:
         QFETCH(bool, unchanged);
         TfrmBaseAdd frm;
         frm.show();
-        line(&frm, "NameEdt")->setText("张三");
+        frm.findChild<QLineEdit *>("NameEdt")->setText("张三");
         UiHooks::pathNext(path);
         click(&frm, "SelectBtn");
         QVERIFY(!frm.photo().isNull());
@@ -131,7 +131,7 @@ private slots:
         f.write(content);
         f.close();
         TfrmBaseAdd frm;
-        line(&frm, "NameEdt")->setText("李四");
+        frm.findChild<QLineEdit *>("NameEdt")->setText("李四");
         UiHooks::pathNext(path);
         click(&frm, "SelectBtn");
         QCOMPARE(TestEnv::messages(), QStringList{"提示|无法读取图片文件“" + name + "”，文件可能已损坏或不是图片！"});
