@@ -2,6 +2,7 @@
 #include "ground/msgbox.h"
 #include "grid/dbgrid.h"
 #include "mainwindow/main.h"
+#include "records/base_add_pz.h"
 #include "records/baseadd.h"
 #include "records/baseedit.h"
 #include "records/recordrules.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -142,6 +144,27 @@ private slots:
         UiHooks::pathNext(m_dir.filePath("notes.txt"));
         click(&frm, "SelectBtn");
         QCOMPARE(TestEnv::messages(), QStringList{});
+    }
+
+    // A camera's whole still is stored at card size as well.
+    void largeCameraStillStoredAtCardSize()
+    {
+        TfrmBaseAdd rec;
+        rec.show();
+        TestEnv::whenModal([](QWidget *w) {
+            auto *cam = qobject_cast<Tfrmbase_add_pz *>(w);
+            if (!cam)
+                return;
+            cam->injectFrame(noisy(4000, 3000));
+            cam->BtnPaiZhao->click();
+            cam->BtnSave->click();
+        });
+        rec.findChild<QPushButton *>("BtnCamra")->click();
+        QCOMPARE(rec.photo().image.size(), QSize(4000, 3000));
+        rec.findChild<QLineEdit *>("NameEdt")->setText("赵六");
+        click(&rec, "AddBtn");
+        QCOMPARE(TestEnv::messages(), QStringList{"提示|保存成功！"});
+        QCOMPARE(storedSize(storedPhoto("赵六")), QSize(1000, 750));
     }
 
     // A photograph stored whole by an earlier version is stored at card size
