@@ -58,15 +58,6 @@ int DeptTree::level(const QTreeWidgetItem *item)
     return n;
 }
 
-QString DeptTree::likeLiteral(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    out.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    out.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return out;
-}
-
 DeptTree::ListQuery DeptTree::selectionQuery(const QTreeWidgetItem *item)
 {
     if (!item || level(item) < 2)
