@@ -313,8 +313,9 @@ static void BM_Floor_Delete100(benchmark::State &state)
         const std::string keys = "id in (" + ids + ") and (id, BID) in (" + pairs + ")";
         std::string sql = "begin; select id from baseinfo where " + keys + " for update; delete from baseinfo where " + keys + ";";
         for (const QString &t : RecordRules::linkedTables())
-            sql += "delete from " + t.toStdString() + " where pid in (" + ids + ") or (pid is null and BID in (" + bids +
-                   ") and not exists (select 1 from baseinfo b where b.BID=" + t.toStdString() + ".BID));";
+            sql += "delete from " + t.toStdString() + " where pid in (" + ids + ");delete from " + t.toStdString() +
+                   " where pid is null and BID in (" + bids + ") and not exists (select 1 from baseinfo b where b.BID=" +
+                   t.toStdString() + ".BID);";
         sql += "commit";
         state.ResumeTiming();
         if (c.run(sql) < 0)

@@ -342,17 +342,23 @@ int deleteRecordsChecked(const QList<RecordKey> &keys, const std::function<void(
         const int n = int(block.size());
         DM->exec(QStringLiteral("delete from baseinfo where ") + keyFilter(n), keyBinds(block));
         // Linked rows go by their link to the deleted record; rows without a
-        // link only when no remaining record (active or resigned) shares the number.
-        QVariantList binds;
-        for (const RecordKey &k : block)
-            binds << k.id;
-        for (const RecordKey &k : block)
-            binds << k.bid;
-        for (const QString &t : tables)
-            DM->exec(QStringLiteral("delete from %1 where pid in (%2) or (pid is null and BID in (%2) and not exists "
-                                    "(select 1 from baseinfo b where b.BID=%1.BID))")
-                         .arg(t, marks(n, "?")),
-                     binds);
+        // link only when no remaining record (active or resigned) shares the
+        // number. Every table in one compound statement, each delete on its index.
+        QVariantList ids, bids, binds;
+        for (const RecordKey &k : block) {
+            ids << k.id;
+            bids << k.bid;
+        }
+        QString sql = QStringLiteral("begin not atomic ");
+        for (const QString &t : tables) {
+            sql += QStringLiteral("delete from %1 where pid in (%2); "
+                                  "delete from %1 where pid is null and BID in (%2) and not exists "
+                                  "(select 1 from baseinfo b where b.BID=%1.BID); ")
+                       .arg(t, marks(n, "?"));
+            binds += ids;
+            binds += bids;
+        }
+        DM->exec(sql + QStringLiteral("end"), binds);
         if (progress)
             progress(from + n, int(keys.size()));
     }
