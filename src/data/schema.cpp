@@ -176,7 +176,7 @@ bool upgrade(QSqlDatabase db, QString *error)
 }
 
 QString Schema::databaseName() { return QStringLiteral("persondata41"); }
-int Schema::currentVersion() { return 4; }
+int Schema::currentVersion() { return 5; }
 QString Schema::collation() { return QStringLiteral("utf8mb4_unicode_520_ci"); }
 
 QString Schema::resourceText(const QString &name)

@@ -91,15 +91,29 @@ const QStringList &linkedTables()
     return t;
 }
 
+QString personJoin(const QString &table)
+{
+    return QStringLiteral("%1.BID=baseinfo.BID and (%1.pid is null or %1.pid=baseinfo.id)").arg(table);
+}
+
+QString activePerson() { return QStringLiteral("(select id from baseinfo where BID=? and sflz=0)"); }
+
 // The linked tables' updates as one compound statement: one round trip
 // instead of one per table. Runs inside the caller's transaction.
-void cascadeNumber(const QString &oldBid, const QString &newBid)
+void cascadeNumber(const QString &oldBid, const QString &newBid, int personId)
 {
     QString sql = QStringLiteral("begin not atomic ");
     QVariantList binds;
     for (const QString &t : linkedTables()) {
-        sql += QStringLiteral("update %1 set BID=? where BID=?; ").arg(t);
-        binds << newBid << oldBid;
+        if (personId < 0) {
+            sql += QStringLiteral("update %1 set BID=? where BID=?; ").arg(t);
+            binds << newBid << oldBid;
+        } else {
+            // Another record's rows under the same number stay; unlinked rows
+            // moved with this record are linked to it.
+            sql += QStringLiteral("update %1 set BID=?, pid=? where BID=? and (pid is null or pid=?); ").arg(t);
+            binds << newBid << personId << oldBid << personId;
+        }
     }
     DM->exec(sql + QStringLiteral("end"), binds);
 }
@@ -291,7 +305,7 @@ void updateRecord(int id, const QString &oldBid, const QVariantMap &values, cons
         } else {
             // The linked rows follow the number; all or nothing.
             DbTransaction tx;
-            cascadeNumber(oldBid, newBid);
+            cascadeNumber(oldBid, newBid, id);
             DM->exec(update, binds);
             tx.commit();
         }
@@ -365,15 +379,24 @@ int deleteRecordsChecked(const QList<RecordKey> &keys, const std::function<void(
         const QList<RecordKey> block = keys.mid(from, kDeleteBlock);
         const int n = int(block.size());
         DM->exec(QStringLiteral("delete from baseinfo where ") + keyFilter(n), keyBinds(block));
-        // Linked rows go only when no remaining record (active or resigned) shares the number.
-        QVariantList bids;
-        for (const RecordKey &k : block)
+        // Linked rows go by their link to the deleted record; rows without a
+        // link only when no remaining record (active or resigned) shares the
+        // number. Every table in one compound statement, each delete on its index.
+        QVariantList ids, bids, binds;
+        for (const RecordKey &k : block) {
+            ids << k.id;
             bids << k.bid;
-        for (const QString &t : tables)
-            DM->exec(QStringLiteral("delete from %1 where BID in (%2) and not exists "
-                                    "(select 1 from baseinfo b where b.BID=%1.BID)")
-                         .arg(t, marks(n, "?")),
-                     bids);
+        }
+        QString sql = QStringLiteral("begin not atomic ");
+        for (const QString &t : tables) {
+            sql += QStringLiteral("delete from %1 where pid in (%2); "
+                                  "delete from %1 where pid is null and BID in (%2) and not exists "
+                                  "(select 1 from baseinfo b where b.BID=%1.BID); ")
+                       .arg(t, marks(n, "?"));
+            binds += ids;
+            binds += bids;
+        }
+        DM->exec(sql + QStringLiteral("end"), binds);
         if (progress)
             progress(from + n, int(keys.size()));
     }

@@ -49,8 +49,15 @@ int recalculateSeniority(const QDate &today = QDate::currentDate());
 
 // --- the tables linked by personnel number, in cascade order -------------
 const QStringList &linkedTables();
-// Moves every linked row from oldBid to newBid (inside the caller's transaction).
-void cascadeNumber(const QString &oldBid, const QString &newBid);
+// Linked rows carry the number and, in pid, the id of the record they belong
+// to (NULL in older rows whose number was shared). The join of a linked
+// table with baseinfo: the number, and the link where there is one.
+QString personJoin(const QString &table);
+// The id of the active record with the number bound at "?", as an SQL value.
+QString activePerson();
+// Moves the linked rows of record personId from oldBid to newBid (inside the
+// caller's transaction); personId -1: every row with oldBid.
+void cascadeNumber(const QString &oldBid, const QString &newBid, int personId = -1);
 
 // --- photographs -----------------------------------------------------------
 // What a record screen shows: the picture and, when it came from JPEG bytes
@@ -90,8 +97,8 @@ struct RecordKey {
 };
 // The first key whose row no longer exists (id with that number); -1 when all exist.
 int firstMissing(const QList<RecordKey> &keys);
-// Deletes the rows and, for each number no remaining record carries, the
-// linked rows; one transaction.
+// Deletes the rows with the linked rows linked to them and, for each number
+// no remaining record carries, the unlinked rows of that number; one transaction.
 void deleteRecords(const QList<RecordKey> &keys);
 // The same with the existence check inside the transaction: returns the
 // index of the first missing key (nothing deleted) or -1 when all were

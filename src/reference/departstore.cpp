@@ -2,26 +2,6 @@
 #include "data/hcdata.h"
 
 namespace {
-int g_lockTimeout = 10;
-const QString kLockName = QStringLiteral("hcperson.department_set.id");
-
-// A server-wide named lock held while one workstation numbers a new department.
-class IdLock {
-public:
-    IdLock()
-    {
-        if (DM->scalar(QStringLiteral("select get_lock(?, ?)"), {kLockName, g_lockTimeout}).toInt() != 1)
-            throw DbError(DepartTexts::busy());
-    }
-    ~IdLock()
-    {
-        try {
-            DM->scalar(QStringLiteral("select release_lock(?)"), {kLockName});
-        } catch (const DbError &) {
-        }
-    }
-};
-
 DeptRow rowOf(const QSqlQuery &q)
 {
     DeptRow r;
@@ -35,8 +15,6 @@ DeptRow rowOf(const QSqlQuery &q)
 }
 
 QString DepartStore::rootText() { return QStringLiteral("部门列表"); }
-
-void DepartStore::setLockTimeout(int seconds) { g_lockTimeout = seconds; }
 
 int DepartStore::count() { return DM->scalar(QStringLiteral("select count(*) as bm_Sum from department_set")).toInt(); }
 
@@ -54,9 +32,10 @@ int DepartStore::childCount(int id)
     return DM->scalar(QStringLiteral("select count(*) as id_count from department_set where pid=?"), {id}).toInt();
 }
 
-DepartStore::Result DepartStore::add(int parentId, const QString &parentName, const QString &name, int *newId)
+namespace {
+DepartStore::Result addOnce(int parentId, const QString &parentName, const QString &name, int *newId)
 {
-    IdLock lock;
+    using DepartStore::Result;
     DbTransaction tx;
     // A new top-level name must not occur anywhere in the tree; a new
     // sub-department's only not among its siblings.
@@ -69,7 +48,7 @@ DepartStore::Result DepartStore::add(int parentId, const QString &parentName, co
     if (same > 0)
         return Result::Duplicate;
     const int id = DM->scalar(QStringLiteral("select coalesce(max(id), 0) + 1 from department_set")).toInt();
-    const QString bak = (parentId == 0 ? rootText() : parentName) + QLatin1Char('/') + name;
+    const QString bak = (parentId == 0 ? DepartStore::rootText() : parentName) + QLatin1Char('/') + name;
     DM->exec(QStringLiteral("insert into department_set (id, department, pid, department_bak, haschild) "
                             "values (?, ?, ?, ?, 0)"),
              {id, name, parentId, bak});
@@ -79,6 +58,24 @@ DepartStore::Result DepartStore::add(int parentId, const QString &parentName, co
     if (newId)
         *newId = id;
     return Result::Done;
+}
+}
+
+// Two workstations (or two nodes of a cluster) numbering at the same moment
+// compute the same id: the primary key refuses the later insert (or its
+// commit), and that add runs once more with a fresh largest id, checking the
+// name again.
+DepartStore::Result DepartStore::add(int parentId, const QString &parentName, const QString &name, int *newId)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return addOnce(parentId, parentName, name, newId);
+        } catch (const DbError &e) {
+            const bool idTaken = e.isConflict() || (e.isDuplicateKey() && e.key().compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) == 0);
+            if (!idTaken || attempt > 0 || DM->inTransaction())
+                throw;
+        }
+    }
 }
 
 DepartStore::Result DepartStore::rename(int id, int level, int parentId, const QString &parentName,
@@ -121,4 +118,3 @@ QString DepartTexts::addDuplicateTop() { return QStringLiteral("所填写的部�
 QString DepartTexts::addDuplicateLevel() { return QStringLiteral("所填写的部门名称已经在该级中存在！请检查。"); }
 QString DepartTexts::renameDuplicateTop() { return QStringLiteral("修改填写的部门名称已经存在！请检查。"); }
 QString DepartTexts::renameDuplicateLevel() { return QStringLiteral("所填写的部门名称已经该级中存在！请检查。"); }
-QString DepartTexts::busy() { return QStringLiteral("其他工作站正在保存部门数据，请稍后再试。"); }

@@ -24,8 +24,9 @@ int childCount(int id);
 
 enum class Result { Done, Duplicate };
 // Adds name under parentId (0: a top-level department; parentName is then the
-// root text). The new id is the largest id plus 1, taken under a lock shared by
-// every workstation, inside the save's transaction.
+// root text). The new id is the largest id plus 1, read inside the save's
+// transaction; when another workstation took that id meanwhile, the add runs
+// once more with the next one.
 Result add(int parentId, const QString &parentName, const QString &name, int *newId = nullptr);
 // Renames department id at level (1 = top level) under parentId/parentName;
 // the direct children's department_bak follow the new name.
@@ -34,9 +35,6 @@ Result rename(int id, int level, int parentId, const QString &parentName, const 
 // Deletes department id (the caller has checked it has no children); the
 // parent's haschild is cleared when this was its last child.
 void remove(int id, int parentId);
-
-// Seconds an add waits for another workstation's add to finish.
-void setLockTimeout(int seconds);
 }
 
 namespace DepartTexts {
@@ -44,5 +42,4 @@ QString addDuplicateTop();
 QString addDuplicateLevel();
 QString renameDuplicateTop();
 QString renameDuplicateLevel();
-QString busy();
 }

@@ -8,6 +8,7 @@
 #include "data/hcdata.h"
 #include "output/exportservice.h"
 #include "output/reportservice.h"
+#include "records/recordrules.h"
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -116,7 +117,7 @@ QString Sub::listSql(const Kind &k, const QString &given)
         sql += QStringLiteral(",baseinfo where ");
         if (!condition.isEmpty())
             sql += condition + QStringLiteral(" and ");
-        sql += k.table + QStringLiteral(".BID=baseinfo.BID");
+        sql += RecordRules::personJoin(k.table);
     } else if (!condition.isEmpty()) {
         sql += QStringLiteral(" where ") + condition;
     }
@@ -150,7 +151,7 @@ QList<int> Sub::reminderCounts(const Kind &k, const Window &w)
                   (k.linked ? QStringLiteral(",baseinfo") : QString()) + QStringLiteral(" where (") +
                   any.join(QStringLiteral(" or ")) + QStringLiteral(")");
     if (k.linked)
-        sql += QStringLiteral(" and ") + k.table + QStringLiteral(".BID=baseinfo.BID");
+        sql += QStringLiteral(" and ") + RecordRules::personJoin(k.table);
     QSqlQuery q = DM->runAsText(sql, sumBinds + anyBinds);
     QList<int> out;
     const bool row = q.next();
@@ -819,6 +820,7 @@ void TSubEntryForm::IDEdtExit()
         for (const Field &f : m_kind.fields)
             if (!f.person.isEmpty())
                 setText(f.control, row.value(f.person).toString());
+        personFilled();
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
@@ -835,6 +837,7 @@ void TSubEntryForm::receivePerson(const QVariantMap &row)
     for (const Field &f : m_kind.fields)
         if (!f.person.isEmpty())
             setText(f.control, row.value(f.person).toString());
+    personFilled();
 }
 
 void TSubEntryForm::showCheck(const Check &c)
@@ -946,17 +949,20 @@ void TSubEntryForm::SureBtnClick()
         cols << f.column;
         values << valueOf(f);
     }
-    m_refusal.reset();
     bool refused = false;
     try {
         WaitCursor wait;
+        bool gone = false;
+        // A conflicting commit (another workstation, another node) runs the
+        // whole save again: its checks then see the other's work.
+        RetryOnConflict([&] {
+        m_refusal.reset();
         std::optional<DbTransaction> tx;
         if (!m_add || m_kind.addInTransaction)
             tx.emplace();
         if (!m_add && DM->run(QStringLiteral("select id from %1 where id=? for update").arg(m_kind.table), {m_rowId}).next() == false) {
             tx->commit();
-            m_list->rowGone();
-            reject();
+            gone = true;
             return;
         }
         refused = !beforeWrite();
@@ -965,12 +971,15 @@ void TSubEntryForm::SureBtnClick()
             if (m_add) {
                 QStringList names = cols, marks;
                 QVariantList binds = values;
-                if (m_kind.linked) {
-                    names.prepend(QStringLiteral("BID"));
-                    binds.prepend(text(QStringLiteral("IDEdt")));
-                }
                 for (int i = 0; i < names.size(); ++i)
                     marks << QStringLiteral("?");
+                if (m_kind.linked) {
+                    // The number and the link to the active record that holds it.
+                    const QString bid = text(QStringLiteral("IDEdt"));
+                    names = QStringList{QStringLiteral("BID"), QStringLiteral("pid")} + names;
+                    marks = QStringList{QStringLiteral("?"), RecordRules::activePerson()} + marks;
+                    binds = QVariantList{bid, bid} + binds;
+                }
                 DM->exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(m_kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                          binds);
                 id = DM->scalar(QStringLiteral("select last_insert_id()")).toInt();
@@ -992,7 +1001,20 @@ void TSubEntryForm::SureBtnClick()
             if (tx)
                 tx->commit();
         }
+        });
+        if (gone) {
+            m_list->rowGone();
+            reject();
+            return;
+        }
     } catch (const DbError &e) {
+        // A rule kept by a unique key says its own message.
+        if (e.isDuplicateKey())
+            for (const auto &[key, check] : m_kind.keyRefusals)
+                if (key.compare(e.key(), Qt::CaseInsensitive) == 0) {
+                    showCheck(check);
+                    return;
+                }
         Msg::failure(this, e.message());
         return;
     }

@@ -105,6 +105,8 @@ protected:
     virtual void afterWrite(int /*id*/) {}
     // Add mode, after a save: the boxes for the next entry.
     virtual void resetForNext();
+    // The look-up or the picker has filled the employee's boxes.
+    virtual void personFilled() {}
     // A box was left (after the kind's own handling).
     virtual void boxLeft(const QString & /*control*/) {}
     // The value written for a field (default: from its box by kind). Null: SQL NULL.
