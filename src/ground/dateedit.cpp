@@ -1,7 +1,5 @@
 #include "ground/dateedit.h"
 #include "ground/msgbox.h"
-#include <QApplication>
-#include <QClipboard>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
