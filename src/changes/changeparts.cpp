@@ -3,7 +3,7 @@
 #include "reference/dictionaries.h"
 #include "subrecords/subkind.h"
 #include <QComboBox>
-#include <QDateEdit>
+#include "ground/dateedit.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -74,7 +74,7 @@ QComboBox *Changes::dictBox(QWidget *parent, const char *name, const char *table
 
 QDateEdit *Changes::dateBox(QWidget *parent, const char *name)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new DateEdit(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

@@ -1,4 +1,5 @@
 #include "data/hcdata.h"
+#include "ground/columnfit.h"
 #include "ground/appconfig.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
@@ -574,10 +575,9 @@ void FitToColumn(QLineEdit *edit, const QString &table, const QString &column)
     } catch (const DbError &) {
         return;
     }
-    // A box counts UTF-16 units, so a character outside the basic plane takes
-    // two: the limit never lets more than the column holds through.
+    // Not cut while typed or pasted: saving checks the limit (ColumnFit::check).
     if (n > 0)
-        edit->setMaxLength(qMin(n, 32767));
+        ColumnFit::setLimit(edit, n);
 }
 
 int StoredLength(const QString &text) { return int(text.toUcs4().size()); }

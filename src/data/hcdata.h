@@ -127,8 +127,8 @@ private:
 
 extern TDM *DM;
 
-// A box whose text is stored in table.column takes at most that column's
-// length, so an over-long text never reaches the database.
+// A box whose text is stored in table.column is marked with that column's
+// length; saving refuses a longer text by name (ColumnFit::check), nothing is cut.
 void FitToColumn(QLineEdit *edit, const QString &table, const QString &column);
 // Length of a text as the database counts it (characters, not UTF-16 units).
 int StoredLength(const QString &text);

@@ -1,4 +1,5 @@
 #include "records/baseform.h"
+#include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "records/recordlinks.h"
@@ -109,7 +110,7 @@ QString dateText(const QVariant &v)
 
 // --- DateBox ----------------------------------------------------------------
 
-DateBox::DateBox(QWidget *parent) : QDateEdit(parent)
+DateBox::DateBox(QWidget *parent) : DateEdit(parent)
 {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -127,22 +128,38 @@ void DateBox::setValue(const QVariant &v)
     else
         clearDate();
 }
-void DateBox::clearDate() { setDate(minimumDate()); }
+QVariant DateBox::checkedValue(const QString &caption) const
+{
+    if (typing() && !lineEdit()->text().trimmed().isEmpty() && !parse(lineEdit()->text()).isValid())
+        throw RuleError(QStringLiteral("“%1”不是有效的日期：%2").arg(caption.simplified(), lineEdit()->text().trimmed()));
+    return value();
+}
+void DateBox::clearDate()
+{
+    endTyping();
+    setDate(minimumDate());
+}
+bool DateBox::takeEmpty()
+{
+    clearDate();
+    return true;
+}
 void DateBox::keyPressEvent(QKeyEvent *e)
 {
-    if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && (isEmpty() || lineEdit()->hasSelectedText())) {
+    if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && !typing() &&
+        (isEmpty() || lineEdit()->hasSelectedText())) {
         clearDate();
         return;
     }
     if (isEmpty() && !e->text().isEmpty() && e->text().at(0).isDigit())
-        setDate(QDate::currentDate());  // typing into an empty box starts from today
-    QDateEdit::keyPressEvent(e);
+        lineEdit()->selectAll();  // typing into an empty box types the whole date
+    DateEdit::keyPressEvent(e);
 }
 void DateBox::mousePressEvent(QMouseEvent *e)
 {
     if (isEmpty())
         setDate(QDate::currentDate());  // the calendar opens on today, not on the empty marker
-    QDateEdit::mousePressEvent(e);
+    DateEdit::mousePressEvent(e);
 }
 
 // --- TRecordForm --------------------------------------------------------------
@@ -454,7 +471,7 @@ QVariantMap TRecordForm::collectValues() const
             v.insert(col, textOrNull(combo(name)->currentText()));
             break;
         case Kind::Picker:
-            v.insert(col, dateBox(name)->value());
+            v.insert(col, dateBox(name)->checkedValue(caption));
             break;
         }
     });
@@ -527,7 +544,7 @@ bool TRecordForm::checkNumberAndName()
         edit(QStringLiteral("NameEdt"))->setFocus();
         return false;
     }
-    return true;
+    return ColumnFit::check(this);
 }
 
 void TRecordForm::refuseDuplicate()

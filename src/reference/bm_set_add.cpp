@@ -1,4 +1,5 @@
 #include "reference/bm_set_add.h"
+#include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "ground/uiutil.h"
 #include "data/hcdata.h"
@@ -72,6 +73,8 @@ void Tfrmbm_set_add::BtnSaveClick()
         m_edit->setFocus();
         return;
     }
+    if (!ColumnFit::check(this))
+        return;
     DepartStore::Result r;
     try {
         WaitCursor wait;

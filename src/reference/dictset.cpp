@@ -1,5 +1,6 @@
 #include "ground/uiutil.h"
 #include "reference/dictset.h"
+#include "ground/columnfit.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -194,6 +195,8 @@ void TDictEntryForm::BtnSaveClick()
     case DictStore::NameCheck::Ok:
         break;
     }
+    if (!ColumnFit::check(this))
+        return;
     GridModel *model = m_list->grid()->gridModel();
     if (!renaming()) {
         try {

@@ -1,4 +1,5 @@
 #include "reference/dwmc.h"
+#include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "reference/settings.h"
@@ -94,6 +95,8 @@ void Tfrmdwmc::SureBtnClick()
         Msg::info(this, QStringLiteral("提示"), QStringLiteral("请填写单位名称！"));
         return;
     }
+    if (!ColumnFit::check(this))
+        return;
     try {
         Settings::Local l = Settings::readLocal();
         l.Title = name;

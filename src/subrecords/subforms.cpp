@@ -1,6 +1,7 @@
 #include "subrecords/subforms.h"
 #include "data/likepattern.h"
 #include "ground/enterkey.h"
+#include "ground/dateedit.h"
 #include "access/rights.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
@@ -490,7 +491,7 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
         QToolButton *drop = nullptr;
         switch (f.box) {
         case Box::Picker: {
-            auto *d = new QDateEdit(this);
+            auto *d = new DateEdit(this);
             d->setCalendarPopup(true);
             d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             d->setDate(Sub::today().addDays(f.dayOffset));
@@ -1074,9 +1075,9 @@ TSubSearchForm::TSubSearchForm(const Kind &kind, TSubListForm *list, QWidget *pa
     TiaoJianCmb->setObjectName(QStringLiteral("TiaoJianCmb"));
     SearchStrEdt = new QLineEdit(group);
     SearchStrEdt->setObjectName(QStringLiteral("SearchStrEdt"));
-    DTP1 = new QDateEdit(group);
+    DTP1 = new DateEdit(group);
     DTP1->setObjectName(QStringLiteral("DTP1"));
-    DTP2 = new QDateEdit(group);
+    DTP2 = new DateEdit(group);
     DTP2->setObjectName(QStringLiteral("DTP2"));
     for (QDateEdit *d : {DTP1, DTP2}) {
         d->setCalendarPopup(true);
