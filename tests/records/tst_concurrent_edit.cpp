@@ -3,6 +3,7 @@
 #include "ground/msgbox.h"
 #include "mainwindow/main.h"
 #include "records/baseedit.h"
+#include "reference/bm_set_add.h"
 #include "reference/dictset.h"
 #include "reference/qitacanshu.h"
 #include "subrecords/ldht.h"
@@ -290,6 +291,50 @@ private slots:
         if (answer != Answer::Cancel)
             QCOMPARE(f->grid()->gridModel()->value(row, "worktype").toString(), name);
         QCOMPARE(e->input()->text(), answer == Answer::No ? QStringLiteral("技术工") : QStringLiteral("力工"));
+    }
+
+    // A department renamed: the name as a dictionary value, its path from the
+    // parent's name as stored now.
+    void departmentRename_data()
+    {
+        QTest::addColumn<QStringList>("otherSql");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("stored");  // id|department|department_bak of the child
+        QTest::newRow("parent renamed elsewhere, B renames the child")
+            << QStringList{"update department_set set department='制造部', department_bak='部门列表/制造部' where id=1",
+                           "update department_set set department_bak=concat('制造部/', department) where pid=1"}
+            << int(Answer::NoButton) << "" << "2|二车间|制造部/二车间";
+        QTest::newRow("both rename the child, take stored")
+            << QStringList{"update department_set set department='三车间', department_bak='生产部/三车间' where id=2"}
+            << int(Answer::No) << line("部门类型名称", "二车间", "三车间") << "2|三车间|生产部/三车间";
+    }
+    void departmentRename()
+    {
+        QFETCH(QStringList, otherSql);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(QString, stored);
+        DM->exec("insert into department_set (id, department, pid, department_bak, haschild) values "
+                 "(1,'生产部',0,'部门列表/生产部',1), (2,'一车间',1,'生产部/一车间',0)");
+        Tfrmbm_set_add::Input in;
+        in.mode = Tfrmbm_set_add::Mode::Rename;
+        in.parentName = "生产部";
+        in.level = 2;
+        in.id = 2;
+        in.parentId = 1;
+        in.oldName = "一车间";
+        Tfrmbm_set_add f(in);
+        for (const QString &sql : otherSql)
+            other(sql);
+        f.input()->setText("二车间");
+        UiHooks::reset();
+        if (answer != Answer::NoButton)
+            UiHooks::answerNext(Answer(answer));
+        click(&f, "BtnSave");
+        QCOMPARE(asked(), question.isEmpty() ? QString() : "提示|" + kAsk.arg(question));
+        QCOMPARE(rows("select id, department, department_bak from department_set where id=2"), QStringList{stored});
+        QCOMPARE(f.savedName(), stored.section('|', 1, 1));
     }
 
     // The shared settings row: B's other-parameters screen and A changing the
