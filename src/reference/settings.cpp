@@ -57,17 +57,6 @@ Settings::Shared Settings::readShared()
     return s;
 }
 
-void Settings::writeShared(const Shared &s)
-{
-    DbTransaction tx;
-    const QVariant id = ensureSharedRow();
-    DM->exec(QStringLiteral("update baseset set ishetong=?, alerhetong=?, iszhen=?, alerzhen=?, isjia=?, alerjia=?, "
-                            "isadd=?, id_length=?, fr=?, yx=?, dh=?, cz=?, dz=?, jj=? where id=?"),
-             {int(s.ishetong), s.alerhetong, int(s.iszhen), s.alerzhen, int(s.isjia), s.alerjia, int(s.isadd),
-              s.id_length, s.fr, s.yx, s.dh, s.cz, s.dz, s.jj, id});
-    tx.commit();
-}
-
 RowEdit Settings::sharedRow(const QVariantMap &shown)
 {
     RowEdit row(QStringLiteral("baseset"));

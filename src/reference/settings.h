@@ -37,8 +37,6 @@ inline QString notSet() { return QStringLiteral("123"); }
 
 // Throw DbError on failure.
 Shared readShared();
-// Writes the first row, creating it when the table is empty.
-void writeShared(const Shared &s);
 // The shared row as an edit screen shows it: shown holds the screen's columns
 // as its controls give them back; the row's stored values are read beside
 // them (no row yet: the result is not set). Throws DbError.
