@@ -481,6 +481,39 @@ QVariantMap TRecordForm::collectValues() const
     return v;
 }
 
+namespace {
+// A column's value in its control, as showing a record puts it there.
+void showIn(QWidget *w, Kind kind, const QVariant &val)
+{
+    switch (kind) {
+    case Kind::Text:
+    case Kind::Dept:
+        qobject_cast<QLineEdit *>(w)->setText(val.toString());
+        break;
+    case Kind::TextDate:
+        qobject_cast<QLineEdit *>(w)->setText(dateText(val));
+        break;
+    case Kind::Seniority:
+        qobject_cast<QLineEdit *>(w)->setText(QString::number(val.isNull() ? 0 : val.toInt()));
+        break;
+    case Kind::Sex:
+    case Kind::Dict:
+    case Kind::RegUser:
+    case Kind::YesNo: {
+        auto *c = qobject_cast<QComboBox *>(w);
+        const int i = c->findText(val.toString());
+        c->setCurrentIndex(i);
+        if (c->isEditable())
+            c->setEditText(val.toString());
+        break;
+    }
+    case Kind::Picker:
+        qobject_cast<DateBox *>(w)->setValue(val);
+        break;
+    }
+}
+}
+
 void TRecordForm::showValues(const QVariantMap &row)
 {
     auto get = [&row](const QString &col) {
@@ -489,39 +522,34 @@ void TRecordForm::showValues(const QVariantMap &row)
                 return it.value();
         return QVariant();
     };
-    eachField([&](const Field &f) {
-        const QString name = QString::fromLatin1(f.name);
-        const QVariant val = get(QString::fromLatin1(f.column));
-        switch (f.kind) {
-        case Kind::Text:
-        case Kind::Dept:
-            edit(name)->setText(val.toString());
-            break;
-        case Kind::TextDate:
-            edit(name)->setText(dateText(val));
-            break;
-        case Kind::Seniority:
-            edit(name)->setText(QString::number(val.isNull() ? 0 : val.toInt()));
-            break;
-        case Kind::Sex:
-        case Kind::Dict:
-        case Kind::RegUser:
-        case Kind::YesNo: {
-            QComboBox *c = combo(name);
-            const int i = c->findText(val.toString());
-            c->setCurrentIndex(i);
-            if (c->isEditable())
-                c->setEditText(val.toString());
-            break;
-        }
-        case Kind::Picker:
-            dateBox(name)->setValue(val);
-            break;
-        }
-    });
+    eachField([&](const Field &f) { showIn(m_ctl.value(QString::fromLatin1(f.name)), f.kind, get(QString::fromLatin1(f.column))); });
     for (const Memo &m : kMemos)
         qobject_cast<QPlainTextEdit *>(m_ctl.value(QString::fromLatin1(m.name)))->setPlainText(get(QString::fromLatin1(m.column)).toString());
     setPhoto(decodeStored(get(QStringLiteral("photo")).toByteArray(), get(QStringLiteral("p_type")).toString()));
+}
+
+void TRecordForm::showColumn(const QString &column, const QVariant &value)
+{
+    eachField([&](const Field &f) {
+        if (column.compare(QLatin1String(f.column), Qt::CaseInsensitive) == 0)
+            showIn(m_ctl.value(QString::fromLatin1(f.name)), f.kind, value);
+    });
+    for (const Memo &m : kMemos)
+        if (column.compare(QLatin1String(m.column), Qt::CaseInsensitive) == 0)
+            qobject_cast<QPlainTextEdit *>(m_ctl.value(QString::fromLatin1(m.name)))->setPlainText(value.toString());
+}
+
+QString TRecordForm::columnCaption(const QString &column) const
+{
+    QString name;
+    eachField([&](const Field &f) {
+        if (column.compare(QLatin1String(f.column), Qt::CaseInsensitive) == 0)
+            name = QString::fromLatin1(f.name);
+    });
+    for (const Memo &m : kMemos)
+        if (column.compare(QLatin1String(m.column), Qt::CaseInsensitive) == 0)
+            name = QString::fromLatin1(m.name);
+    return name.isEmpty() ? QString() : labelOf(name);
 }
 
 bool TRecordForm::checkNumberAndName()

@@ -68,6 +68,9 @@ protected:
     // Every column the screen writes, from the controls (throws RuleError).
     QVariantMap collectValues() const;
     void showValues(const QVariantMap &row);
+    // One column's value in its control; the caption its control shows.
+    void showColumn(const QString &column, const QVariant &value);
+    QString columnCaption(const QString &column) const;
     // Save steps 1 to 3 (empty number, quote, empty name); false with the message shown.
     bool checkNumberAndName();
     void refuseDuplicate();

@@ -317,6 +317,46 @@ void updateRecord(int id, const QString &oldBid, const QVariantMap &values, cons
     }
 }
 
+QVariantMap withPhoto(const QVariantMap &values, const Photo &photo)
+{
+    QVariantMap v = values;
+    addPhoto(v, photo);
+    return v;
+}
+
+RowEdit::Outcome updateChanged(RowEdit &row, const RowEdit::Screen &screen, const Photo &photo)
+{
+    RowEdit::Screen s = screen;
+    s.collect = [&screen] {
+        const QVariantMap v = screen.collect();
+        checkColumns(v);
+        return v;
+    };
+    const QString bidColumn = QStringLiteral("BID");
+    RowEdit::Work work;
+    // Only a number change needs more than the one update.
+    work.transaction = [bidColumn](const QVariantMap &v) { return v.contains(bidColumn); };
+    work.before = [bidColumn](RowEdit::Write &w) {
+        if (w.values.contains(bidColumn)) {
+            const QString from = w.stored.value(bidColumn).toString();
+            const QString to = w.values.value(bidColumn).toString();
+            if (from != to)
+                cascadeNumber(from, to);
+        }
+        return true;
+    };
+    try {
+        const RowEdit::Outcome r = row.save(s, work);
+        if (r == RowEdit::Outcome::Saved)
+            dropCameraFile(photo);
+        return r;
+    } catch (const DbError &e) {
+        if (isDuplicateKey(e))
+            throw DuplicateNumber();
+        throw;
+    }
+}
+
 // --- deletion -----------------------------------------------------------------
 
 namespace {

@@ -2,6 +2,7 @@
 // Rules of the personnel record table baseinfo: personnel numbers, the
 // number proposal, seniority, photographs, the number change cascade,
 // saving, deletion and recalculation. No widgets here.
+#include "data/rowedit.h"
 #include <functional>
 #include <QByteArray>
 #include <QDate>
@@ -89,6 +90,14 @@ int insertRecord(const QVariantMap &values, const Photo &photo);
 // Update of the row id; the cascade from oldBid to values["BID"] runs first,
 // all in one transaction.
 void updateRecord(int id, const QString &oldBid, const QVariantMap &values, const Photo &photo);
+// values with p_type and photo as a save stores the picture.
+QVariantMap withPhoto(const QVariantMap &values, const Photo &photo);
+// The editing screen's save: row holds the baseinfo row as the screen showed
+// it, screen.collect() gives withPhoto() of the controls. Only the columns the
+// clerk changed are written; a changed number moves the linked rows from the
+// number stored now, in one transaction with the update. photo: the picture
+// on the screen (its camera file goes once saved).
+RowEdit::Outcome updateChanged(RowEdit &row, const RowEdit::Screen &screen, const Photo &photo);
 
 // --- deletion --------------------------------------------------------------
 struct RecordKey {

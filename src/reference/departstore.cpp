@@ -78,11 +78,26 @@ DepartStore::Result DepartStore::add(int parentId, const QString &parentName, co
     }
 }
 
-DepartStore::Result DepartStore::rename(int id, int level, int parentId, const QString &parentName,
+DepartStore::Result DepartStore::rename(int id, int level, int parentId, const QString & /*parentName*/,
                                         const QString &oldName, const QString &newName)
 {
-    DbTransaction tx;
-    if (newName != oldName) {
+    RowEdit::Screen screen;
+    screen.collect = [&] { return QVariantMap{{QStringLiteral("department"), newName}}; };
+    return rename(id, level, parentId, oldName, screen);
+}
+
+DepartStore::Result DepartStore::rename(int id, int level, int parentId, const QString &oldName,
+                                        const RowEdit::Screen &screen, QString *saved)
+{
+    const QString column = QStringLiteral("department");
+    RowEdit row(QStringLiteral("department_set"));
+    row.setOriginal(id, {{column, oldName}}, {{column, oldName}});
+    bool duplicate = false;
+    RowEdit::Work work;
+    work.before = [&](RowEdit::Write &w) {
+        if (!w.values.contains(column))
+            return true;
+        const QString newName = w.values.value(column).toString();
         // The department itself is no duplicate (a change of letter case only).
         const int same = level <= 1
             ? DM->scalar(QStringLiteral("select count(*) as bmCount from department_set "
@@ -93,15 +108,26 @@ DepartStore::Result DepartStore::rename(int id, int level, int parentId, const Q
                                         "where pid=? and department=? and id<>?"),
                          {parentId, newName, id})
                   .toInt();
-        if (same > 0)
-            return Result::Duplicate;
-    }
-    DM->exec(QStringLiteral("update department_set set department_bak=concat(?, '/', department) where pid=?"),
-             {newName, id});
-    const QString bak = (level <= 1 ? rootText() : parentName) + QLatin1Char('/') + newName;
-    DM->exec(QStringLiteral("update department_set set department=?, department_bak=? where id=?"),
-             {newName, bak, id});
-    tx.commit();
+        if (same > 0) {
+            duplicate = true;
+            return false;
+        }
+        DM->exec(QStringLiteral("update department_set set department_bak=concat(?, '/', department) where pid=?"),
+                 {newName, id});
+        // The parent's name as stored now (it may have been renamed meanwhile).
+        const QString parent = level <= 1
+            ? rootText()
+            : DM->scalar(QStringLiteral("select department from department_set where id=?"), {parentId}).toString();
+        w.values.insert(QStringLiteral("department_bak"), parent + QLatin1Char('/') + newName);
+        return true;
+    };
+    const RowEdit::Outcome r = row.save(screen, work);
+    if (r == RowEdit::Outcome::Refused && duplicate)
+        return Result::Duplicate;
+    if (r == RowEdit::Outcome::Cancelled)
+        return Result::Cancelled;
+    if (saved)
+        *saved = row.shown().value(column).toString();
     return Result::Done;
 }
 

@@ -2,6 +2,7 @@
 // Database work of the department tree (table department_set), apart from
 // the screens. Departments are addressed by id; a top-level department has
 // pid 0, and department_bak holds the parent's name "/" the own name.
+#include "data/rowedit.h"
 #include <QList>
 #include <QString>
 
@@ -22,7 +23,7 @@ int count();
 QList<DeptRow> children(int pid);
 int childCount(int id);
 
-enum class Result { Done, Duplicate };
+enum class Result { Done, Duplicate, Cancelled };
 // Adds name under parentId (0: a top-level department; parentName is then the
 // root text). The new id is the largest id plus 1, read inside the save's
 // transaction; when another workstation took that id meanwhile, the add runs
@@ -32,6 +33,11 @@ Result add(int parentId, const QString &parentName, const QString &name, int *ne
 // the direct children's department_bak follow the new name.
 Result rename(int id, int level, int parentId, const QString &parentName, const QString &oldName,
               const QString &newName);
+// The same with the new name from screen.collect() ({"department": name}); a
+// name changed elsewhere since oldName was shown is asked about through screen
+// (Cancelled: the clerk did not save). *saved: the name the row holds afterwards.
+Result rename(int id, int level, int parentId, const QString &oldName, const RowEdit::Screen &screen,
+              QString *saved = nullptr);
 // Deletes department id (the caller has checked it has no children); the
 // parent's haschild is cleared when this was its last child.
 void remove(int id, int parentId);

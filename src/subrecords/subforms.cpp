@@ -431,7 +431,7 @@ void TSubListForm::RunReminder(int index)
 // ---------------------------------------------------------------------------
 
 TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWidget *parent)
-    : QDialog(parent), m_kind(kind), m_list(list), m_add(add)
+    : QDialog(parent), m_kind(kind), m_list(list), m_add(add), m_row(kind.table)
 {
     setObjectName(kind.entryClass);
     setWindowTitle(add ? kind.addCaption : kind.editCaption);
@@ -688,6 +688,7 @@ void TSubEntryForm::fillFromRow()
         IDEdt->setText(g->currentValue(QStringLiteral("BID")).toString());
         NameEdt->setText(g->currentValue(QStringLiteral("Name")).toString());
     }
+    QVariantMap stored;
     for (const Field &f : m_kind.fields) {
         const QString src = f.source();
         if (src.isEmpty())
@@ -697,7 +698,81 @@ void TSubEntryForm::fillFromRow()
             setText(f.control, v.isNull() ? QStringLiteral("0") : QString::number(v.toLongLong()));
         else
             setText(f.control, boxText(v));
+        if (!f.column.isEmpty())
+            stored.insert(f.column, v);
     }
+    // The row as the list read it and as the boxes give it back.
+    m_row.setOriginal(m_rowId, stored, editValues());
+}
+
+QVariantMap TSubEntryForm::editValues() const
+{
+    QVariantMap v;
+    for (const Field &f : m_kind.fields) {
+        if (f.column.isEmpty())
+            continue;
+        if (f.keepOnEdit && !parseDateText(text(f.control)).isValid())
+            continue;
+        v.insert(f.column, valueOf(f));
+    }
+    return v;
+}
+
+void TSubEntryForm::saveEdit()
+{
+    RowEdit::Screen screen;
+    screen.parent = this;
+    screen.collect = [this] { return editValues(); };
+    auto fieldOf = [this](const QString &column) -> const Field * {
+        for (const Field &f : m_kind.fields)
+            if (f.column == column)
+                return &f;
+        return nullptr;
+    };
+    screen.caption = [this, fieldOf](const QString &column) {
+        const Field *f = fieldOf(column);
+        QString c = f ? m_labels.value(f->control)->text() : column;
+        c.remove(QRegularExpression(QStringLiteral("\\s+")));
+        if (c.endsWith(QChar(0xFF1A)))
+            c.chop(1);
+        return c;
+    };
+    screen.show = [this, fieldOf](const QString &column, const QVariant &stored) {
+        if (const Field *f = fieldOf(column))
+            setText(f->control, f->box == Box::Count ? QString::number(stored.toLongLong()) : boxText(stored));
+    };
+    screen.text = [](const QString &, const QVariant &v, bool) { return boxText(v); };
+    RowEdit::Work work;
+    work.before = [this](RowEdit::Write &) { return beforeWrite(); };
+    work.after = [this](const RowEdit::Write &) {
+        afterWrite(m_rowId);
+        m_list->reload();
+    };
+    m_refusal.reset();
+    RowEdit::Outcome r;
+    try {
+        r = m_row.save(screen, work);
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+        return;
+    }
+    switch (r) {
+    case RowEdit::Outcome::Missing:
+        m_list->rowGone();
+        reject();
+        return;
+    case RowEdit::Outcome::Cancelled:
+        return;
+    case RowEdit::Outcome::Refused:
+        // Shown once the transaction is rolled back and its locks are gone.
+        if (m_refusal)
+            showCheck(*m_refusal);
+        return;
+    case RowEdit::Outcome::Saved:
+        break;
+    }
+    Msg::info(this, m_kind.editedTitle, m_kind.edited);
+    accept();
 }
 
 void TSubEntryForm::showEvent(QShowEvent *e)
@@ -940,6 +1015,10 @@ void TSubEntryForm::SureBtnClick()
 {
     if (!runChecks())
         return;
+    if (!m_add) {
+        saveEdit();
+        return;
+    }
     QStringList cols;
     QVariantList values;
     for (const Field &f : m_kind.fields) {
