@@ -260,9 +260,13 @@ void applyParams(QSqlDatabase &d, bool local, const ServerAddress &s, const QStr
 // A node of a cluster that has left the working cluster answers but serves no data.
 bool clusterNodeReady(const QSqlDatabase &d)
 {
+    // wsrep_ready reads OFF also on a server that is no cluster node: only
+    // wsrep_on tells.
     QSqlQuery q(d);
-    if (!q.exec(QStringLiteral("show status like 'wsrep_ready'")) || !q.next())
-        return true;  // not a cluster node
+    if (!q.exec(QStringLiteral("select @@wsrep_on, (select variable_value from information_schema.global_status "
+                               "where variable_name='WSREP_READY')")) ||
+        !q.next() || q.value(0).toInt() == 0)
+        return true;
     return q.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
 }
 }
