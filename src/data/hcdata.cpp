@@ -287,7 +287,7 @@ bool TDM::openOn(const ServerAddress &s, QString *error)
     if (!local && !clusterNodeReady(d)) {
         d.close();
         if (error)
-            *error = QStringLiteral("WSREP has not yet prepared node for application use");
+            *error = DbError(QStringLiteral("WSREP has not yet prepared node for application use"), 1047, s.text()).message();
         return false;
     }
     QSqlQuery q(d);
