@@ -26,15 +26,15 @@ public:
             m_q.emplace(DM->db());
             m_q->setForwardOnly(true);
             if (!m_q->prepare(m_sql)) {
-                const QString m = m_q->lastError().text();
+                const QSqlError e = m_q->lastError();
                 m_q.reset();
-                throw DbError(m);
+                throw DbError(e);
             }
         }
         for (int i = 0; i < binds.size(); ++i)
             m_q->bindValue(i, binds.at(i));
         if (!m_q->exec())
-            throw DbError(m_q->lastError().text());
+            throw DbError(m_q->lastError());
         return *m_q;
     }
 
@@ -382,7 +382,7 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
     } catch (const DbError &e) {
         if (error) {
             const QString m = e.message();
-            if (m.contains(QLatin1String("Duplicate entry"), Qt::CaseInsensitive))
+            if (e.isDuplicateKey())
                 *error = rowPrefix(row) + QStringLiteral("行的编号在数据库中重复，请检查！");
             else if (m.startsWith(rowPrefix(row)))
                 *error = m;

@@ -232,9 +232,7 @@ static void dropCameraFile(const Photo &photo)
 
 static bool isDuplicateKey(const DbError &e)
 {
-    const QString m = e.message();
-    return m.contains(QLatin1String("Duplicate entry"), Qt::CaseInsensitive)
-        && m.contains(QLatin1String("bid_active"), Qt::CaseInsensitive);
+    return e.isDuplicateKey() && e.key().contains(QLatin1String("bid_active"), Qt::CaseInsensitive);
 }
 
 static void addPhoto(QVariantMap &v, const Photo &photo)
