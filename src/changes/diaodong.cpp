@@ -141,6 +141,8 @@ void Tfrmdiaodong::SureBtnClick()
         DeptEdt->setFocus();
         return;
     }
+    if (!ColumnFit::check(this))
+        return;
     bool current = true;
     try {
         WaitCursor wait;

@@ -3,6 +3,7 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "changes/changeparts.h"
+#include "ground/columnfit.h"
 #include "data/hcdata.h"
 #include "records/recordrules.h"
 #include "reference/departpicker.h"
@@ -269,6 +270,8 @@ void Tfrmfuzhi::SureBtnClick()
         RemarkEdt->setFocus();
         return;
     }
+    if (!ColumnFit::check(this))
+        return;
     const QString oldBid = m_chosen.value(QStringLiteral("BID")).toString();
     const QString withA = oldBid + QStringLiteral("A");
     bool conflict = false;

@@ -104,6 +104,8 @@ void Tfrmlizhi::SureBtnClick()
         ResonCmb->setFocus();
         return;
     }
+    if (!ColumnFit::check(this))
+        return;
     bool current = true;
     try {
         WaitCursor wait;

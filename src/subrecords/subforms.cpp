@@ -504,8 +504,6 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
             c->setEditable(f.editable);
             if (f.editable) {
                 c->setCurrentIndex(-1);
-                if (f.maxLength > 0)
-                    c->lineEdit()->setMaxLength(f.maxLength);
             }
             w = c;
             break;
@@ -520,8 +518,6 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
         }
         default: {
             auto *e = new QLineEdit(this);
-            if (f.maxLength > 0)
-                e->setMaxLength(f.maxLength);
             if (f.box == Box::Display)
                 e->setReadOnly(true);
             if (f.box == Box::Amount) {
@@ -553,7 +549,8 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
         }
         m_labels.insert(f.control, place(f.labelName, f.label, w, f.right, picker, f.wide || f.box == Box::Memo));
     }
-    // Text boxes take at most what their column holds.
+    // What each text box's column holds; a longer text (typed or pasted) stays
+    // whole in its box and the save names the box.
     try {
         for (const Field &f : kind.fields) {
             if (f.column.isEmpty())
@@ -562,10 +559,6 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
             if (n <= 0)
                 continue;
             m_limits.insert(f.control, n);
-            if (auto *e = qobject_cast<QLineEdit *>(m_boxes.value(f.control)))
-                e->setMaxLength(n);
-            else if (auto *c = qobject_cast<QComboBox *>(m_boxes.value(f.control)); c && c->lineEdit())
-                c->lineEdit()->setMaxLength(n);
         }
     } catch (const DbError &) {
         // Without the lengths the database still refuses what does not fit.
@@ -718,6 +711,18 @@ QVariantMap TSubEntryForm::editValues() const
     return v;
 }
 
+void TSubEntryForm::showFailure(const DbError &e)
+{
+    // A rule kept by a unique key says its own message.
+    if (e.isDuplicateKey())
+        for (const auto &[key, check] : m_kind.keyRefusals)
+            if (key.compare(e.key(), Qt::CaseInsensitive) == 0) {
+                showCheck(check);
+                return;
+            }
+    Msg::failure(this, e.message());
+}
+
 void TSubEntryForm::saveEdit()
 {
     RowEdit::Screen screen;
@@ -753,7 +758,7 @@ void TSubEntryForm::saveEdit()
     try {
         r = m_row.save(screen, work);
     } catch (const DbError &e) {
-        Msg::failure(this, e.message());
+        showFailure(e);
         return;
     }
     switch (r) {
@@ -971,7 +976,7 @@ bool TSubEntryForm::runChecks()
     for (const Field &f : m_kind.fields) {
         const QString t = text(f.control);
         const int limit = m_limits.value(f.control);
-        if (limit > 0 && t.size() > limit) {
+        if (limit > 0 && StoredLength(t) > limit) {
             Msg::info(this, kTip, QStringLiteral("“%1”最多只能填写%2个字！").arg(f.label.simplified()).arg(limit));
             m_boxes.value(f.control)->setFocus();
             return false;
@@ -1024,78 +1029,47 @@ void TSubEntryForm::SureBtnClick()
     for (const Field &f : m_kind.fields) {
         if (f.column.isEmpty())
             continue;
-        if (!m_add && f.keepOnEdit && !parseDateText(text(f.control)).isValid())
-            continue;
         cols << f.column;
         values << valueOf(f);
     }
     bool refused = false;
     try {
         WaitCursor wait;
-        bool gone = false;
         // A conflicting commit (another workstation, another node) runs the
         // whole save again: its checks then see the other's work.
         RetryOnConflict([&] {
-        m_refusal.reset();
-        std::optional<DbTransaction> tx;
-        if (!m_add || m_kind.addInTransaction)
-            tx.emplace();
-        if (!m_add && DM->run(QStringLiteral("select id from %1 where id=? for update").arg(m_kind.table), {m_rowId}).next() == false) {
-            tx->commit();
-            gone = true;
-            return;
-        }
-        refused = !beforeWrite();
-        if (!refused) {
-            int id = m_rowId;
-            if (m_add) {
-                QStringList names = cols, marks;
-                QVariantList binds = values;
-                for (int i = 0; i < names.size(); ++i)
-                    marks << QStringLiteral("?");
-                if (m_kind.linked) {
-                    // The number and the link to the active record that holds it.
-                    const QString bid = text(QStringLiteral("IDEdt"));
-                    names = QStringList{QStringLiteral("BID"), QStringLiteral("pid")} + names;
-                    marks = QStringList{QStringLiteral("?"), RecordRules::activePerson()} + marks;
-                    binds = QVariantList{bid, bid} + binds;
-                }
-                DM->exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(m_kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                         binds);
-                id = DM->scalar(QStringLiteral("select last_insert_id()")).toInt();
-            } else if (!cols.isEmpty()) {
-                QStringList sets;
-                for (const QString &c : cols)
-                    sets << c + QStringLiteral("=?");
-                QVariantList binds = values;
-                binds << m_rowId;
-                DM->exec(QStringLiteral("update %1 set %2 where id=?").arg(m_kind.table, sets.join(QLatin1Char(','))), binds);
+            m_refusal.reset();
+            std::optional<DbTransaction> tx;
+            if (m_kind.addInTransaction)
+                tx.emplace();
+            refused = !beforeWrite();
+            if (refused)
+                return;
+            QStringList names = cols, marks;
+            QVariantList binds = values;
+            for (int i = 0; i < names.size(); ++i)
+                marks << QStringLiteral("?");
+            if (m_kind.linked) {
+                // The number and the link to the active record that holds it.
+                const QString bid = text(QStringLiteral("IDEdt"));
+                names = QStringList{QStringLiteral("BID"), QStringLiteral("pid")} + names;
+                marks = QStringList{QStringLiteral("?"), RecordRules::activePerson()} + marks;
+                binds = QVariantList{bid, bid} + binds;
             }
+            DM->exec(QStringLiteral("insert into %1 (%2) values (%3)")
+                         .arg(m_kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                     binds);
+            const int id = DM->scalar(QStringLiteral("select last_insert_id()")).toInt();
             afterWrite(id);
             m_list->reload();
-            if (m_add) {
-                const int row = m_list->rowOfId(id);
-                if (row >= 0)
-                    m_list->grid()->selectRow(row);
-            }
+            const int row = m_list->rowOfId(id);
+            if (row >= 0)
+                m_list->grid()->selectRow(row);
             if (tx)
                 tx->commit();
-        }
         });
-        if (gone) {
-            m_list->rowGone();
-            reject();
-            return;
-        }
     } catch (const DbError &e) {
-        // A rule kept by a unique key says its own message.
-        if (e.isDuplicateKey())
-            for (const auto &[key, check] : m_kind.keyRefusals)
-                if (key.compare(e.key(), Qt::CaseInsensitive) == 0) {
-                    showCheck(check);
-                    return;
-                }
-        Msg::failure(this, e.message());
+        showFailure(e);
         return;
     }
     // A refusal of the hook is shown once the transaction is rolled back and its locks are gone.
@@ -1104,13 +1078,8 @@ void TSubEntryForm::SureBtnClick()
             showCheck(*m_refusal);
         return;
     }
-    if (m_add) {
-        Msg::info(this, m_kind.addedTitle, m_kind.added);
-        resetForNext();
-    } else {
-        Msg::info(this, m_kind.editedTitle, m_kind.edited);
-        accept();
-    }
+    Msg::info(this, m_kind.addedTitle, m_kind.added);
+    resetForNext();
 }
 
 void TSubEntryForm::resetForNext()

@@ -121,6 +121,7 @@ protected:
     QVariantMap editValues() const;
     // Edit mode's save: only what the clerk changed (asks about what changed elsewhere too).
     void saveEdit();
+    void showFailure(const DbError &e);
     bool leaveDate(QLineEdit *e);
     bool leaveAmount(QLineEdit *e);
     // A drop-down calendar that writes its date into the box.
