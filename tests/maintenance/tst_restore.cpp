@@ -263,7 +263,8 @@ private slots:
         TfrmMain w;
         w.show();
         QVERIFY(w.FormShow());
-        const int shownBefore = w.grid()->gridModel()->rowCount();
+        const int activeBefore = DM->scalar("select count(*) from baseinfo where sflz=0").toInt();
+        QTRY_COMPARE(w.grid()->gridModel()->rowCount(), activeBefore);
         // The load is held until the question has been asked.
         qint64 tool = 0;
         DbTools::setWatcher([&](qint64 pid, const QString &) {
@@ -272,11 +273,11 @@ private slots:
                 ::kill(pid_t(pid), SIGSTOP);
             }
         });
+        UiHooks::reset();
         UiHooks::onMessage([&](const UiHooks::Shown &s) {
             if (tool && s.text.contains("是否继续等待"))
                 ::kill(pid_t(tool), SIGCONT);
         });
-        UiHooks::reset();
         UiHooks::answerNext(QMessageBox::Yes);
         // Waiting longer is asked again each time the time has passed.
         for (int i = 0; i < 100; ++i)
@@ -293,14 +294,15 @@ private slots:
             QCOMPARE(m.last(), QStringLiteral("提示|数据恢复成功，请重新登陆软件！"));
             QCOMPARE(m_ends, 1);
             QCOMPARE(snapshot(), backup);
-            QCOMPARE(w.grid()->gridModel()->rowCount(), DM->scalar("select count(*) from baseinfo where sflz=0").toInt());
-            QVERIFY(w.grid()->gridModel()->rowCount() != shownBefore);
+            const int active = DM->scalar("select count(*) from baseinfo where sflz=0").toInt();
+            QVERIFY(active != activeBefore);
+            QTRY_COMPARE(w.grid()->gridModel()->rowCount(), active);
         } else {
             QCOMPARE(m.size(), 3);
             QVERIFY2(m[2].startsWith("错误|数据恢复没有在规定时间内完成，已停止恢复，当前数据没有任何改变！"), qPrintable(m[2]));
             QCOMPARE(m_ends, 0);
             QCOMPARE(snapshot(), changed);
-            QCOMPARE(w.grid()->gridModel()->rowCount(), shownBefore);
+            QCOMPARE(w.grid()->gridModel()->rowCount(), activeBefore);
         }
         QVERIFY(!stagingExists());
     }
@@ -349,6 +351,42 @@ private slots:
         QVERIFY(QDir(Backup::defaultFolder()).isEmpty());
         QVERIFY(!stagingExists());
         QCOMPARE(snapshot(), changed);
+    }
+
+    // A dump made with its own database lines (as the tool writes with
+    // --databases) still lands in the staging database, never half in the
+    // personnel database.
+    void dumpNamingItsDatabase()
+    {
+        QTemporaryDir dir;
+        Snapshot backup, changed;
+        const QString plain = backupThenChange(dir.path() + "/", &backup, &changed);
+        QFile in(plain);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray body = in.readAll();
+        const QString file = dir.path() + "/DIzi_databases.bak";
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("/*!40000 DROP DATABASE IF EXISTS `persondata41`*/;\n"
+                  "CREATE DATABASE /*!32312 IF NOT EXISTS*/ `persondata41` /*!40100 DEFAULT CHARACTER SET utf8mb4 */;\n"
+                  "USE `persondata41`;\n");
+        out.write(body);
+        out.close();
+        // Stopped half-way: the personnel database untouched.
+        bool acted = false;
+        DbTools::setWatcher([&](qint64 pid, const QString &) {
+            if (!acted && isClientTool(pid) && !tablesOf(RestoreDb::stagingDatabase()).isEmpty()) {
+                acted = true;
+                ::kill(pid_t(pid), SIGKILL);
+            }
+        });
+        RestoreDb::Outcome r = RestoreDb::run(file, 300);
+        QVERIFY(acted && !r.ok);
+        QCOMPARE(snapshot(), changed);
+        DbTools::setWatcher(nullptr);
+        r = RestoreDb::run(file, 300);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(snapshot(), backup);
     }
 
     // A workstation (network account) restores through the staging database;
