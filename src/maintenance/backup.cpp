@@ -247,7 +247,7 @@ void Tfrmbackup::SureBtnClick()
         l.back1 = seconds;
         Settings::writeLocal(l);
     } catch (const DbError &e) {
-        Msg::failure(this, e.message());
+        Msg::failure(this, SystemText::explain(e.message(), TDM::localFilePath()));
     }
     ProgressBar1->setRange(0, 1000);
     ProgressBar1->setValue(1000);

@@ -174,12 +174,13 @@ void Tfrmrestore::SureBtnClick()
             };
             // The time box only warns: the operator may wait longer or stop,
             // and stopping leaves the data as they were.
-            auto waitLonger = [this, seconds] {
+            auto waitLonger = [this, seconds, waited = 0]() mutable {
+                waited += seconds;
                 return Msg::ask(this, QStringLiteral("提示"),
                                 QStringLiteral("数据恢复已进行了%1秒，还没有完成。\n\n"
                                                "在恢复完成之前，当前数据不会有任何改变。是否继续等待？\n"
                                                "（选择“否”将停止恢复，当前数据保持不变。）")
-                                    .arg(seconds));
+                                    .arg(waited));
             };
             const RestoreDb::Outcome r = RestoreDb::run(path, seconds, progress, waitLonger);
             if (!r.ok) {
@@ -208,7 +209,7 @@ void Tfrmrestore::SureBtnClick()
         l.back2 = Edttime->text().toInt();
         Settings::writeLocal(l);
     } catch (const DbError &e) {
-        Msg::failure(this, e.message());
+        Msg::failure(this, SystemText::explain(e.message(), TDM::localFilePath()));
     }
     ProgressBar1->setValue(1000);
     // The lists show the restored data until the program ends.

@@ -33,7 +33,14 @@ QSet<QString> tablesOf(const QString &database)
 
 bool lock()
 {
-    return DM->scalar(QStringLiteral("select get_lock(?, 0)"), {QString::fromLatin1(kLockName)}).toInt() == 1;
+    try {
+        return DM->scalar(QStringLiteral("select get_lock(?, 0)"), {QString::fromLatin1(kLockName)}).toInt() == 1;
+    } catch (const DbError &e) {
+        // A cluster node has no named locks: go on without the guard.
+        if (e.code() == 1235)
+            return true;
+        throw;
+    }
 }
 
 void unlock()

@@ -288,8 +288,10 @@ private slots:
         QVERIFY(m.size() >= 3);
         const QString question = QStringLiteral("提示|数据恢复已进行了1秒，还没有完成。\n\n在恢复完成之前，当前数据不会有任何改变。"
                                                 "是否继续等待？\n（选择“否”将停止恢复，当前数据保持不变。）");
-        for (int i = 1; i < m.size() - 1; ++i)
-            QCOMPARE(m[i], question);
+        QCOMPARE(m[1], question);
+        // Asked again with the time waited so far.
+        for (int i = 2; i < m.size() - 1; ++i)
+            QCOMPARE(m[i], QString(question).replace("了1秒", QStringLiteral("了%1秒").arg(i)));
         if (wait) {
             QCOMPARE(m.last(), QStringLiteral("提示|数据恢复成功，请重新登陆软件！"));
             QCOMPARE(m_ends, 1);
