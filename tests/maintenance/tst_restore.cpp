@@ -355,6 +355,26 @@ private slots:
         QCOMPARE(snapshot(), changed);
     }
 
+    // A complete dump that lacks the program's tables (another database's)
+    // is loaded aside, found wanting and dropped; nothing changes.
+    void foreignDumpRefused()
+    {
+        const Snapshot before = snapshot();
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/DIzi_other.bak";
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("DROP TABLE IF EXISTS `baseinfo`;\nCREATE TABLE `baseinfo` (id INT PRIMARY KEY);\n"
+                "INSERT INTO `baseinfo` VALUES (1);\n-- Dump completed on 2026-01-01 10:00:00\n");
+        f.close();
+        const RestoreDb::Outcome r = RestoreDb::run(file, 300);
+        QVERIFY(!r.ok && r.unchanged);
+        QVERIFY2(r.error.startsWith("备份文件〖" + file + "〗中缺少数据表：operator、zdsz、fieldshow"), qPrintable(r.error));
+        QVERIFY(!r.error.contains("baseinfo"));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(!stagingExists());
+    }
+
     // A dump made with its own database lines (as the tool writes with
     // --databases) still lands in the staging database, never half in the
     // personnel database.
