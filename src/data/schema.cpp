@@ -92,6 +92,11 @@ bool ensureAccounts(QSqlDatabase db, QString *error)
             .arg(nativeHash(AppConfig::databasePassword())),
         QStringLiteral("REVOKE ALL PRIVILEGES ON *.* FROM 'dbremote'@'%'"),
         QStringLiteral("GRANT ALL PRIVILEGES ON `%1`.* TO 'dbremote'@'%'").arg(dbName),
+        // The staging database of a restore, and only what loading, checking
+        // and swapping tables need (the escaped "_" is no wildcard).
+        QStringLiteral("GRANT SELECT, INSERT, CREATE, DROP, ALTER, INDEX, LOCK TABLES ON `%1\\_restore`.* "
+                       "TO 'dbremote'@'%'")
+            .arg(dbName),
     };
     // Older data folders: root and anonymous accounts without a password,
     // reachable over the network.

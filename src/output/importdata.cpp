@@ -13,6 +13,7 @@ namespace ImportData {
 
 namespace {
 QString rowPrefix(int row) { return QStringLiteral("要导入的EXCEL数据中，第%1").arg(row); }
+// The client's codes and texts for a connection that is gone.
 const QString kDateTail = QStringLiteral("格式不是日期型，日期格式为“yyyy-mm-dd”！");
 const QString kActiveSql = QStringLiteral("select count(*) as bh_count from baseinfo where bid=? and sflz=0");
 
@@ -368,7 +369,10 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
             try {
                 DM->exec(QStringLiteral("insert into baseinfo (%1) values %2").arg(names.join(u','), values.join(u',')),
                          binds);
-            } catch (const DbError &) {
+            } catch (const DbError &e) {
+                // A lost connection is no fault of a row.
+                if (e.isConnectionLost())
+                    throw;
                 for (row = from; row <= to; ++row)
                     insert.exec(rowBinds(row));
                 row = from;
@@ -382,7 +386,10 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
     } catch (const DbError &e) {
         if (error) {
             const QString m = e.message();
-            if (e.isDuplicateKey())
+            if (e.isConnectionLost())
+                *error = QStringLiteral("导入时与数据库服务器的连接已断开，没有导入任何数据，请检查数据库服务和网络后重新导入！"
+                                        "\n\n详细信息：") + e.serverText();
+            else if (e.isDuplicateKey())
                 *error = rowPrefix(row) + QStringLiteral("行的编号在数据库中重复，请检查！");
             else if (m.startsWith(rowPrefix(row)))
                 *error = m;
