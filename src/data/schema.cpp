@@ -224,6 +224,8 @@ bool Schema::ensure(QSqlDatabase admin, QString *error)
     return upgrade(admin, error) && ensureAccounts(admin, error);
 }
 
+bool Schema::upgradeData(QSqlDatabase db, QString *error) { return upgrade(db, error); }
+
 bool Schema::recreate(QSqlDatabase admin, QString *error)
 {
     return run(admin, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(databaseName()), error) &&

@@ -232,7 +232,16 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
         return out;
     // The data as they were; a drop that fails leaves them for the next restore.
     dropStaging();
+    // A backup of an older version gets today's tables and keys at once; every
+    // step may run again, so a step stopped midway is finished at the next start.
+    QString upgradeError;
+    const bool upgraded = Schema::upgradeData(DM->db(), &upgradeError);
     unlock();
+    if (!upgraded) {
+        out.unchanged = false;
+        out.error = QStringLiteral("数据已从备份完整恢复，但数据结构升级失败，请重新启动软件！\n\n详细信息：") + upgradeError;
+        return out;
+    }
     out.ok = true;
     return out;
 }
