@@ -411,6 +411,25 @@ private slots:
         QCOMPARE(snapshot(), backup);
     }
 
+    // A backup of an older version comes back at today's version: its rows
+    // get the person link and the program's saves find their columns.
+    void olderBackupUpgraded()
+    {
+        DM->exec("insert into baseinfo (BID,Name,sflz) values ('P1',?,0)", {QStringLiteral("老备份")});
+        DM->exec("alter table ldht drop index idx_ldht_pid, drop column pid");
+        DM->exec("insert into ldht (BID,Cizhi) values ('P1',?)", {QStringLiteral("旧合同")});
+        DM->exec("update schema_version set version=4");
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/" + Backup::fileName(QDate::currentDate());
+        QString message;
+        QVERIFY2(Backup::makeDump(file, 300, nullptr, &message), qPrintable(message));
+        QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
+        const RestoreDb::Outcome r = RestoreDb::run(file, 300);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(DM->scalar("select max(version) from schema_version").toInt(), Schema::currentVersion());
+        QCOMPARE(DM->scalar("select count(*) from ldht l join baseinfo b on b.id=l.pid where b.BID='P1'").toInt(), 1);
+    }
+
     // A workstation (network account) restores through the staging database;
     // a load that is stopped there leaves the data, the next one restores.
     void networkRestore()
