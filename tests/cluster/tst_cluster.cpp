@@ -73,6 +73,16 @@ private slots:
         QCOMPARE(rows("select Mobile from baseinfo where BID='1004'"), QStringList{"139"});
     }
 
+    // A node switched off misses writes; started again it gets them.
+    void nodeRejoins()
+    {
+        QVERIFY(Cluster::kill(2));
+        elsewhere(0, "update baseinfo set Mobile=? where BID=?", {"137", "1004"});
+        QCOMPARE(rows("select Mobile from baseinfo where BID='1004'"), QStringList{"137"});
+        QVERIFY2(Cluster::restart(2), qPrintable(Cluster::lastError()));
+        QCOMPARE(rowsOn(2, "select Mobile from baseinfo where BID='1004'"), QStringList{"137"});
+    }
+
     // A save whose commit another node's commit on the same row beat: the
     // cluster refuses it as a deadlock (1213); the shared retry runs it once more.
     void conflictingCommit_data()

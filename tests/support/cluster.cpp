@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -48,10 +49,15 @@ Env &env()
 QString nodeDir(int i) { return env().dir->path() + QStringLiteral("/node%1").arg(i + 1); }
 QString workstationName(int i) { return QStringLiteral("hc_workstation_%1").arg(i + 1); }
 
+// How a node's next start meets the cluster.
+enum class Start {
+    Found,  // founds a new cluster (empty member list)
+    Join,   // joins and gets what it lacks from another node
+};
+
 // The lines a node's my.ini gets beside the program's own: the tests' fast
-// server settings and what Galera needs. founder: the node that founds a new
-// cluster (empty member list); any later start of it joins the others.
-QStringList nodeKeys(int i, bool founder)
+// server settings and what Galera needs.
+QStringList nodeKeys(int i, Start start)
 {
     const Env &e = env();
     QStringList members;
@@ -70,7 +76,7 @@ QStringList nodeKeys(int i, bool founder)
         QStringLiteral("wsrep_on=ON"),
         QStringLiteral("wsrep_provider=") + QLatin1String(kProvider),
         QStringLiteral("wsrep_cluster_name=hcperson"),
-        QStringLiteral("wsrep_cluster_address=gcomm://") + (founder ? QString() : members.join(QLatin1Char(','))),
+        QStringLiteral("wsrep_cluster_address=gcomm://") + (start == Start::Found ? QString() : members.join(QLatin1Char(','))),
         QStringLiteral("wsrep_node_address=127.0.0.1"),
         // A switched-off node is given up after 3 s instead of 5.
         QStringLiteral("wsrep_provider_options=\"gmcast.listen_addr=tcp://127.0.0.1:%1;ist.recv_addr=127.0.0.1:%2;"
@@ -84,11 +90,11 @@ QStringList nodeKeys(int i, bool founder)
     };
 }
 
-bool configure(int i, bool founder)
+bool configure(int i, Start start)
 {
     Env &e = env();
     LocalDbService &s = *e.nodes[i].service;
-    if (!s.writeConfig(e.nodes[i].sql, nodeKeys(i, founder), &e.error))
+    if (!s.writeConfig(e.nodes[i].sql, nodeKeys(i, start), &e.error))
         return false;
     // The state-transfer script keeps no copies of its logs in /tmp.
     IniFile ini(s.configPath());
@@ -198,29 +204,39 @@ bool Cluster::start()
             return false;
         }
         e.nodes[i].service = std::make_unique<LocalDbService>(nodeDir(i));
-        if (!configure(i, i == 0))
+        if (!configure(i, i == 0 ? Start::Found : Start::Join))
             return false;
     }
-    // The first node founds the cluster; the others join with an empty data
-    // folder and get theirs by a state transfer.
-    if (!e.nodes[0].service->initialise(&e.error) || !startNode(0) || !waitSynced(0, kJoinTimeoutMs))
+    // The first node founds the cluster and stops again; the others start
+    // from copies of its data folder, so their first join only has to catch
+    // up (a full transfer to each would take much longer).
+    if (!e.nodes[0].service->initialise(&e.error) || !startNode(0) || !e.nodes[0].service->stop())
         return false;
     for (int i = 1; i < kNodes; ++i) {
-        const QString data = e.nodes[i].service->dataDir();
-        QDir().mkpath(data);
-        QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess cp;
+        cp.start(QStringLiteral("cp"), {QStringLiteral("-a"), e.nodes[0].service->dataDir(),
+                                        e.nodes[i].service->dataDir()});
+        if (!cp.waitForFinished(60000) || cp.exitStatus() != QProcess::NormalExit || cp.exitCode() != 0) {
+            e.error = QStringLiteral("cannot copy the data folder: ") + QString::fromLocal8Bit(cp.readAllStandardError());
+            return false;
+        }
+    }
+    if (!startNode(0) || !waitSynced(0, kJoinTimeoutMs))
+        return false;
+    for (int i = 1; i < kNodes; ++i)
         if (!e.nodes[i].service->start(&e.error))
             return false;
-    }
     for (int i = 1; i < kNodes; ++i)
         if (!e.nodes[i].service->waitReady(kJoinTimeoutMs, &e.error))
             return false;
     for (int i = 0; i < kNodes; ++i)
         if (!waitSynced(i, kJoinTimeoutMs))
             return false;
-    // From now on the first node, started again, joins the others.
-    if (!configure(0, false))
-        return false;
+    // From now on every node, started again, joins the others and gets what
+    // it missed by a state transfer.
+    for (int i = 0; i < kNodes; ++i)
+        if (!configure(i, Start::Join))
+            return false;
     e.dm = std::make_unique<TDM>();
     return true;
 }
@@ -261,7 +277,10 @@ void Cluster::stop()
                 ::kill(static_cast<pid_t>(pid), SIGTERM);
     for (Node &n : e.nodes)
         if (n.service) {
-            n.service->stop();
+            // A node stuck in a state transfer may not end by itself.
+            if (!n.service->stop(30000))
+                if (const qint64 pid = n.service->runningPid())
+                    ::kill(static_cast<pid_t>(pid), SIGKILL);
             n.service.reset();
         }
     e.dir.reset();
