@@ -293,19 +293,25 @@ QString Cluster::address(int node) { return QStringLiteral("127.0.0.1:%1").arg(p
 QSqlDatabase Cluster::workstation(int node)
 {
     const QString name = workstationName(node);
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-    if (db.isOpen())
-        return db;
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            return db;
+        QSqlDatabase::removeDatabase(name);
+    }
+    return open(node, name);
+}
+
+QSqlDatabase Cluster::open(int node, const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
     db.setHostName(QStringLiteral("127.0.0.1"));
     db.setPort(port(node));
     db.setDatabaseName(Schema::databaseName());
     db.setUserName(QStringLiteral("dbremote"));
     db.setPassword(AppConfig::databasePassword());
-    if (!db.open()) {
-        env().error = db.lastError().text();
+    if (!db.open())
         return db;
-    }
     QSqlQuery(db).exec(QStringLiteral("SET NAMES utf8mb4 COLLATE ") + Schema::collation());
     return db;
 }

@@ -27,6 +27,9 @@ QString address(int node);
 // closed; a statement that needs to be read at once waits until the node has
 // applied everything committed before.
 QSqlDatabase workstation(int node);
+// A new connection named name to node, made in the calling thread (the
+// caller removes it).
+QSqlDatabase open(int node, const QString &name);
 
 // Ends node at once (SIGKILL), as a computer switched off.
 bool kill(int node);
