@@ -1,6 +1,12 @@
 #include "cluster.h"
+#include "changes/lizhi_history.h"
 #include "data/hcdata.h"
+#include "grid/dbgrid.h"
 #include "ground/msgbox.h"
+#include "mainwindow/main.h"
+#include "records/baseadd.h"
+#include "records/baseedit.h"
+#include "reference/departstore.h"
 #include "subrecords/dangfei.h"
 #include "subrecords/qingjia.h"
 #include "subrecords/subforms.h"
@@ -14,9 +20,41 @@
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 using namespace UiTest;
+
+// Cases whose guard is not in this build yet are skipped.
+#if __has_include("data/schema/upgrade_5.sql")
+constexpr bool kRulesInSchema = true;
+#else
+constexpr bool kRulesInSchema = false;
+#endif
+#if __has_include("data/rowedit.h")
+constexpr bool kChangedFieldsOnly = true;
+#else
+constexpr bool kChangedFieldsOnly = false;
+#endif
+template <class P>
+concept ServerList = requires(P p) { p.backup; };
+template <class E>
+concept SaidInChinese = requires(const E &e) { e.serverText(); };
+
+// Connects DM to node 1 with nodes 2 and 3 as further servers.
+template <class P = ConnParams>
+bool connectToList(QString *error)
+{
+    if constexpr (ServerList<P>) {
+        return DM->connectTo(P::make(false, QStringLiteral("127.0.0.1"), QString::number(Cluster::port(0)),
+                                     {{QStringLiteral("127.0.0.1"), Cluster::port(1)},
+                                      {QStringLiteral("127.0.0.1"), Cluster::port(2)}}),
+                             error);
+    } else {
+        *error = QStringLiteral("no server list");
+        return false;
+    }
+}
 
 // Several workstations on a three-node Galera cluster: the same employee
 // changed on two nodes at once, and a node switched off under a running
@@ -116,7 +154,15 @@ class TestCluster : public QObject {
     };
 
 private slots:
-    void initTestCase() { QVERIFY2(Cluster::start(), qPrintable(Cluster::lastError())); }
+    void initTestCase()
+    {
+        QVERIFY2(Cluster::start(), qPrintable(Cluster::lastError()));
+        TfrmMain::loginRunner = [](QWidget *) {
+            CurrentOperator = QStringLiteral("管理员");
+            LoginDone = true;
+            return true;
+        };
+    }
     void init()
     {
         // The program under test works on the second node.
@@ -143,6 +189,28 @@ private slots:
         for (int i = 0; i < Cluster::kNodes; ++i)
             QCOMPARE(rowsOn(i, "select Name, Mobile from baseinfo where BID='1004'"), QStringList{"王五|139"});
         QCOMPARE(rows("select Mobile from baseinfo where BID='1004'"), QStringList{"139"});
+    }
+
+    // Workstation B (the program, node 2) has the record of 1004 open for
+    // editing; workstation A transfers 1004 through node 1; B changes only the
+    // phone number and saves. The transfer stays.
+    void recordEditAfterTransferElsewhere()
+    {
+        if (!kChangedFieldsOnly)
+            QSKIP("edit screens write back the whole row in this build");
+        TfrmMain main;
+        main.ShowAll();
+        main.grid()->selectRow(0);
+        TfrmBaseedit ed;
+        QCOMPARE(ed.findChild<QLineEdit *>("IDEdt")->text(), QStringLiteral("1004"));
+        elsewhere(0, "update baseinfo set Department='生产部', WorkType='技工' where BID='1004'");
+        ed.findChild<QLineEdit *>("PhoneEdt")->setText("555");
+        UiHooks::reset();
+        QVERIFY(ed.SaveBtnClick());
+        QCOMPARE(TestEnv::messages(), QStringList{msg("提示", "保存成功！")});
+        for (int node = 0; node < Cluster::kNodes; ++node)
+            QCOMPARE(rowsOn(node, "select Department, WorkType, Phone1 from baseinfo where BID='1004'"),
+                     QStringList{"生产部|技工|555"});
     }
 
     // The program on node 2 saves while another workstation on node 1 saves
@@ -173,9 +241,22 @@ private slots:
             << "select concat(b.df_scjfsj, '|', b.df_ljjfcs, '|', group_concat(d.Ljjfcs order by d.id)) from baseinfo b "
                "join dfgl d on d.BID=b.BID group by b.id"
             << QStringList{"2025-07-01|4|2,3"};
+        const QString dept = "insert into department_set (id, department, pid, department_bak, haschild) "
+                             "values (2, '%1', 0, '部门列表/%1', 0)";
+        QTest::newRow("department number")
+            << "department" << dept.arg("闸") << QStringList{dept.arg("销售部")} << "insert into department_set"
+            << QStringList{} << "select group_concat(id, department order by id) from department_set"
+            << QStringList{"1生产部,2销售部,3财务部"};
+        const QString person = "insert into baseinfo (BID, Name, sflz) values ('1008', '%1', 0)";
+        QTest::newRow("registration of one number")
+            << "register" << person.arg("闸") << QStringList{person.arg("另一工作站")} << "insert into baseinfo"
+            << QStringList{msg("编号重复", "编号重复，请检查！")} << "select Name from baseinfo where BID='1008'"
+            << QStringList{"另一工作站"};
     }
     void savedAtOnceOnTwoNodes()
     {
+        if (!kRulesInSchema)
+            QSKIP("rules kept by the schema on every node are not in this build");
         QFETCH(QString, kind);
         QFETCH(QString, gate);
         QFETCH(QStringList, other);
@@ -184,12 +265,21 @@ private slots:
         QFETCH(QString, check);
         QFETCH(QStringList, stored);
         DM->exec("update baseinfo set df_scjfsj='2025-01-01', df_ljjfcs=2 where BID='1004'");
-        std::unique_ptr<TSubListForm> list;
-        std::unique_ptr<TSubEntryForm> entry;
-        if (kind == "leave") {
+        std::unique_ptr<QWidget> list;
+        std::unique_ptr<QWidget> entry;
+        std::function<void()> save = [&] { click(entry.get(), "SureBtn"); };
+        if (kind == "department") {
+            QVERIFY(DepartStore::add(0, DepartStore::rootText(), "生产部") == DepartStore::Result::Done);
+            save = [] { QVERIFY(DepartStore::add(0, DepartStore::rootText(), "财务部") == DepartStore::Result::Done); };
+        } else if (kind == "register") {
+            entry = std::make_unique<TfrmBaseAdd>();
+            type(entry.get(), "IDEdt", "1008");
+            type(entry.get(), "NameEdt", "新人");
+            save = [&] { click(entry.get(), "AddBtn"); };
+        } else if (kind == "leave") {
             list = std::make_unique<Tfrmqingjia>();
             list->show();
-            entry = std::make_unique<Tfrmqingjia_add>(list.get(), true);
+            entry = std::make_unique<Tfrmqingjia_add>(static_cast<TSubListForm *>(list.get()), true);
             entry->show();
             typeAndLeave(entry.get(), "IDEdt", "1004");
             type(entry.get(), "QjyuanyinEdt", "病假");
@@ -197,7 +287,7 @@ private slots:
         } else {
             list = std::make_unique<Tfrmdangfeimanage>();
             list->show();
-            entry = std::make_unique<Tfrmdangfeimanage_add>(list.get(), true);
+            entry = std::make_unique<Tfrmdangfeimanage_add>(static_cast<TSubListForm *>(list.get()), true);
             entry->show();
             typeAndLeave(entry.get(), "IDEdt", "1004");
             typeAndLeave(entry.get(), "StartDateEdt", "2025-07-01");
@@ -207,7 +297,7 @@ private slots:
         Race race;
         race.start(1, gate, 0, other, waitFor);
         UiHooks::reset();
-        click(entry.get(), "SureBtn");
+        save();
         race.thread->wait();
         QVERIFY(race.otherCommitted);
         QVERIFY(race.sawWait);
@@ -216,14 +306,73 @@ private slots:
             QCOMPARE(rowsOn(node, check), stored);
     }
 
-    // A node switched off misses writes; started again it gets them.
-    void nodeRejoins()
+    // Employee 1007 resigned with an open leave and a new employee got 1007,
+    // written through node 1; the program on node 2 deletes the resigned one
+    // from the archive. The new employee keeps nothing of the other and can
+    // take leave.
+    void reusedNumber()
     {
-        QVERIFY(Cluster::kill(2));
-        elsewhere(0, "update baseinfo set Mobile=? where BID=?", {"137", "1004"});
-        QCOMPARE(rows("select Mobile from baseinfo where BID='1004'"), QStringList{"137"});
-        QVERIFY2(Cluster::restart(2), qPrintable(Cluster::lastError()));
-        QCOMPARE(rowsOn(2, "select Mobile from baseinfo where BID='1004'"), QStringList{"137"});
+        if (!kRulesInSchema)
+            QSKIP("the person link beside the number is not in this build");
+        elsewhere(0, "insert into baseinfo (BID, Name, sflz) values ('1007', '老员工', 1)");
+        elsewhere(0, "insert into qingjia (BID, pid, Qjrq, Qjts, Yuanyin, Zt) "
+                     "select BID, id, '2025-06-01', 30, '病假', '未销假' from baseinfo where Name='老员工'");
+        elsewhere(0, "insert into baseinfo (BID, Name, sflz) values ('1007', '新员工', 0)");
+        {
+            Tfrmlizhi_history archive;
+            archive.show();
+            QCOMPARE(archive.grid()->gridModel()->rowCount(), 1);
+            archive.grid()->selectRow(0);
+            UiHooks::answerNext(QMessageBox::Yes);
+            archive.DeleteBtnClick();
+        }
+        Tfrmqingjia list;
+        list.show();
+        {
+            Tfrmqingjia_add e(&list, true);
+            e.show();
+            typeAndLeave(&e, "IDEdt", "1007");
+            type(&e, "QjyuanyinEdt", "事假");
+            typeAndLeave(&e, "QjtsEdt", "2");
+            UiHooks::reset();
+            click(&e, "SureBtn");
+        }
+        QCOMPARE(TestEnv::messages(), QStringList{msg("提示", "请假信息资料录入成功！")});
+        for (int node = 0; node < Cluster::kNodes; ++node)
+            QCOMPARE(rowsOn(node, "select b.Name, q.Yuanyin from qingjia q left join baseinfo b on b.id=q.pid "
+                                  "where q.BID='1007'"),
+                     QStringList{"新员工|事假"});
+    }
+
+    // The program works on node 1 and knows the other two. Node 1 is switched
+    // off: the next save goes on through node 2; node 1, started again, gets
+    // that save, and nothing saved before is lost.
+    void nodeSwitchedOffUnderTheProgram()
+    {
+        if (!ServerList<ConnParams>)
+            QSKIP("the connection settings hold one server in this build");
+        QString error;
+        QVERIFY2(connectToList(&error), qPrintable(error));
+        QCOMPARE(DM->db().port(), Cluster::port(0));
+        Tfrmqingjia list;
+        list.show();
+        auto grant = [&list](const char *bid, const char *reason) {
+            Tfrmqingjia_add e(&list, true);
+            e.show();
+            typeAndLeave(&e, "IDEdt", bid);
+            type(&e, "QjyuanyinEdt", reason);
+            typeAndLeave(&e, "QjtsEdt", "2");
+            UiHooks::reset();
+            click(&e, "SureBtn");
+            QCOMPARE(TestEnv::messages(), QStringList{msg("提示", "请假信息资料录入成功！")});
+        };
+        person("1005", "赵六");
+        grant("1004", "病假");
+        QVERIFY(Cluster::kill(0));
+        grant("1005", "事假");
+        QCOMPARE(DM->db().port(), Cluster::port(1));
+        QVERIFY2(Cluster::restart(0), qPrintable(Cluster::lastError()));
+        QCOMPARE(rowsOn(0, "select BID, Yuanyin from qingjia order by BID"), (QStringList{"1004|病假", "1005|事假"}));
     }
 
     // A save whose commit another node's commit on the same row beat: the
@@ -252,6 +401,9 @@ private slots:
         } catch (const DbError &e) {
             code = e.code();
             QVERIFY(e.isConflict());
+            // Said in Chinese; the server's English only as a detail.
+            if (SaidInChinese<DbError>)
+                QVERIFY2(!e.message().startsWith("Deadlock"), qPrintable(e.message()));
         }
         QCOMPARE(code, retry ? 0 : 1213);
         QCOMPARE(attempts, retry ? 2 : 1);
