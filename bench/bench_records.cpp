@@ -240,7 +240,8 @@ static void BM_Floor_ChangeNumber(benchmark::State &state)
         floorRun(state, c, "select count(*) as PerCount from baseinfo where BID=" + to + " and sflz=0 and id<>" + id);
         floorRun(state, c, "start transaction");
         for (const QString &t : RecordRules::linkedTables())
-            floorRun(state, c, "update " + t.toStdString() + " set BID=" + to + " where BID=" + from);
+            floorRun(state, c, "update " + t.toStdString() + " set BID=" + to + ", pid=" + id + " where BID=" + from +
+                                   " and (pid is null or pid=" + id + ")");
         floorRun(state, c, "update baseinfo set " + sets + " where id=" + id);
         floorRun(state, c, "commit");
         std::swap(from, to);
@@ -312,7 +313,8 @@ static void BM_Floor_Delete100(benchmark::State &state)
         const std::string keys = "id in (" + ids + ") and (id, BID) in (" + pairs + ")";
         std::string sql = "begin; select id from baseinfo where " + keys + " for update; delete from baseinfo where " + keys + ";";
         for (const QString &t : RecordRules::linkedTables())
-            sql += "delete from " + t.toStdString() + " where BID in (" + bids + ") and not exists (select 1 from baseinfo b where b.BID=" +
+            sql += "delete from " + t.toStdString() + " where pid in (" + ids + ");delete from " + t.toStdString() +
+                   " where pid is null and BID in (" + bids + ") and not exists (select 1 from baseinfo b where b.BID=" +
                    t.toStdString() + ".BID);";
         sql += "commit";
         state.ResumeTiming();

@@ -1,4 +1,5 @@
 #include "access/oprator.h"
+#include "ground/columnfit.h"
 #include "ground/enterkey.h"
 #include "access/operlist.h"
 #include "access/password.h"
@@ -97,6 +98,8 @@ void TfrmOprator::AddBtnClick()
         PassEdt->setFocus();
         return;
     }
+    if (!ColumnFit::check(this))
+        return;
     try {
         const int count =
             DM->scalar(QStringLiteral("select count(*) as mc_sum from operator where username=?"), {name}).toInt();

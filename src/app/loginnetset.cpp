@@ -50,6 +50,12 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent) : QDialog(parent)
     EdtPort = new QLineEdit(QStringLiteral("3310"), this);
     EdtPort->setObjectName(QStringLiteral("EdtPort"));
     EdtPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtPort));
+    // Further servers of the network (a cluster's other computers), tried in order.
+    auto *lblBackup = new QLabel(QStringLiteral("备用服务器"), this);
+    EdtBackupServers = new QLineEdit(this);
+    EdtBackupServers->setObjectName(QStringLiteral("EdtBackupServers"));
+    EdtBackupServers->setToolTip(QStringLiteral("第一台服务器连不上时依次尝试的其他服务器电脑，用逗号或分号分隔，"
+                                                "可写“名称或IP”或“名称或IP:端口”"));
     BtnConnect = new QPushButton(QStringLiteral("连接(&C)"), this);
     BtnConnect->setObjectName(QStringLiteral("BtnConnect"));
     BtnSaveInI = new QPushButton(QStringLiteral("保存(&S)"), this);
@@ -65,6 +71,8 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent) : QDialog(parent)
     grid->addWidget(EdtServerName, 1, 0, 1, 2);
     grid->addWidget(lblPort, 2, 0);
     grid->addWidget(EdtPort, 2, 1);
+    grid->addWidget(lblBackup, 3, 0);
+    grid->addWidget(EdtBackupServers, 3, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BtnConnect);
@@ -82,6 +90,7 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent) : QDialog(parent)
 
     UiUtil::selectAllOnClick(EdtServerName);
     UiUtil::selectAllOnClick(EdtPort);
+    UiUtil::selectAllOnClick(EdtBackupServers);
     UiUtil::enterMovesFocus(this);
     EdtPort->installEventFilter(this);
 
@@ -109,9 +118,13 @@ void Tfrmlogin_net_set::CheckBox1Click()
     if (CheckBox1->isChecked()) {
         EdtServerName->setText(QStringLiteral("127.0.0.1"));
         EdtServerName->setEnabled(false);
+        // This machine is the server: no other server to go on with.
+        EdtBackupServers->clear();
+        EdtBackupServers->setEnabled(false);
         BtnConnect->setFocus();
     } else {
         EdtServerName->setEnabled(true);
+        EdtBackupServers->setEnabled(true);
         EdtServerName->clear();
         EdtServerName->setFocus();
     }
@@ -157,11 +170,18 @@ void Tfrmlogin_net_set::BtnConnectClick()
         EdtPort->setFocus();
         return;
     }
+    QList<ServerAddress> backup;
     QString error;
+    if (!backupServers(&backup, &error)) {
+        Msg::info(this, QStringLiteral("提醒"), error);
+        EdtBackupServers->setFocus();
+        return;
+    }
     bool ok;
     {
         WaitCursor wait;
-        ok = DM->connectTo(ConnParams::make(CheckBox1->isChecked(), EdtServerName->text(), EdtPort->text()), &error);
+        ok = DM->connectTo(ConnParams::make(CheckBox1->isChecked(), EdtServerName->text(), EdtPort->text(), backup),
+                           &error);
     }
     if (ok) {
         Msg::info(this, QStringLiteral("提醒"), QStringLiteral("与服务器数据库连接成功，请保存设置！"));
@@ -186,6 +206,13 @@ void Tfrmlogin_net_set::BtnSaveInIClick()
     s.port = EdtPort->text().trimmed();
     s.stage = CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     QString error;
+    QList<ServerAddress> backup;
+    if (!backupServers(&backup, &error)) {
+        Msg::info(this, QStringLiteral("提醒"), error);
+        EdtBackupServers->setFocus();
+        return;
+    }
+    s.backup = ConnSettings::serversText(backup);
     if (!ConnSettings::write(ConnSettings::filePath(), s, &error)) {
         Msg::failure(this, error);
         return;
@@ -196,6 +223,14 @@ void Tfrmlogin_net_set::BtnSaveInIClick()
     m_exit = true;
     DM->disconnect();
     accept();
+}
+
+bool Tfrmlogin_net_set::backupServers(QList<ServerAddress> *out, QString *error) const
+{
+    out->clear();
+    if (CheckBox1->isChecked())
+        return true;
+    return ConnSettings::parseServers(EdtBackupServers->text(), EdtPort->text().trimmed().toInt(), out, error);
 }
 
 void Tfrmlogin_net_set::BtnExitClick()

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/connsettings.h"
 #include <QDialog>
 
 class QCheckBox;
@@ -29,9 +30,12 @@ protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
+    // The further servers typed in network mode, each without a port taking the port box's.
+    bool backupServers(QList<ServerAddress> *out, QString *error) const;
     QCheckBox *CheckBox1;
     QLineEdit *EdtServerName;
     QLineEdit *EdtPort;
+    QLineEdit *EdtBackupServers;
     QPushButton *BtnConnect;
     QPushButton *BtnSaveInI;
     QPushButton *BtnExit;

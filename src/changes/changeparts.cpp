@@ -1,9 +1,10 @@
 #include "changes/changeparts.h"
+#include "ground/columnfit.h"
 #include "data/hcdata.h"
 #include "reference/dictionaries.h"
 #include "subrecords/subkind.h"
 #include <QComboBox>
-#include <QDateEdit>
+#include "ground/dateedit.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -52,7 +53,7 @@ QLineEdit *Changes::typedBox(QWidget *parent, const char *name, int maxLength)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
+    ColumnFit::setLimit(e, maxLength);
     return e;
 }
 
@@ -62,7 +63,7 @@ QComboBox *Changes::dictBox(QWidget *parent, const char *name, const char *table
     c->setObjectName(QString::fromLatin1(name));
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
-    c->lineEdit()->setMaxLength(maxLength);
+    ColumnFit::setLimit(c->lineEdit(), maxLength);
     try {
         c->addItems(DictionaryValues(QString::fromLatin1(table)));
     } catch (const DbError &) {
@@ -74,7 +75,7 @@ QComboBox *Changes::dictBox(QWidget *parent, const char *name, const char *table
 
 QDateEdit *Changes::dateBox(QWidget *parent, const char *name)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new DateEdit(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

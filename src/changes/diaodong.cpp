@@ -141,21 +141,25 @@ void Tfrmdiaodong::SureBtnClick()
         DeptEdt->setFocus();
         return;
     }
+    if (!ColumnFit::check(this))
+        return;
     bool current = true;
     try {
         WaitCursor wait;
-        DbTransaction tx;
-        current = Changes::lockActive(m_person);
-        if (current) {
-            DM->exec(QStringLiteral("insert into personchang (Bid,ChangDate,Operator,OldDeaPart,NewDeaPart,OldWorkType,"
-                                    "NewWorkType,OldTech,NewTech,OldBuss,NewBuss,Memo) values (?,?,?,?,?,?,?,?,?,?,?,?)"),
-                     {m_person.bid, DiaoDongDTime->date(), OpreatorEdt->text(), Dept1Edt->text(), DeptEdt->text(),
-                      GongzongEdt->text(), work, ZhichengEdt->text(), tech, ZhiwuEdt->text(), buss,
-                      RemarkEdt->text().trimmed()});
-            DM->exec(QStringLiteral("update baseinfo set Department=?,WorkType=?,Technical=?,Business=? where id=?"),
-                     {dept, work, tech, buss, m_person.id});
-            tx.commit();
-        }
+        RetryOnConflict([&] {
+            DbTransaction tx;
+            current = Changes::lockActive(m_person);
+            if (current) {
+                DM->exec(QStringLiteral("insert into personchang (Bid,pid,ChangDate,Operator,OldDeaPart,NewDeaPart,OldWorkType,"
+                                        "NewWorkType,OldTech,NewTech,OldBuss,NewBuss,Memo) values (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                         {m_person.bid, m_person.id, DiaoDongDTime->date(), OpreatorEdt->text(), Dept1Edt->text(),
+                          DeptEdt->text(), GongzongEdt->text(), work, ZhichengEdt->text(), tech, ZhiwuEdt->text(), buss,
+                          RemarkEdt->text().trimmed()});
+                DM->exec(QStringLiteral("update baseinfo set Department=?,WorkType=?,Technical=?,Business=? where id=?"),
+                         {dept, work, tech, buss, m_person.id});
+                tx.commit();
+            }
+        });
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;

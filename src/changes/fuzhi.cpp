@@ -3,7 +3,9 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "changes/changeparts.h"
+#include "ground/columnfit.h"
 #include "data/hcdata.h"
+#include "records/recordrules.h"
 #include "reference/departpicker.h"
 #include "reference/dictionaries.h"
 #include <QComboBox>
@@ -173,8 +175,8 @@ void Tfrmfuzhi::keyPressEvent(QKeyEvent *e)
 void Tfrmfuzhi::loadResigned(const QString &text)
 {
     // Resignation records of resigned records only; the record's id goes with each row.
-    QString sql = QStringLiteral("select lzda.*,baseinfo.Name,baseinfo.id as person_id from lzda,baseinfo "
-                                 "where lzda.BID=baseinfo.BID and baseinfo.sflz=1");
+    QString sql = QStringLiteral("select lzda.*,baseinfo.Name,baseinfo.id as person_id from lzda,baseinfo where ") +
+                  RecordRules::personJoin(QStringLiteral("lzda")) + QStringLiteral(" and baseinfo.sflz=1");
     QVariantList binds;
     if (!text.isNull()) {
         sql += QStringLiteral(" and (lzda.BID=? or baseinfo.Name=?)");
@@ -268,6 +270,8 @@ void Tfrmfuzhi::SureBtnClick()
         RemarkEdt->setFocus();
         return;
     }
+    if (!ColumnFit::check(this))
+        return;
     const QString oldBid = m_chosen.value(QStringLiteral("BID")).toString();
     const QString withA = oldBid + QStringLiteral("A");
     bool conflict = false;
@@ -284,33 +288,36 @@ void Tfrmfuzhi::SureBtnClick()
     QString problem;
     try {
         WaitCursor wait;
-        DbTransaction tx;
-        // The number is checked again with the rows locked: a record registered meanwhile is seen.
-        const bool conflictNow = activeWith(oldBid, true) > 0;
-        const QString newBid = conflictNow ? withA : oldBid;
-        if (conflictNow != conflict)
-            problem = QStringLiteral("编号〖%1〗的使用情况刚刚在其它工作站发生了变化，本次复职没有保存。请重新确定。").arg(oldBid);
-        else if (conflictNow && activeWith(withA, true) > 0)
-            problem = QStringLiteral("编号〖%1〗也已被在职员工使用，无法为该复职人员重新命名编号。\n请先修改在职员工的编号后再复职，本次没有保存任何数据。").arg(withA);
-        else if (DM->exec(QStringLiteral("update baseinfo set BID=?,sflz=0,Department=?,WorkType=?,Technical=?,Business=? "
-                                         "where id=? and BID=? and Name=? and sflz=1"),
-                          {newBid, DeptEdt->text().trimmed(), WorkTypeCmb->currentText().trimmed(),
-                           ZhiChengCmb->currentText().trimmed(), ZhiWuCmb->currentText().trimmed(),
-                           m_chosen.value(QStringLiteral("person_id")), oldBid, NameEdt->text().trimmed()}) != 1)
-            problem = Changes::changedElsewhere();
-        else {
-            auto c = [&](const char *f) { return m_chosen.value(QString::fromLatin1(f)); };
-            DM->exec(QStringLiteral("insert into fzda (Bid,Lz_Date,Lz_Dept1,Lz_WorkType,Lz_Zc,Lz_Zw,Lz_Reson,LZ_Reg,Fz_Dept1,"
-                                    "Fz_WorkType,Fz_Zc,Fz_Zw,Fz_Date,Fz_Reson,Fz_Reg) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                     {newBid, c("LZ_Date"), c("LZ_Dept1"), c("LZ_GZ"), c("LZ_ZC"), c("LZ_ZW"), c("LZ_YY"), c("LZ_Reg"),
-                      DeptEdt->text().trimmed(), WorkTypeCmb->currentText().trimmed(), ZhiChengCmb->currentText().trimmed(),
-                      ZhiWuCmb->currentText().trimmed(), FuzhiDTime->date(), RemarkEdt->text().trimmed(),
-                      OpreatorEdt->text().trimmed()});
-            if (DM->exec(QStringLiteral("delete from lzda where id=?"), {c("id")}) != 1)
-                problem = QStringLiteral("这条离职记录已在其它工作站被删除或复职，本次复职没有保存。");
-            else
-                tx.commit();
-        }
+        RetryOnConflict([&] {
+            problem.clear();
+            DbTransaction tx;
+            // The number is checked again with the rows locked: a record registered meanwhile is seen.
+            const bool conflictNow = activeWith(oldBid, true) > 0;
+            const QString newBid = conflictNow ? withA : oldBid;
+            if (conflictNow != conflict)
+                problem = QStringLiteral("编号〖%1〗的使用情况刚刚在其它工作站发生了变化，本次复职没有保存。请重新确定。").arg(oldBid);
+            else if (conflictNow && activeWith(withA, true) > 0)
+                problem = QStringLiteral("编号〖%1〗也已被在职员工使用，无法为该复职人员重新命名编号。\n请先修改在职员工的编号后再复职，本次没有保存任何数据。").arg(withA);
+            else if (DM->exec(QStringLiteral("update baseinfo set BID=?,sflz=0,Department=?,WorkType=?,Technical=?,Business=? "
+                                             "where id=? and BID=? and Name=? and sflz=1"),
+                              {newBid, DeptEdt->text().trimmed(), WorkTypeCmb->currentText().trimmed(),
+                               ZhiChengCmb->currentText().trimmed(), ZhiWuCmb->currentText().trimmed(),
+                               m_chosen.value(QStringLiteral("person_id")), oldBid, NameEdt->text().trimmed()}) != 1)
+                problem = Changes::changedElsewhere();
+            else {
+                auto c = [&](const char *f) { return m_chosen.value(QString::fromLatin1(f)); };
+                DM->exec(QStringLiteral("insert into fzda (Bid,pid,Lz_Date,Lz_Dept1,Lz_WorkType,Lz_Zc,Lz_Zw,Lz_Reson,LZ_Reg,Fz_Dept1,"
+                                        "Fz_WorkType,Fz_Zc,Fz_Zw,Fz_Date,Fz_Reson,Fz_Reg) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                         {newBid, c("person_id"), c("LZ_Date"), c("LZ_Dept1"), c("LZ_GZ"), c("LZ_ZC"), c("LZ_ZW"), c("LZ_YY"), c("LZ_Reg"),
+                          DeptEdt->text().trimmed(), WorkTypeCmb->currentText().trimmed(), ZhiChengCmb->currentText().trimmed(),
+                          ZhiWuCmb->currentText().trimmed(), FuzhiDTime->date(), RemarkEdt->text().trimmed(),
+                          OpreatorEdt->text().trimmed()});
+                if (DM->exec(QStringLiteral("delete from lzda where id=?"), {c("id")}) != 1)
+                    problem = QStringLiteral("这条离职记录已在其它工作站被删除或复职，本次复职没有保存。");
+                else
+                    tx.commit();
+            }
+        });
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;

@@ -104,20 +104,25 @@ void Tfrmlizhi::SureBtnClick()
         ResonCmb->setFocus();
         return;
     }
+    if (!ColumnFit::check(this))
+        return;
     bool current = true;
     try {
         WaitCursor wait;
-        DbTransaction tx;
-        current = Changes::lockActive(m_person);
-        if (current) {
-            DM->exec(QStringLiteral("insert into lzda (Bid,LZ_Date,LZ_Dept1,LZ_GZ,LZ_ZW,LZ_ZC,LZ_YY,LZ_Reg) values (?,?,?,?,?,?,?,?)"),
-                     {m_person.bid, LizhiDTime->date(), DeptEdt->text(), GongzongEdt->text(), ZhiwuEdt->text(),
-                      ZhichengEdt->text(), reason, OpreatorEdt->text()});
-            current = DM->exec(QStringLiteral("update baseinfo set sflz=1 where id=? and BID=? and Name=? and sflz=0"),
-                               {m_person.id, m_person.bid, m_person.name}) == 1;
-            if (current)
-                tx.commit();
-        }
+        RetryOnConflict([&] {
+            DbTransaction tx;
+            current = Changes::lockActive(m_person);
+            if (current) {
+                DM->exec(QStringLiteral("insert into lzda (Bid,pid,LZ_Date,LZ_Dept1,LZ_GZ,LZ_ZW,LZ_ZC,LZ_YY,LZ_Reg) "
+                                        "values (?,?,?,?,?,?,?,?,?)"),
+                         {m_person.bid, m_person.id, LizhiDTime->date(), DeptEdt->text(), GongzongEdt->text(),
+                          ZhiwuEdt->text(), ZhichengEdt->text(), reason, OpreatorEdt->text()});
+                current = DM->exec(QStringLiteral("update baseinfo set sflz=1 where id=? and BID=? and Name=? and sflz=0"),
+                                   {m_person.id, m_person.bid, m_person.name}) == 1;
+                if (current)
+                    tx.commit();
+            }
+        });
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;

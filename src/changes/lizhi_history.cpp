@@ -120,18 +120,21 @@ void Tfrmlizhi_history::DeleteBtnClick()
     bool gone = false;
     try {
         WaitCursor wait;
-        DbTransaction tx;
-        // Each record must still be there and still resigned; checked with the rows locked.
-        for (const RecordRules::RecordKey &k : keys)
-            if (!DM->run(QStringLiteral("select id from baseinfo where id=? and BID=? and sflz=1 for update"), {k.id, k.bid}).next()) {
-                missing = k.bid.trimmed();
-                gone = true;
-                break;
+        RetryOnConflict([&] {
+            gone = false;
+            DbTransaction tx;
+            // Each record must still be there and still resigned; checked with the rows locked.
+            for (const RecordRules::RecordKey &k : keys)
+                if (!DM->run(QStringLiteral("select id from baseinfo where id=? and BID=? and sflz=1 for update"), {k.id, k.bid}).next()) {
+                    missing = k.bid.trimmed();
+                    gone = true;
+                    break;
+                }
+            if (!gone) {
+                RecordRules::deleteRecords(keys);
+                tx.commit();
             }
-        if (!gone) {
-            RecordRules::deleteRecords(keys);
-            tx.commit();
-        }
+        });
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;

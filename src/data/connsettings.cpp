@@ -4,6 +4,7 @@
 #include "data/inifile.h"
 #include "data/settingscipher.h"
 #include <QFile>
+#include <QRegularExpression>
 
 static const char *kSection = "Ser_PersonSet";
 
@@ -20,6 +21,7 @@ ConnSettings ConnSettings::read(const QString &path)
     s.port = cipher.decryptUnicodeString(ini.value(sec, QStringLiteral("dk")));
     s.server = cipher.decryptUnicodeString(ini.value(sec, QStringLiteral("Server")));
     s.stage = cipher.decryptUnicodeString(ini.value(sec, QStringLiteral("Stage")));
+    s.backup = cipher.decryptUnicodeString(ini.value(sec, QStringLiteral("Backup")));
     return s;
 }
 
@@ -32,6 +34,10 @@ bool ConnSettings::write(const QString &path, const ConnSettings &s, QString *er
     ini.setValue(sec, QStringLiteral("Server"), cipher.encryptUnicodeString(s.server));
     ini.setValue(sec, QStringLiteral("dk"), cipher.encryptUnicodeString(s.port));
     ini.setValue(sec, QStringLiteral("Stage"), cipher.encryptUnicodeString(s.stage));
+    // A file of one server stays exactly the three keys; an earlier list is emptied.
+    const QString absent = QStringLiteral("\x01");
+    if (!s.backup.trimmed().isEmpty() || ini.value(sec, QStringLiteral("Backup"), absent) != absent)
+        ini.setValue(sec, QStringLiteral("Backup"), cipher.encryptUnicodeString(s.backup.trimmed()));
     if (!ini.save()) {
         if (error)
             *error = ini.errorString();
@@ -69,4 +75,68 @@ bool ConnSettings::portNumber(int *value, QString *error) const
 QString ConnSettings::notANumberText(const QString &value)
 {
     return QStringLiteral("“%1”不是有效的整数。").arg(value);
+}
+
+QString ServerAddress::text() const
+{
+    const QString h = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return h + QLatin1Char(':') + QString::number(port);
+}
+
+bool ConnSettings::backupServers(int defaultPort, QList<ServerAddress> *out, QString *error) const
+{
+    return parseServers(backup, defaultPort, out, error);
+}
+
+bool ConnSettings::parseServers(const QString &text, int defaultPort, QList<ServerAddress> *out, QString *error)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;，；、\\s]+"));
+    static const QRegularExpression hostChars(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    static const QRegularExpression v6Chars(QStringLiteral("^[0-9A-Fa-f:.]+$"));
+    QList<ServerAddress> list;
+    const QStringList entries = text.split(separators, Qt::SkipEmptyParts);
+    for (const QString &entry : entries) {
+        ServerAddress a;
+        a.port = defaultPort;
+        QString host = entry;
+        QString port;
+        if (entry.startsWith(QLatin1Char('['))) {
+            const qsizetype close = entry.indexOf(QLatin1Char(']'));
+            host = close < 0 ? QString() : entry.mid(1, close - 1);
+            const QString rest = close < 0 ? QString() : entry.mid(close + 1);
+            if (rest.startsWith(QLatin1Char(':')))
+                port = rest.mid(1);
+            else if (!rest.isEmpty())
+                host.clear();
+        } else if (entry.count(QLatin1Char(':')) == 1) {
+            host = entry.section(QLatin1Char(':'), 0, 0);
+            port = entry.section(QLatin1Char(':'), 1);
+            if (port.isEmpty())
+                host.clear();
+        }
+        bool ok = !host.isEmpty() && (hostChars.match(host).hasMatch() || v6Chars.match(host).hasMatch());
+        if (ok && !port.isEmpty()) {
+            a.port = port.toInt(&ok);
+            ok = ok && a.port >= 1 && a.port <= 65535;
+        }
+        if (!ok) {
+            if (error)
+                *error = QStringLiteral("备用服务器“%1”的写法不正确，请填写“服务器电脑名或IP”或“服务器电脑名或IP:端口”！").arg(entry);
+            return false;
+        }
+        a.host = host;
+        if (!list.contains(a))
+            list << a;
+    }
+    if (out)
+        *out = list;
+    return true;
+}
+
+QString ConnSettings::serversText(const QList<ServerAddress> &list)
+{
+    QStringList parts;
+    for (const ServerAddress &a : list)
+        parts << a.text();
+    return parts.join(QStringLiteral("; "));
 }

@@ -1,4 +1,5 @@
 #include "data/hcdata.h"
+#include "ground/columnfit.h"
 #include "ground/appconfig.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
@@ -18,6 +19,7 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <QUuid>
+#include <QRandomGenerator>
 #include <limits>
 
 QString CurrentOperator;
@@ -33,7 +35,7 @@ namespace {
 // The MySQL driver reads the server's messages as Latin-1 while the server
 // sends them in UTF-8 (a duplicate entry names the Chinese value): such a
 // text is read again as UTF-8.
-QString serverText(const QString &m)
+QString readable(const QString &m)
 {
     bool high = false;
     for (QChar c : m) {
@@ -47,48 +49,174 @@ QString serverText(const QString &m)
     const QString s = utf8(m.toLatin1());
     return utf8.hasError() ? m : s;
 }
+
+// The first text in single quotes after marker ("... for column 'Name' ...").
+QString quotedAfter(const QString &text, QLatin1String marker, bool last = false)
+{
+    const qsizetype at = last ? text.lastIndexOf(marker) : text.indexOf(marker);
+    if (at < 0)
+        return {};
+    const qsizetype from = at + marker.size();
+    const qsizetype to = text.indexOf(QLatin1Char('\''), from);
+    return text.mid(from, to < 0 ? -1 : to - from);
 }
 
-DbError::DbError(const QString &message, int code)
-    : std::runtime_error(serverText(message).toStdString()), m_message(serverText(message)), m_code(code)
+// The client's code of a connection that is gone; the statement ran on a closed connection.
+constexpr int kServerGone = 2006;
+}
+
+DbError::DbError(const QString &message, int code, const QString &server)
+    : std::runtime_error(std::string()), m_serverText(readable(message)), m_code(code)
+{
+    if (m_code == 0) {
+        m_message = m_serverText;
+    } else {
+        m_message = describe(m_code, m_serverText, server);
+        if (!m_serverText.trimmed().isEmpty())
+            m_message += QStringLiteral("\n详细信息：") + m_serverText.trimmed();
+    }
+    if (m_message.trimmed().isEmpty())
+        m_message = QStringLiteral("数据库操作没有完成，数据库没有给出原因，请重试！");
+    static_cast<std::runtime_error &>(*this) = std::runtime_error(m_message.toStdString());
+}
+
+DbError::DbError(const QSqlError &error, const QString &server)
+    : DbError(error.text(), error.nativeErrorCode().toInt(), server)
 {
 }
 
-DbError::DbError(const QSqlError &error) : DbError(error.text(), error.nativeErrorCode().toInt()) {}
+DbError DbError::lost(const QString &server, const QString &detail)
+{
+    return DbError(detail, kServerGone, server);
+}
 
 QString DbError::key() const
 {
-    // "Duplicate entry 'x' for key 'name'"
-    const qsizetype at = m_message.lastIndexOf(QLatin1String("for key '"));
-    if (at < 0)
-        return {};
-    const qsizetype from = at + 9;
-    const qsizetype to = m_message.indexOf(QLatin1Char('\''), from);
-    QString k = m_message.mid(from, to < 0 ? -1 : to - from);
-    // MariaDB may name it table.key
+    // "Duplicate entry 'x' for key 'name'"; MariaDB may name it table.key
+    QString k = quotedAfter(m_serverText, QLatin1String("for key '"), true);
     if (const qsizetype dot = k.lastIndexOf(QLatin1Char('.')); dot >= 0)
         k = k.mid(dot + 1);
     return k;
 }
 
+QString DbError::duplicateValue() const
+{
+    if (!isDuplicateKey())
+        return {};
+    // The value may itself hold quotes: it ends before the last "' for key".
+    const qsizetype from = m_serverText.indexOf(QLatin1String("entry '"));
+    const qsizetype to = m_serverText.lastIndexOf(QLatin1String("' for key"));
+    if (from < 0 || to < from + 7)
+        return {};
+    return m_serverText.mid(from + 7, to - from - 7);
+}
+
+bool DbError::isConnectionLost(int code, const QString &serverText)
+{
+    switch (code) {
+    case 2002:  // cannot connect through the socket
+    case 2003:  // cannot connect to the server
+    case 2006:  // server has gone away
+    case 2013:  // lost connection during the query
+    case 2055:  // lost connection, system error
+    case 4031:  // disconnected by the server for inactivity
+    case 1053:  // server shutdown in progress
+    case 1927:  // connection killed
+        return true;
+    case 1047:  // a cluster node that is not part of the working cluster
+        return serverText.contains(QLatin1String("WSREP"), Qt::CaseInsensitive);
+    default:
+        return false;
+    }
+}
+
+QString DbError::describe(int code, const QString &serverText, const QString &server)
+{
+    if (isConnectionLost(code, serverText)) {
+        const QString named = server.isEmpty() ? QString() : QStringLiteral("（%1）").arg(server);
+        if (code == 1047)
+            return QStringLiteral("数据库服务器%1暂时不能提供数据（它与其他数据库服务器失去了联系），请稍后重试或连接其他服务器！").arg(named);
+        return QStringLiteral("与数据库服务器%1的连接已断开，请检查网络和数据库服务器后重试！").arg(named);
+    }
+    switch (code) {
+    case 1213:
+    case 1205:
+        return QStringLiteral("另一工作站正在同时修改相同的数据，本次操作没有完成，请重试！");
+    case 1290:
+    case 1836:
+        return QStringLiteral("数据库服务器目前是只读的，不能保存修改，请与管理员联系！");
+    case 1045:
+        return QStringLiteral("数据库服务器拒绝了登录（用户名或密码不对），请与管理员联系！");
+    case 1044:
+    case 1142:
+    case 1143:
+        return QStringLiteral("数据库服务器拒绝了这项操作：没有相应的权限，请与管理员联系！");
+    case 1146: {
+        QString table = quotedAfter(serverText, QLatin1String("Table '"));
+        if (const qsizetype dot = table.lastIndexOf(QLatin1Char('.')); dot >= 0)
+            table = table.mid(dot + 1);
+        return table.isEmpty() ? QStringLiteral("数据库中缺少需要的数据表，请与管理员联系检查数据库！")
+                               : QStringLiteral("数据库中缺少数据表“%1”，请与管理员联系检查数据库！").arg(table);
+    }
+    case 1030:
+    case 1021:
+    case 28:
+        return QStringLiteral("数据库服务器的磁盘空间已满，数据不能保存，请与管理员联系！");
+    case 1062: {
+        const qsizetype from = serverText.indexOf(QLatin1String("entry '"));
+        const qsizetype to = serverText.lastIndexOf(QLatin1String("' for key"));
+        if (from >= 0 && to >= from + 7)
+            return QStringLiteral("“%1”与数据库中已有的记录重复，不能保存！").arg(serverText.mid(from + 7, to - from - 7));
+        return QStringLiteral("与数据库中已有的记录重复，不能保存！");
+    }
+    case 1406: {
+        const QString column = quotedAfter(serverText, QLatin1String("column '"));
+        return column.isEmpty() ? QStringLiteral("填写的内容太长，超出了数据库允许的长度，不能保存！")
+                                : QStringLiteral("“%1”填写的内容太长，超出了数据库允许的长度，不能保存！").arg(column);
+    }
+    default:
+        return QStringLiteral("数据库服务器拒绝了这项操作（错误号 %1），操作没有完成！").arg(code);
+    }
+}
+
 void RetryOnConflict(const std::function<void()> &work)
 {
+    // Inside a caller's transaction the earlier statements are gone with the
+    // conflict: only the caller can start over.
+    const bool outer = DM && DM->inTransaction();
     try {
         work();
     } catch (const DbError &e) {
-        if (!e.isConflict() || (DM && DM->inTransaction()))
+        if (!e.isConflict() || outer)
             throw;
+        if (DM)
+            DM->dropTransaction();
+        // The other workstation's save finishes meanwhile; a little jitter
+        // keeps two retrying workstations from meeting again.
+        QThread::msleep(20 + QRandomGenerator::global()->bounded(80));
         work();
     }
 }
 
-ConnParams ConnParams::make(bool local, const QString &host, const QString &port)
+ConnParams ConnParams::make(bool local, const QString &host, const QString &port, const QList<ServerAddress> &backup)
 {
     ConnParams p;
     p.local = local;
     p.host = local ? QStringLiteral("127.0.0.1") : host.trimmed();
     p.port = port.trimmed().toInt();
+    if (!local)
+        p.backup = backup;
     return p;
+}
+
+QList<ServerAddress> ConnParams::servers() const
+{
+    QList<ServerAddress> list{{host, port}};
+    if (!local)
+        for (const ServerAddress &s : backup)
+            if (!list.contains(s))
+                list << s;
+    return list;
 }
 
 TDM::TDM() { DM = this; }
@@ -107,37 +235,101 @@ QSqlDatabase TDM::db() const { return QSqlDatabase::database(connectionName(), f
 
 bool TDM::isConnected() const { return QSqlDatabase::contains(connectionName()) && db().isOpen(); }
 
-bool TDM::connectTo(const ConnParams &p, QString *error)
+namespace {
+// Seconds a network connection may take to be made: a server computer that is
+// off must not hold the workstation long before the next one is tried.
+constexpr int kConnectTimeoutSec = 5;
+
+void applyParams(QSqlDatabase &d, bool local, const ServerAddress &s, const QString &socket, const QString &password)
 {
-    disconnect();
-    QSqlDatabase d = QSqlDatabase::contains(connectionName())
-                         ? QSqlDatabase::database(connectionName(), false)
-                         : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName());
     d.setDatabaseName(Schema::databaseName());
-    d.setPort(p.port);
-    if (p.local) {
+    d.setPort(s.port);
+    if (local) {
         // This machine's server, through its socket, as the account running the program.
         d.setHostName(QStringLiteral("localhost"));
         d.setUserName(LocalDbService::localAccount());
         d.setPassword(QString());
-        d.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + localSocket());
+        d.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socket);
     } else {
-        d.setHostName(p.host);
+        d.setHostName(s.host);
         d.setUserName(QStringLiteral("dbremote"));
-        d.setPassword(AppConfig::databasePassword());
-        d.setConnectOptions(QString());
+        d.setPassword(password);
+        d.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(kConnectTimeoutSec));
     }
+}
+
+// A node of a cluster that has left the working cluster answers but serves no data.
+bool clusterNodeReady(const QSqlDatabase &d)
+{
+    // wsrep_ready reads OFF also on a server that is no cluster node: only
+    // wsrep_on tells.
+    QSqlQuery q(d);
+    if (!q.exec(QStringLiteral("select @@wsrep_on, (select variable_value from information_schema.global_status "
+                               "where variable_name='WSREP_READY')")) ||
+        !q.next() || q.value(0).toInt() == 0)
+        return true;
+    return q.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+}
+}
+
+bool TDM::openOn(const ServerAddress &s, QString *error)
+{
+    QSqlDatabase d = QSqlDatabase::contains(connectionName())
+                         ? QSqlDatabase::database(connectionName(), false)
+                         : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName());
+    d.close();
+    const bool local = m_params.local;
+    applyParams(d, local, s, local ? localSocket() : QString(), local ? QString() : AppConfig::databasePassword());
     if (!d.open()) {
         if (error)
             *error = d.lastError().text();
         return false;
     }
-    m_params = p;
-    m_hasParams = true;
-    m_transactions = 0;
+    if (!local && !clusterNodeReady(d)) {
+        d.close();
+        if (error)
+            *error = DbError(QStringLiteral("WSREP has not yet prepared node for application use"), 1047, s.text()).message();
+        return false;
+    }
     QSqlQuery q(d);
     q.exec(QStringLiteral("SET NAMES utf8mb4 COLLATE ") + Schema::collation());
     return true;
+}
+
+bool TDM::connectTo(const ConnParams &p, QString *error)
+{
+    disconnect();
+    // Whatever ran on the old connection is gone with it.
+    m_transactions = 0;
+    ++m_txGeneration;
+    const ConnParams previous = m_params;
+    m_params = p;
+    const QList<ServerAddress> list = p.servers();
+    QStringList failures;
+    for (const ServerAddress &s : list) {
+        QString e;
+        if (openOn(s, &e)) {
+            m_current = s;
+            m_hasParams = true;
+            m_connectError.clear();
+            return true;
+        }
+        failures << (list.size() > 1 ? s.text() + QStringLiteral("：") + e : e);
+    }
+    // A failed attempt leaves the earlier server and list for the next reconnect.
+    if (m_hasParams)
+        m_params = previous;
+    m_connectError = failures.join(QLatin1Char('\n'));
+    if (error)
+        *error = m_connectError;
+    return false;
+}
+
+QString TDM::currentServer() const
+{
+    if (m_hasParams)
+        return m_params.local ? QStringLiteral("本机") : m_current.text();
+    return {};
 }
 
 QString TDM::localSocket() const
@@ -154,27 +346,53 @@ bool TDM::reconnect()
         const bool up = m_service->start(&error) && m_service->waitReady(AppConfig::serverStartTimeoutMs(), &error);
         m_service->closeAdmin();
         if (!up) {
+            m_connectError = error;
             qWarning("database server not started again: %s", qPrintable(error));
             return false;
         }
     }
+    // From the first server of the list: the one the office works on, when it is back.
+    const ServerAddress was = m_current;
     const ConnParams p = m_params;
     if (!connectTo(p, &error)) {
+        m_current = was;
         qWarning("database connection not made again: %s", qPrintable(error));
         return false;
     }
     return true;
 }
 
-namespace {
-// The client's codes for a connection that is gone (server gone away, lost
-// during a query, closed by the server, cannot reach the server).
-bool connectionLost(const QSqlError &e)
+void TDM::ensureOpen() const
 {
-    static const QStringList codes{QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("4031"),
-                                   QStringLiteral("2002"), QStringLiteral("2003")};
-    return codes.contains(e.nativeErrorCode());
+    if (isConnected())
+        return;
+    if (inTransaction() || !m_hasParams)
+        throw DbError::lost(currentServer());
+    auto *self = const_cast<TDM *>(this);
+    if (!self->reconnect())
+        throw DbError::lost(currentServer(), m_connectError);
 }
+
+DbError TDM::failure(const QSqlError &e) const
+{
+    const int code = e.nativeErrorCode().toInt();
+    if (code == 0 && e.text().trimmed().isEmpty() && !isConnected())
+        return DbError::lost(currentServer(), m_connectError);
+    return DbError(e, currentServer());
+}
+
+void TDM::dropTransaction()
+{
+    if (m_transactions == 0)
+        return;
+    if (isConnected())
+        db().rollback();
+    m_transactions = 0;
+    ++m_txGeneration;
+}
+
+namespace {
+bool connectionLost(const QSqlError &e) { return DbError::isConnectionLost(e.nativeErrorCode().toInt(), e.text()); }
 }
 
 bool TDM::runOnce(QSqlQuery &q, const QString &sql, const QVariantList &binds) const
@@ -202,30 +420,39 @@ QSqlQuery TDM::run(const QString &sql, const QVariantList &binds) const
     // so size() is still known. Every statement is prepared, also without
     // values: the binary protocol hands dates and numbers over without text
     // parsing, which is what large lists spend their time on.
+    ensureOpen();
     QSqlQuery q;
     if (runOnce(q, sql, binds))
         return q;
     // Inside a transaction the earlier statements are lost with the
     // connection: the save fails whole.
-    if (connectionLost(q.lastError()) && !inTransaction() && const_cast<TDM *>(this)->reconnect() &&
-        runOnce(q, sql, binds))
-        return q;
-    throw DbError(q.lastError());
+    if (connectionLost(q.lastError()) && !inTransaction()) {
+        const QSqlError first = q.lastError();
+        if (!const_cast<TDM *>(this)->reconnect())
+            throw DbError::lost(currentServer(), first.text());
+        if (runOnce(q, sql, binds))
+            return q;
+    }
+    throw failure(q.lastError());
 }
 
 QSqlQuery TDM::prepare(const QString &sql) const
 {
+    ensureOpen();
     QSqlQuery q(db());
     q.setForwardOnly(true);
     if (q.prepare(sql))
         return q;
-    if (connectionLost(q.lastError()) && !inTransaction() && const_cast<TDM *>(this)->reconnect()) {
+    if (connectionLost(q.lastError()) && !inTransaction()) {
+        const QSqlError first = q.lastError();
+        if (!const_cast<TDM *>(this)->reconnect())
+            throw DbError::lost(currentServer(), first.text());
         q = QSqlQuery(db());
         q.setForwardOnly(true);
         if (q.prepare(sql))
             return q;
     }
-    throw DbError(q.lastError());
+    throw failure(q.lastError());
 }
 
 int TDM::columnLength(const QString &table, const QString &column) const
@@ -249,7 +476,7 @@ QSqlQuery &TDM::runPrepared(QSqlQuery &q, const QVariantList &binds)
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds[i]);
     if (!q.exec())
-        throw DbError(q.lastError());
+        throw DM ? DM->failure(q.lastError()) : DbError(q.lastError());
     return q;
 }
 
@@ -312,6 +539,7 @@ static QString withValues(const QSqlDatabase &db, const QString &sql, const QVar
 // outside a transaction when the connection was lost, like run().
 QSqlQuery TDM::runAsText(const QString &sql, const QVariantList &binds) const
 {
+    ensureOpen();
     const QString text = binds.isEmpty() ? sql : withValues(db(), sql, binds);
     if (text.isEmpty())
         return run(sql, binds);
@@ -319,14 +547,17 @@ QSqlQuery TDM::runAsText(const QString &sql, const QVariantList &binds) const
     q.setForwardOnly(true);
     if (q.exec(text))
         return q;
-    if (connectionLost(q.lastError()) && !inTransaction() && const_cast<TDM *>(this)->reconnect()) {
+    if (connectionLost(q.lastError()) && !inTransaction()) {
+        const QSqlError first = q.lastError();
+        if (!const_cast<TDM *>(this)->reconnect())
+            throw DbError::lost(currentServer(), first.text());
         q = QSqlQuery(db());
         q.setForwardOnly(true);
         const QString again = binds.isEmpty() ? sql : withValues(db(), sql, binds);
         if (q.exec(again.isEmpty() ? text : again))
             return q;
     }
-    throw DbError(q.lastError());
+    throw failure(q.lastError());
 }
 
 QVariant TDM::scalar(const QString &sql, const QVariantList &binds) const
@@ -409,9 +640,15 @@ bool TDM::create(const std::function<void(const QString &)> &progress)
     ConnSettings settings;
     int port = AppConfig::number(QStringLiteral("Server/DefaultPort"));
     int stage = 0;
+    QList<ServerAddress> backup;
     if (haveSettings) {
         settings = ConnSettings::read(ConnSettings::filePath());
         if (!settings.portNumber(&port, &error) || !settings.stageNumber(&stage, &error)) {
+            Msg::failure(nullptr, error);
+            return false;
+        }
+        // Further servers matter only to a workstation of the network.
+        if (stage != 1 && !settings.backupServers(port, &backup, &error)) {
             Msg::failure(nullptr, error);
             return false;
         }
@@ -428,7 +665,7 @@ bool TDM::create(const std::function<void(const QString &)> &progress)
     if (haveSettings) {
         ServerHost = settings.server;
         IsLocalServer = stage == 1;
-        if (!connectTo(ConnParams::make(IsLocalServer, ServerHost, settings.port), &error)) {
+        if (!connectTo(ConnParams::make(IsLocalServer, ServerHost, settings.port, backup), &error)) {
             Msg::failure(nullptr, error);
             return false;
         }
@@ -448,12 +685,14 @@ DbTransaction::DbTransaction()
         return;
     DM->runAsText(QStringLiteral("start transaction"));
     m_own = true;
+    m_generation = DM->m_txGeneration;
     ++DM->m_transactions;
 }
 
 DbTransaction::~DbTransaction()
 {
-    if (m_own && !m_done) {
+    // A transaction already dropped (a new connection, a retry) is not this one's to end.
+    if (m_own && !m_done && m_generation == DM->m_txGeneration) {
         DM->db().rollback();
         if (DM->m_transactions > 0)
             --DM->m_transactions;
@@ -464,8 +703,10 @@ void DbTransaction::commit()
 {
     if (!m_own || m_done)
         return;
+    if (m_generation != DM->m_txGeneration)
+        throw DbError::lost(DM->currentServer());
     if (!DM->db().commit())
-        throw DbError(DM->db().lastError());  // rolled back when this goes out of scope
+        throw DM->failure(DM->db().lastError());  // rolled back when this goes out of scope
     m_done = true;
     if (DM->m_transactions > 0)
         --DM->m_transactions;
@@ -483,13 +724,29 @@ std::shared_ptr<ApartRead> ApartRead::start(const QString &sql, const QVariantLi
     std::shared_ptr<ApartRead> job(new ApartRead);
     job->m_sync = std::make_shared<Sync>();
     const QString name = TDM::connectionName() + QStringLiteral("_apart_") + QUuid::createUuid().toString(QUuid::Id128);
-    QThreadPool::globalInstance()->start([job, sql, binds, read = std::move(read), finished = std::move(finished), name] {
+    // The server the program works on now: a lost connection is made again
+    // first, so the worker does not go to a server that is gone.
+    bool local = true;
+    ServerAddress server;
+    QString socket;
+    if (DM) {
+        if (!DM->isConnected() && !DM->inTransaction())
+            DM->reconnect();
+        local = DM->m_params.local;
+        server = DM->m_current;
+        socket = local ? DM->localSocket() : QString();
+    }
+    const QString serverName = DM ? DM->currentServer() : QString();
+    const QString password = local ? QString() : AppConfig::databasePassword();
+    QThreadPool::globalInstance()->start([job, sql, binds, read = std::move(read), finished = std::move(finished), name,
+                                          local, server, socket, serverName, password] {
         QString error;
         {
-            // The parameters of the program's connection; the clone is thread-safe by name.
-            QSqlDatabase d = QSqlDatabase::cloneDatabase(TDM::connectionName(), name);
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+            applyParams(d, local, server, socket, password);
             if (!d.open()) {
-                error = d.lastError().text();
+                const QSqlError e = d.lastError();
+                error = DbError::lost(serverName, e.text()).message();
             } else {
                 QSqlQuery q(d);
                 q.exec(QStringLiteral("SET NAMES utf8mb4 COLLATE ") + Schema::collation());
@@ -502,7 +759,7 @@ std::shared_ptr<ApartRead> ApartRead::start(const QString &sql, const QVariantLi
                     ok = q.exec();
                 }
                 if (!ok)
-                    error = q.lastError().text();
+                    error = DbError(q.lastError(), serverName).message();
                 else
                     try {
                         read(q);
@@ -548,10 +805,11 @@ TempDb::~TempDb()
 QSqlDatabase TempDb::db() const { return QSqlDatabase::database(m_name, false); }
 bool TempDb::isOpen() const { return db().isOpen(); }
 
+// The local file's errors carry no server number: their text is shown as it is.
 QSqlQuery TempDb::run(const QString &sql, const QVariantList &binds) const
 {
     if (!isOpen())
-        throw DbError(db().lastError());
+        throw DbError(db().lastError().text());
     QSqlQuery q(db());
     bool ok = q.prepare(sql);
     if (ok) {
@@ -560,7 +818,7 @@ QSqlQuery TempDb::run(const QString &sql, const QVariantList &binds) const
         ok = q.exec();
     }
     if (!ok)
-        throw DbError(q.lastError());
+        throw DbError(q.lastError().text());
     return q;
 }
 
@@ -574,10 +832,9 @@ void FitToColumn(QLineEdit *edit, const QString &table, const QString &column)
     } catch (const DbError &) {
         return;
     }
-    // A box counts UTF-16 units, so a character outside the basic plane takes
-    // two: the limit never lets more than the column holds through.
+    // Not cut while typed or pasted: saving checks the limit (ColumnFit::check).
     if (n > 0)
-        edit->setMaxLength(qMin(n, 32767));
+        ColumnFit::setLimit(edit, n);
 }
 
 int StoredLength(const QString &text) { return int(text.toUcs4().size()); }

@@ -2,6 +2,7 @@
 // The data module: the connection to the personnel database, the shared
 // query operations, the local settings file and the run-time values shared
 // by every screen.
+#include "data/connsettings.h"
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QHash>
@@ -25,29 +26,47 @@ extern QString MySqlDir;
 
 class QSqlError;
 
-// A failed statement. message() carries the driver's own text; code() the
-// server's error number (0 when the failure did not come from the server).
+// A failed statement. code() is the server's (or client library's) error
+// number, 0 for the program's own messages. For a server refusal message()
+// says it in Chinese with the server's text as a detail line; serverText()
+// is that text alone. The program's own messages (code 0) stay as they are.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &message, int code = 0);
-    explicit DbError(const QSqlError &error);
+    explicit DbError(const QString &message, int code = 0, const QString &server = {});
+    // server: the server of the connection ("host:port"), named when it was lost.
+    explicit DbError(const QSqlError &error, const QString &server = {});
+    // The connection is gone and could not be made again; detail is the
+    // client's reason when there is one.
+    static DbError lost(const QString &server, const QString &detail = {});
+
     QString message() const { return m_message; }
+    QString serverText() const { return m_serverText; }
     int code() const { return m_code; }
     // A conflicting commit (1213, also a cluster's certification failure) or
     // a lock wait that timed out (1205): the work may be tried again.
     bool isConflict() const { return m_code == 1213 || m_code == 1205; }
-    // A unique key refused the row (1062); key() names it when the server did.
+    // A unique key refused the row (1062); key() names it when the server did,
+    // duplicateValue() the refused value.
     bool isDuplicateKey() const { return m_code == 1062; }
     QString key() const;
+    QString duplicateValue() const;
+    // The server is gone, cannot be reached or cannot serve (a cluster node
+    // out of the cluster): another try, perhaps on another server, may work.
+    bool isConnectionLost() const { return isConnectionLost(m_code, m_serverText); }
+    static bool isConnectionLost(int code, const QString &serverText);
+    // The Chinese sentence for a server error number (no detail line).
+    static QString describe(int code, const QString &serverText, const QString &server = {});
 
 private:
     QString m_message;
+    QString m_serverText;
     int m_code = 0;
 };
 
 // Runs a save; when it fails with a conflict (isConflict()) and no caller's
-// transaction is open, runs it once more. work must start its own
-// transaction and check again inside it.
+// transaction was open, rolls back what the first attempt left and runs it
+// once more after a short pause. work must start its own transaction and
+// check again inside it. A second conflict reaches the caller.
 void RetryOnConflict(const std::function<void()> &work);
 
 // Connection parameters of the personnel database.
@@ -55,8 +74,13 @@ struct ConnParams {
     bool local = true;
     QString host;
     int port = 3310;
+    // Network mode: further servers, tried in order after host:port.
+    QList<ServerAddress> backup;
     // Local mode: root from this machine; network mode: the shared account.
-    static ConnParams make(bool local, const QString &host, const QString &port);
+    static ConnParams make(bool local, const QString &host, const QString &port,
+                           const QList<ServerAddress> &backup = {});
+    // The servers in the order they are tried (local mode: this machine alone).
+    QList<ServerAddress> servers() const;
 };
 
 class TDM {
@@ -77,12 +101,19 @@ public:
     // The connection to persondata41.
     QSqlDatabase db() const;
     bool isConnected() const;
+    // Connects to the first of p's servers that answers; error gets each
+    // server's failure when none does.
     bool connectTo(const ConnParams &p, QString *error);
     void disconnect();
+    // The server connected to, or the one last connected to ("host:port").
+    QString currentServer() const;
 
     // Statements with bound values ("?" placeholders); throw DbError.
-    // Outside a transaction a lost connection is made again once (restarting
-    // this folder's server in local mode) and the statement repeated.
+    // A connection that is closed or lost is made again before the statement
+    // (outside a transaction; restarting this folder's server in local mode,
+    // the first server of the list that answers in network mode); when that
+    // fails the statement fails with the lost-connection message. The next
+    // statement tries again.
     QSqlQuery run(const QString &sql, const QVariantList &binds = {}) const;
     QVariant scalar(const QString &sql, const QVariantList &binds = {}) const;
     int exec(const QString &sql, const QVariantList &binds = {}) const;  // rows affected
@@ -109,26 +140,40 @@ public:
     // (0 when it has none); read once per run.
     int columnLength(const QString &table, const QString &column) const;
 
-    // Makes the lost connection again; false when that fails too.
+    // Makes the lost connection again; false when that fails too
+    // (lastConnectError() then says why).
     bool reconnect();
+    QString lastConnectError() const { return m_connectError; }
     bool inTransaction() const { return m_transactions > 0; }
+    // Rolls back a transaction left open by work that failed; the
+    // DbTransaction objects of it no longer act.
+    void dropTransaction();
 
 private:
     friend class DbTransaction;
+    friend class ApartRead;
+    bool openOn(const ServerAddress &s, QString *error);
+    // Before a statement: a closed connection is made again or the lost-connection error thrown.
+    void ensureOpen() const;
+    // The error for a failed statement; a lost connection without a reason says so.
+    DbError failure(const QSqlError &e) const;
     bool prepareServer(const std::function<void(const QString &)> &progress, int port, QString *error);
     QString localSocket() const;
     bool runOnce(QSqlQuery &q, const QString &sql, const QVariantList &binds) const;
     std::unique_ptr<LocalDbService> m_service;
     ConnParams m_params;
+    ServerAddress m_current;
+    QString m_connectError;
     bool m_hasParams = false;
     int m_transactions = 0;
+    quint64 m_txGeneration = 0;
     mutable QHash<QString, int> m_columnLengths;
 };
 
 extern TDM *DM;
 
-// A box whose text is stored in table.column takes at most that column's
-// length, so an over-long text never reaches the database.
+// A box whose text is stored in table.column is marked with that column's
+// length; saving refuses a longer text by name (ColumnFit::check), nothing is cut.
 void FitToColumn(QLineEdit *edit, const QString &table, const QString &column);
 // Length of a text as the database counts it (characters, not UTF-16 units).
 int StoredLength(const QString &text);
@@ -144,6 +189,7 @@ public:
 private:
     bool m_own = false;
     bool m_done = false;
+    quint64 m_generation = 0;
 };
 
 // A statement read on a connection of its own in a worker thread, so the

@@ -1,5 +1,6 @@
 #include "data/localservice.h"
 #include "data/inifile.h"
+#include "ground/systemtext.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -284,8 +285,13 @@ bool LocalDbService::waitReady(int timeoutMs, QString *error)
         if (QFileInfo::exists(socketPath()) && openAdmin(&last))
             return true;
         if (m_startedPid != 0 && !processAlive(m_startedPid)) {
-            if (error)
-                *error = QStringLiteral("数据库服务启动失败：\n") + tailOf(errorLogPath(), 8, m_logOffset);
+            if (error) {
+                // The server log's cause in Chinese (a port taken, a full disk), the log itself as detail.
+                const QString log = tailOf(errorLogPath(), 8, m_logOffset);
+                const QString why = SystemText::reason(log);
+                *error = QStringLiteral("数据库服务启动失败：\n") +
+                         (why.isEmpty() ? log : why + QStringLiteral("\n\n详细信息：\n") + log);
+            }
             return false;
         }
         if (deadline.hasExpired()) {

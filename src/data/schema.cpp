@@ -92,6 +92,11 @@ bool ensureAccounts(QSqlDatabase db, QString *error)
             .arg(nativeHash(AppConfig::databasePassword())),
         QStringLiteral("REVOKE ALL PRIVILEGES ON *.* FROM 'dbremote'@'%'"),
         QStringLiteral("GRANT ALL PRIVILEGES ON `%1`.* TO 'dbremote'@'%'").arg(dbName),
+        // The staging database of a restore, and only what loading, checking
+        // and swapping tables need (the escaped "_" is no wildcard).
+        QStringLiteral("GRANT SELECT, INSERT, CREATE, DROP, ALTER, INDEX, LOCK TABLES ON `%1\\_restore`.* "
+                       "TO 'dbremote'@'%'")
+            .arg(dbName),
     };
     // Older data folders: root and anonymous accounts without a password,
     // reachable over the network.
@@ -176,7 +181,7 @@ bool upgrade(QSqlDatabase db, QString *error)
 }
 
 QString Schema::databaseName() { return QStringLiteral("persondata41"); }
-int Schema::currentVersion() { return 4; }
+int Schema::currentVersion() { return 5; }
 QString Schema::collation() { return QStringLiteral("utf8mb4_unicode_520_ci"); }
 
 QString Schema::resourceText(const QString &name)
@@ -218,6 +223,8 @@ bool Schema::ensure(QSqlDatabase admin, QString *error)
         return false;
     return upgrade(admin, error) && ensureAccounts(admin, error);
 }
+
+bool Schema::upgradeData(QSqlDatabase db, QString *error) { return upgrade(db, error); }
 
 bool Schema::recreate(QSqlDatabase admin, QString *error)
 {

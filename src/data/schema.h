@@ -19,6 +19,9 @@ QString resourceText(const QString &name);
 bool ensure(QSqlDatabase admin, QString *error);
 // Drops and creates the database afresh (tests, data initialisation).
 bool recreate(QSqlDatabase admin, QString *error);
+// Brings persondata41 up to the current version on a connection with rights
+// on it (a database restored from an older backup).
+bool upgradeData(QSqlDatabase db, QString *error);
 // The local settings file persontemp.mdb with its tables and first row.
 bool createLocalFile(const QString &path, QString *error);
 }

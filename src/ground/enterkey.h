@@ -2,10 +2,22 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 #include <functional>
 
 namespace AccessUi {
+// A several-line box being typed in keeps Enter for a new line.
+inline bool takesEnter(const QWidget *w)
+{
+    if (auto *p = qobject_cast<const QPlainTextEdit *>(w))
+        return !p->isReadOnly();
+    if (auto *t = qobject_cast<const QTextEdit *>(w))
+        return !t->isReadOnly();
+    return false;
+}
+
 // Enter (either key) in w runs action and goes no further.
 inline void onEnter(QWidget *w, std::function<void()> action)
 {

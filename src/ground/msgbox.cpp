@@ -75,7 +75,12 @@ QString takePath()
 void Msg::info(QWidget *p, const QString &t, const QString &x) { show(p, t, x, Icon::Information, QMessageBox::Ok); }
 void Msg::warn(QWidget *p, const QString &t, const QString &x) { show(p, t, x, Icon::Warning, QMessageBox::Ok); }
 void Msg::error(QWidget *p, const QString &t, const QString &x) { show(p, t, x, Icon::Error, QMessageBox::Ok); }
-void Msg::failure(QWidget *p, const QString &x) { show(p, QStringLiteral("错误"), x, Icon::Error, QMessageBox::Ok); }
+void Msg::failure(QWidget *p, const QString &x)
+{
+    // A failure without a text still says that something failed.
+    const QString text = x.trimmed().isEmpty() ? QStringLiteral("操作没有完成，原因不明，请重试！") : x;
+    show(p, QStringLiteral("错误"), text, Icon::Error, QMessageBox::Ok);
+}
 
 bool Msg::ask(QWidget *p, const QString &t, const QString &x, Icon icon)
 {

@@ -15,7 +15,7 @@ enum class Icon { Information, Warning, Error, Question };
 void info(QWidget *parent, const QString &title, const QString &text);
 void warn(QWidget *parent, const QString &title, const QString &text);
 void error(QWidget *parent, const QString &title, const QString &text);
-// The platform's standard error box for a failure's own message.
+// The platform's standard error box for a failure's own message (never empty).
 void failure(QWidget *parent, const QString &text);
 // Yes/No question; true on Yes.
 bool ask(QWidget *parent, const QString &title, const QString &text, Icon icon = Icon::Question);

@@ -1,4 +1,5 @@
 #include "ground/uiutil.h"
+#include "ground/enterkey.h"
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
@@ -21,7 +22,7 @@ public:
         if (ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter)
             return false;
         auto *w = qobject_cast<QWidget *>(obj);
-        if (!w || qobject_cast<QAbstractButton *>(w))
+        if (!w || qobject_cast<QAbstractButton *>(w) || AccessUi::takesEnter(w))
             return false;
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &tab);

@@ -7,7 +7,8 @@ class QToolButton;
 class QString;
 
 namespace UiUtil {
-// Enter moves the focus to the next control (Enter on a button still presses it).
+// Enter moves the focus to the next control (Enter on a button still presses it;
+// a several-line box takes Enter as a new line).
 void enterMovesFocus(QWidget *dialog);
 // Clicking the box selects its whole text.
 void selectAllOnClick(QLineEdit *edit);

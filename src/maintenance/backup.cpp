@@ -1,6 +1,7 @@
 #include "maintenance/backup.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
+#include "ground/systemtext.h"
 #include "ground/uiutil.h"
 #include "data/hcdata.h"
 #include "maintenance/dbtools.h"
@@ -183,7 +184,7 @@ void Tfrmbackup::FormShow()
         Edttime->setText(QString::number(Backup::dumpSeconds(l.back1)));
     } catch (const DbError &e) {
         BackPathEdt->setText(Backup::defaultFolder());
-        Msg::failure(this, e.message());
+        Msg::failure(this, SystemText::explain(e.message(), TDM::localFilePath()));
     }
 }
 
@@ -246,7 +247,7 @@ void Tfrmbackup::SureBtnClick()
         l.back1 = seconds;
         Settings::writeLocal(l);
     } catch (const DbError &e) {
-        Msg::failure(this, e.message());
+        Msg::failure(this, SystemText::explain(e.message(), TDM::localFilePath()));
     }
     ProgressBar1->setRange(0, 1000);
     ProgressBar1->setValue(1000);
@@ -313,7 +314,7 @@ void OfferBackupAtExit(QWidget *parent)
     try {
         l = Settings::readLocal();
     } catch (const DbError &e) {
-        Msg::failure(parent, e.message());
+        Msg::failure(parent, SystemText::explain(e.message(), TDM::localFilePath()));
         return;
     }
     if (!l.IsExit)

@@ -1,4 +1,5 @@
 #include "maintenance/datainit.h"
+#include "ground/systemtext.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include <QFileInfo>
@@ -78,7 +79,7 @@ bool RepairTempFile(QWidget *parent)
                 }
                 t.run(QStringLiteral("VACUUM;"));
             } catch (const DbError &e) {
-                failure = e.message();
+                failure = SystemText::explain(e.message(), TDM::localFilePath());
             }
         }
     }

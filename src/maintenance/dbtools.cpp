@@ -1,11 +1,13 @@
 #include "maintenance/dbtools.h"
 #include "data/hcdata.h"
+#include "ground/systemtext.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -92,29 +94,54 @@ QStringList connectionArgs(const OptionFile &opt, const DbTools::Target &t)
     return a;
 }
 
-// Position of the tool's standard input in its file (Linux), or -1.
-qint64 stdinPosition(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/fdinfo/0").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (const QByteArray &l : lines)
-        if (l.startsWith("pos:"))
-            return l.mid(4).trimmed().toLongLong();
-    return -1;
-}
-
 struct Job {
     QString program;
     QStringList args;
-    QString input;   // file for standard input, or empty
+    QString feed;    // file streamed to standard input (database lines left out), or empty
     QString output;  // file for standard output, or empty
     QString optionFile;
+    QString concerns;  // the file the tool writes, named in its messages
     int timeoutSec = 0;
     qint64 total = 0;
     DbTools::Progress progress;
-    bool readsInput = false;  // progress from the input position, else from the output size
+    DbTools::OnTimeout onTimeout;
+};
+
+// Streams a dump to the tool's standard input a line at a time, keeping a
+// few megabytes in the pipe, and leaves out the lines that choose a database.
+class Feeder {
+public:
+    bool open(const QString &file, QString *error)
+    {
+        m_in.setFileName(file);
+        if (!m_in.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("无法读取文件〖%1〗：%2").arg(file, m_in.errorString());
+            return false;
+        }
+        return true;
+    }
+    void pump(QProcess &p)
+    {
+        if (m_closed)
+            return;
+        while (p.bytesToWrite() < (4 << 20) && !m_in.atEnd()) {
+            const QByteArray line = m_in.readLine();
+            if (line.isEmpty())
+                break;
+            if (!DbTools::choosesDatabase(line))
+                p.write(line);
+        }
+        if (m_in.atEnd() && p.bytesToWrite() == 0) {
+            p.closeWriteChannel();
+            m_closed = true;
+        }
+    }
+    // Bytes of the file handed to the tool so far.
+    qint64 done(const QProcess &p) const { return qMax<qint64>(0, m_in.pos() - p.bytesToWrite()); }
+
+private:
+    QFile m_in;
+    bool m_closed = false;
 };
 
 DbTools::Result runJob(const Job &job)
@@ -124,11 +151,14 @@ DbTools::Result runJob(const Job &job)
         r.error = QStringLiteral("没有找到数据库工具程序，请重新安装软件解决！");
         return r;
     }
+    Feeder feeder;
+    if (!job.feed.isEmpty() && !feeder.open(job.feed, &r.error))
+        return r;
     QProcess p;
     p.setProgram(job.program);
     p.setArguments(job.args);
-    if (!job.input.isEmpty())
-        p.setStandardInputFile(job.input);
+    if (job.feed.isEmpty())
+        p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(job.output.isEmpty() ? QProcess::nullDevice() : job.output, QIODevice::Truncate);
 
     QEventLoop loop;
@@ -143,16 +173,16 @@ DbTools::Result runJob(const Job &job)
         return r;
     }
     const qint64 pid = p.processId();
-    const QDeadlineTimer deadline = job.timeoutSec > 0 ? QDeadlineTimer(qint64(job.timeoutSec) * 1000)
-                                                       : QDeadlineTimer(QDeadlineTimer::Forever);
+    if (!job.feed.isEmpty()) {
+        QObject::connect(&p, &QProcess::bytesWritten, &loop, [&] { feeder.pump(p); });
+        feeder.pump(p);
+    }
+    QDeadlineTimer deadline = job.timeoutSec > 0 ? QDeadlineTimer(qint64(job.timeoutSec) * 1000)
+                                                 : QDeadlineTimer(QDeadlineTimer::Forever);
     auto report = [&] {
         if (!job.progress)
             return;
-        qint64 done = 0;
-        if (job.readsInput)
-            done = qMax<qint64>(0, stdinPosition(pid));
-        else
-            done = QFileInfo(job.output).size();
+        const qint64 done = job.feed.isEmpty() ? QFileInfo(job.output).size() : feeder.done(p);
         job.progress(done, job.total);
     };
     QTimer tick;
@@ -165,8 +195,18 @@ DbTools::Result runJob(const Job &job)
         if (watcher())
             watcher()(pid, job.optionFile);
         report();
-        if (deadline.hasExpired()) {
+        if (!deadline.hasExpired())
+            return;
+        // The tool goes on while the operator is asked.
+        tick.stop();
+        const bool wait = job.onTimeout && job.onTimeout();
+        if (wait) {
+            deadline = QDeadlineTimer(qint64(job.timeoutSec) * 1000);
+            tick.start();
+        } else if (p.state() != QProcess::NotRunning) {
             r.timedOut = true;
+            loop.quit();
+        } else {
             loop.quit();
         }
     });
@@ -188,29 +228,18 @@ DbTools::Result runJob(const Job &job)
     const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
     if (p.exitStatus() != QProcess::NormalExit) {
         r.error = err.isEmpty() ? QStringLiteral("%1 异常结束：%2").arg(QFileInfo(job.program).fileName(), p.errorString())
-                                : err.right(2000);
+                                : SystemText::explain(err.right(2000), job.concerns);
         return r;
     }
     if (p.exitCode() != 0) {
         r.error = err.isEmpty() ? QStringLiteral("%1 返回错误代码 %2。").arg(QFileInfo(job.program).fileName()).arg(p.exitCode())
-                                : err.right(2000);
+                                : SystemText::explain(err.right(2000), job.concerns);
         return r;
     }
     report();
     r.ok = true;
     r.error = err;
     return r;
-}
-
-// The dump tool ends a complete file with this comment line.
-bool dumpComplete(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 size = f.size();
-    f.seek(qMax<qint64>(0, size - 200));
-    return f.readAll().contains("-- Dump completed");
 }
 
 qint64 databaseSize(const QString &database)
@@ -256,7 +285,8 @@ DbTools::Result DbTools::dump(const Target &t, const QString &file, int timeoutS
     // neither leaves a half-written file nor destroys an earlier one.
     QTemporaryFile part(target.absolutePath() + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX"));
     if (!part.open()) {
-        r.error = QStringLiteral("无法在文件夹〖%1〗中写入备份文件：%2").arg(target.absolutePath(), part.errorString());
+        r.error = QStringLiteral("无法在文件夹〖%1〗中写入备份文件：%2")
+                      .arg(target.absolutePath(), SystemText::notWritable(part.errorString(), target.absolutePath()));
         return r;
     }
     part.close();
@@ -269,6 +299,7 @@ DbTools::Result DbTools::dump(const Target &t, const QString &file, int timeoutS
     job.args << QStringLiteral("--single-transaction") << QStringLiteral("--hex-blob")
              << QStringLiteral("--no-tablespaces") << t.database;
     job.output = part.fileName();
+    job.concerns = file;
     job.optionFile = opt.path();
     job.timeoutSec = timeoutSec;
     job.total = databaseSize(t.database);
@@ -276,7 +307,7 @@ DbTools::Result DbTools::dump(const Target &t, const QString &file, int timeoutS
     r = runJob(job);
     if (!r.ok)
         return r;  // the temporary file goes with `part`
-    if (!dumpComplete(part.fileName())) {
+    if (!isCompleteDump(part.fileName())) {
         r.ok = false;
         r.error = QStringLiteral("备份文件不完整：%1").arg(r.error);
         return r;
@@ -284,23 +315,18 @@ DbTools::Result DbTools::dump(const Target &t, const QString &file, int timeoutS
     // rename(2) replaces an existing file in one step.
     if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(file).constData()) != 0) {
         r.ok = false;
-        r.error = QStringLiteral("无法写入备份文件〖%1〗：%2").arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+        r.error = QStringLiteral("无法写入备份文件〖%1〗：%2")
+                      .arg(file, SystemText::explain(QString::fromLocal8Bit(std::strerror(errno))));
         return r;
     }
     part.setAutoRemove(false);
     return r;
 }
 
-DbTools::Result DbTools::restore(const Target &t, const QString &file, int timeoutSec, const Progress &progress)
+DbTools::Result DbTools::restore(const Target &t, const QString &file, int timeoutSec, const Progress &progress,
+                                 const OnTimeout &onTimeout)
 {
     Result r;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        r.error = QStringLiteral("无法读取文件〖%1〗：%2").arg(file, in.errorString());
-        return r;
-    }
-    const qint64 size = in.size();
-    in.close();
     OptionFile opt;
     if (!opt.write(t, &r.error))
         return r;
@@ -309,11 +335,32 @@ DbTools::Result DbTools::restore(const Target &t, const QString &file, int timeo
     job.args = connectionArgs(opt, t);
     // The error line alone, without the statement (which can be megabytes long).
     job.args << QStringLiteral("--batch") << QStringLiteral("--skip-print-query-on-error") << t.database;
-    job.input = file;
+    job.feed = file;
     job.optionFile = opt.path();
     job.timeoutSec = timeoutSec;
-    job.total = size;
+    job.total = QFileInfo(file).size();
     job.progress = progress;
-    job.readsInput = true;
+    job.onTimeout = onTimeout;
     return runJob(job);
+}
+
+bool DbTools::isCompleteDump(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    f.seek(qMax<qint64>(0, f.size() - 4096));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    return lines.last().trimmed().startsWith("-- Dump completed");
+}
+
+bool DbTools::choosesDatabase(const QByteArray &line)
+{
+    // Also in the dump tool's versioned comments: /*!40000 DROP DATABASE ...*/
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(/\\*!\\d*\\s*)?(USE(\\s|`|;|$)|(CREATE|ALTER|DROP)\\s+(DATABASE|SCHEMA)\\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (line.size() > 4096)
+        return false;
+    return re.match(QString::fromUtf8(line)).hasMatch();
 }

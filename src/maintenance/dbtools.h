@@ -34,8 +34,21 @@ using Progress = std::function<void(qint64 done, qint64 total)>;
 // succeeded; an earlier file of that name is replaced then. timeoutSec <= 0:
 // no limit.
 Result dump(const Target &t, const QString &file, int timeoutSec, const Progress &progress = {});
-// Feeds file to the client tool against the database.
-Result restore(const Target &t, const QString &file, int timeoutSec, const Progress &progress = {});
+// Called when a tool has run for its time; true gives it the same time again,
+// false stops it.
+using OnTimeout = std::function<bool()>;
+
+// Feeds file to the client tool against t.database. The file's own lines
+// that choose, create, alter or drop a database are left out, so everything
+// it holds lands in t.database and nowhere else.
+Result restore(const Target &t, const QString &file, int timeoutSec, const Progress &progress = {},
+               const OnTimeout &onTimeout = {});
+
+// The dump tool's last line in a complete file ("-- Dump completed on ...").
+bool isCompleteDump(const QString &file);
+// A line of a dump that works on a database as a whole (USE, CREATE / ALTER /
+// DROP DATABASE), not on the tables of the current one.
+bool choosesDatabase(const QByteArray &line);
 
 // Called once a tool has started and then while it runs, with its pid and the
 // option file it reads (tests look at the processes of the machine).

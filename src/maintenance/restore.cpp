@@ -1,10 +1,12 @@
 #include "maintenance/restore.h"
 #include "ground/msgbox.h"
+#include "ground/systemtext.h"
 #include "ground/uiutil.h"
 #include "data/hcdata.h"
 #include "mainwindow/main.h"
 #include "maintenance/backup.h"
 #include "maintenance/dbtools.h"
+#include "maintenance/restoredb.h"
 #include "reference/settings.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -96,7 +98,7 @@ void Tfrmrestore::FormShow()
     try {
         Edttime->setText(QString::number(Backup::restoreSeconds(Settings::readLocal().back2)));
     } catch (const DbError &e) {
-        Msg::failure(this, e.message());
+        Msg::failure(this, SystemText::explain(e.message(), TDM::localFilePath()));
     }
 }
 
@@ -126,6 +128,12 @@ void Tfrmrestore::SureBtnClick()
     }
     if (!path.toUpper().contains(QLatin1String("DIZI"))) {
         Msg::error(this, tip, QStringLiteral("准备恢复的备份数据文件可能不合法，为了数据安全不能恢复！"));
+        return;
+    }
+    // A file cut short would restore part of the data: refused before anything changes.
+    QString why;
+    if (!RestoreDb::checkFile(path, &why)) {
+        Msg::error(this, tip, why);
         return;
     }
     const QString safety = Backup::safetyPath(path, QDateTime::currentDateTime());
@@ -164,11 +172,26 @@ void Tfrmrestore::SureBtnClick()
                 if (total > 0)
                     ProgressBar1->setValue(int(qMin<qint64>(1000, done * 1000 / total)));
             };
-            const DbTools::Result r = DbTools::restore(DbTools::current(), path, seconds, progress);
+            // The time box only warns: the operator may wait longer or stop,
+            // and stopping leaves the data as they were.
+            auto waitLonger = [this, seconds, waited = 0]() mutable {
+                waited += seconds;
+                return Msg::ask(this, QStringLiteral("提示"),
+                                QStringLiteral("数据恢复已进行了%1秒，还没有完成。\n\n"
+                                               "在恢复完成之前，当前数据不会有任何改变。是否继续等待？\n"
+                                               "（选择“否”将停止恢复，当前数据保持不变。）")
+                                    .arg(waited));
+            };
+            const RestoreDb::Outcome r = RestoreDb::run(path, seconds, progress, waitLonger);
             if (!r.ok) {
-                const QString why =
-                    r.timedOut ? QStringLiteral("数据恢复没有在%1秒内完成，已停止恢复！\n请适当延长恢复所需时间后再试。").arg(seconds)
-                               : QStringLiteral("数据恢复失败！\n\n") + r.error;
+                QString why;
+                if (r.timedOut)
+                    why = QStringLiteral("数据恢复没有在规定时间内完成，已停止恢复，当前数据没有任何改变！\n"
+                                         "请适当延长恢复所需时间后再试。");
+                else if (r.unchanged)
+                    why = QStringLiteral("数据恢复失败，当前数据没有任何改变！\n\n") + r.error;
+                else
+                    why = r.error;
                 failure = why + QStringLiteral("\n\n恢复前的数据已备份在：\n") + safety;
             }
         }
@@ -186,9 +209,12 @@ void Tfrmrestore::SureBtnClick()
         l.back2 = Edttime->text().toInt();
         Settings::writeLocal(l);
     } catch (const DbError &e) {
-        Msg::failure(this, e.message());
+        Msg::failure(this, SystemText::explain(e.message(), TDM::localFilePath()));
     }
     ProgressBar1->setValue(1000);
+    // The lists show the restored data until the program ends.
+    if (frmMain)
+        frmMain->RefreshList();
     Msg::info(this, tip, QStringLiteral("数据恢复成功，请重新登陆软件！"));
     accept();
     if (endApplication)

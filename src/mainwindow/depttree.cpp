@@ -1,4 +1,5 @@
 #include "mainwindow/depttree.h"
+#include "data/likepattern.h"
 #include "data/hcdata.h"
 #include "mainwindow/captions.h"
 #include "reference/settings.h"
@@ -57,15 +58,6 @@ int DeptTree::level(const QTreeWidgetItem *item)
     return n;
 }
 
-QString DeptTree::likeLiteral(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    out.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    out.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return out;
-}
-
 DeptTree::ListQuery DeptTree::selectionQuery(const QTreeWidgetItem *item)
 {
     if (!item || level(item) < 2)
@@ -75,10 +67,10 @@ DeptTree::ListQuery DeptTree::selectionQuery(const QTreeWidgetItem *item)
     if (kind == Department) {
         if (level(item) == 2)
             return {QStringLiteral("select * from baseinfo where Department like ? and sflz=0 order by id"),
-                    {QLatin1Char('%') + likeLiteral(text) + QLatin1Char('%')}};
+                    {LikePattern::containsLiteral(text)}};
         // The whole path from the top level: equal names under other parents stay apart.
         return {QStringLiteral("select * from baseinfo where Department like ? and sflz=0 order by id"),
-                {QLatin1Char('%') + likeLiteral(departmentPath(item)) + QLatin1Char('%')}};
+                {LikePattern::containsLiteral(departmentPath(item))}};
     }
     // Group entries: the column comes from the fixed group table, never from the node's text.
     static const QStringList allowed = {"Business", "WorkType", "Technical", "Literacy", "Specialty",

@@ -27,8 +27,6 @@ ListQuery selectionQuery(const QTreeWidgetItem *item);
 QString departmentPath(const QTreeWidgetItem *item);
 // Level of a node: 0 for the root.
 int level(const QTreeWidgetItem *item);
-// Escapes the LIKE wildcards of a text so it matches itself.
-QString likeLiteral(const QString &text);
 
 // Rebuilds the whole tree (throws DbError); the department group is
 // returned so the caller can select it.

@@ -36,6 +36,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "access/likai.h"
 #include "access/login.h"
@@ -429,6 +430,57 @@ void TfrmMain::ReloadTree()
     ShowAll();
 }
 
+void TfrmMain::RefreshDepartmentTree()
+{
+    auto pathOf = [](const QTreeWidgetItem *it) {
+        QStringList p;
+        for (; it; it = it->parent())
+            p.prepend(it->text(0));
+        return p;
+    };
+    auto find = [this](const QStringList &path) -> QTreeWidgetItem * {
+        QTreeWidgetItem *at = nullptr;
+        for (const QString &name : path) {
+            QTreeWidgetItem *next = nullptr;
+            const int n = at ? at->childCount() : TreeView1->topLevelItemCount();
+            for (int i = 0; i < n && !next; ++i) {
+                QTreeWidgetItem *c = at ? at->child(i) : TreeView1->topLevelItem(i);
+                if (c->text(0) == name)
+                    next = c;
+            }
+            if (!next)
+                return nullptr;
+            at = next;
+        }
+        return at;
+    };
+    QList<QStringList> open;  // parents before their children
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+        if ((*it)->isExpanded())
+            open << pathOf(*it);
+    const QStringList current = pathOf(TreeView1->currentItem());
+    bool keptCurrent = false;
+    m_buildingTree = true;
+    try {
+        QTreeWidgetItem *dept = DeptTree::build(TreeView1);
+        for (const QStringList &p : open)
+            if (QTreeWidgetItem *it = find(p)) {
+                DeptTree::loadChildren(it);
+                it->setExpanded(true);
+            }
+        QTreeWidgetItem *cur = current.isEmpty() ? nullptr : find(current);
+        keptCurrent = cur != nullptr;
+        if (!cur && dept)
+            dept->setExpanded(true);
+        TreeView1->setCurrentItem(cur ? cur : dept);
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+    }
+    m_buildingTree = false;
+    if (!keptCurrent)
+        ShowAll();
+}
+
 void TfrmMain::treeSelectionChanged()
 {
     if (m_buildingTree)
@@ -558,6 +610,8 @@ void TfrmMain::completeList()
 
 void TfrmMain::ShowAll()
 {
+    // Asking for the whole list always shows the tree and the list.
+    ShowListArea(true);
     const DeptTree::ListQuery q = DeptTree::allActive();
     ShowRecords(q.sql, q.binds);
 }
@@ -697,8 +751,22 @@ void TfrmMain::OpenBirthdayReminder()
     ShowListArea(false);
     if (!frmBithSearch) {
         TfrmBithSearch *b = OpenBirthdayScreen(this);
+        // However the screen goes (its button, Escape, the title bar, hidden
+        // or destroyed), the tree and the list come back.
+        connect(b, &QDialog::finished, this, [this] { ShowListArea(true); });
         connect(b, &QObject::destroyed, this, [this] { ShowListArea(true); });
+        b->installEventFilter(this);
     }
+}
+
+bool TfrmMain::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (obj == frmBithSearch.data() && (ev->type() == QEvent::Hide || ev->type() == QEvent::Close))
+        QTimer::singleShot(0, this, [this] {
+            if (!frmBithSearch || frmBithSearch->isHidden())
+                ShowListArea(true);
+        });
+    return QMainWindow::eventFilter(obj, ev);
 }
 
 void TfrmMain::ShowListArea(bool on)

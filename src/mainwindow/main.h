@@ -50,6 +50,9 @@ public:
     QStringList selectedKeys() const;
     // Rebuilds the department tree (after captions or departments change).
     void ReloadTree();
+    // The departments read anew; the nodes open and chosen stay so where they
+    // still exist (the list is shown anew only when the chosen node is gone).
+    void RefreshDepartmentTree();
     // Ends the program at once, without the exit question (no login, lock not released).
     void EndWithoutQuestion();
 
@@ -105,6 +108,7 @@ signals:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
     void buildMenus();

@@ -1,4 +1,5 @@
 #include "mainwindow/zdsz.h"
+#include "ground/columnfit.h"
 #include "ground/enterkey.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
@@ -182,6 +183,8 @@ void Tfrmzdsz_edit::SureBtnClick()
         NewNameEdt->setFocus();
         return;
     }
+    if (!ColumnFit::check(this))
+        return;
     try {
         WaitCursor wait;
         Captions::rename(m_zd, name);

@@ -2,6 +2,7 @@
 #include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "data/hcdata.h"
+#include "output/exporttoexcel.h"
 #include "output/importdata.h"
 #include "output/xlsreader.h"
 #include <QDir>
@@ -149,7 +150,12 @@ void Tfrmbase_in_excel::BtnokClick()
     const int rows = ImportData::dataRows(sheet);
     if (rows == 0)
         return;
-    const ImportData::Layout layout = ImportData::recognise(sheet);
+    QHash<QString, QString> custom;  // the captions the export writes where they are changed
+    try {
+        custom = customCaptions();
+    } catch (const DbError &) {
+    }
+    const ImportData::Layout layout = ImportData::recognise(sheet, custom);
 
     // check pass
     m_progress->setRange(0, rows);

@@ -1,5 +1,6 @@
 #include "output/importdata.h"
 #include "data/hcdata.h"
+#include "records/recordrules.h"
 #include <QDate>
 #include <QHash>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@ namespace ImportData {
 
 namespace {
 QString rowPrefix(int row) { return QStringLiteral("要导入的EXCEL数据中，第%1").arg(row); }
+// The client's codes and texts for a connection that is gone.
 const QString kDateTail = QStringLiteral("格式不是日期型，日期格式为“yyyy-mm-dd”！");
 const QString kActiveSql = QStringLiteral("select count(*) as bh_count from baseinfo where bid=? and sflz=0");
 
@@ -25,15 +27,15 @@ public:
             m_q.emplace(DM->db());
             m_q->setForwardOnly(true);
             if (!m_q->prepare(m_sql)) {
-                const QString m = m_q->lastError().text();
+                const QSqlError e = m_q->lastError();
                 m_q.reset();
-                throw DbError(m);
+                throw DbError(e);
             }
         }
         for (int i = 0; i < binds.size(); ++i)
             m_q->bindValue(i, binds.at(i));
         if (!m_q->exec())
-            throw DbError(m_q->lastError().text());
+            throw DbError(m_q->lastError());
         return *m_q;
     }
 
@@ -107,15 +109,45 @@ int Layout::columnOf(const QString &baseinfoColumn) const
     return 0;
 }
 
-Layout recognise(const WorkSheet &sheet)
+QString captionKey(const QString &caption)
 {
+    QString key;
+    key.reserve(caption.size());
+    for (const QChar c : caption)
+        if (!c.isSpace())  // half- and full-width blanks alike
+            key += c;
+    return key;
+}
+
+Layout recognise(const WorkSheet &sheet, const QHash<QString, QString> &custom)
+{
+    static const QList<QStringList> keys = [] {
+        QList<QStringList> k;
+        for (const Field &f : fields()) {
+            QStringList one;
+            for (const QString &c : f.captions)
+                one << captionKey(c);
+            k << one;
+        }
+        return k;
+    }();
+    QHash<QString, int> customField;  // caption key -> field
+    for (auto it = custom.cbegin(); it != custom.cend(); ++it)
+        for (int f = 0; f < fields().size(); ++f)
+            if (fields().at(f).column.compare(it.key(), Qt::CaseInsensitive) == 0 && !captionKey(it.value()).isEmpty())
+                customField.insert(captionKey(it.value()), f);
     Layout layout;
     const auto row = sheet.cells.value(1);
     QList<int> taken;
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        const QString caption = it.value();  // captions are compared exactly, blanks included
+        const QString caption = captionKey(it.value());
+        if (caption.isEmpty())
+            continue;
+        bool fixed = false;
+        for (const QStringList &k : keys)
+            fixed |= k.contains(caption);
         for (int f = 0; f < fields().size(); ++f) {
-            if (fields().at(f).captions.contains(caption)) {
+            if (fixed ? keys.at(f).contains(caption) : customField.value(caption, -1) == f) {
                 if (!taken.contains(f)) {  // the first column with a field's caption is used
                     taken.append(f);
                     layout.columns.append({it.key(), f});
@@ -229,19 +261,12 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
                 if (v.isEmpty())
                     return fail(QStringLiteral("行的姓名栏为空，不能导入！"));
             } else if (name == QLatin1String("gl") || name == QLatin1String("bdwgl")) {
-                if (v.isEmpty())
-                    return fail(QStringLiteral("行的%1栏为空，不能导入！").arg(f.label));
-                if (!isWhole(v))
+                // empty: counted from the start date, as the record screens do
+                if (!v.isEmpty() && !isWhole(v))
                     return fail(QStringLiteral("行的%1不是整数型数据！").arg(f.label));
-            } else if (name == QLatin1String("regdate")) {
-                if (v.isEmpty())
-                    return fail(QStringLiteral("行的登记日期为空，不能导入！"));
-                if (!parseDate(v).isValid())
-                    return fail(QStringLiteral("行的登记日期") + kDateTail);
             } else if (name == QLatin1String("hkgk")) {
-                if (v.isEmpty())
-                    return fail(QStringLiteral("行的户口是否挂靠栏为空，不能导入！"));
-                if (v != QStringLiteral("是") && v != QStringLiteral("否"))
+                // optional, as on the registration screen; when given, 是 or 否
+                if (!v.isEmpty() && v != QStringLiteral("是") && v != QStringLiteral("否"))
                     return fail(QStringLiteral("行的户口是否挂靠只能为：\n\n是 或 否 两种数值，请检查！"));
             } else if (f.kind == Kind::Date) {
                 // the other date columns: empty, or a date the database can hold
@@ -250,21 +275,30 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
             }
         }
     }
-    // Columns that every stored row needs.
-    if (last >= 2) {
-        if (!layout.columnOf(QStringLiteral("Name")))
-            return {2, rowPrefix(2) + QStringLiteral("行的姓名栏为空，不能导入！")};
-        if (!layout.columnOf(QStringLiteral("gl")))
-            return {2, rowPrefix(2) + QStringLiteral("行的工龄栏为空，不能导入！")};
-        if (!layout.columnOf(QStringLiteral("bdwgl")))
-            return {2, rowPrefix(2) + QStringLiteral("行的本单位工龄栏为空，不能导入！")};
-    }
+    // Every record has a name.
+    if (last >= 2 && !layout.columnOf(QStringLiteral("Name")))
+        return {2, QStringLiteral("要导入的EXCEL数据中没有“姓名”栏，姓名为必填项，不能导入！")};
     return {};
 }
 
 bool activeNumberExists(const QString &number)
 {
     return DM->scalar(kActiveSql, {number}).toInt() > 0;
+}
+
+namespace {
+// An empty or missing seniority is counted from its start date (0 without one),
+// as the record screens count it when the date box is left.
+int seniorityOf(const WorkSheet &sheet, const Layout &layout, int row, const QString &startColumn)
+{
+    const int n = RecordRules::seniority(parseDate(value(sheet, row, layout.columnOf(startColumn))));
+    return n < 0 ? 0 : n;
+}
+const QString &startOf(const QString &seniorityColumn)
+{
+    static const QString job = QStringLiteral("JobDate"), employ = QStringLiteral("EmployDate");
+    return seniorityColumn.compare(QLatin1String("gl"), Qt::CaseInsensitive) == 0 ? job : employ;
+}
 }
 
 int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Progress &progress)
@@ -276,6 +310,13 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
         names << fields().at(c.second).column;
         marks << QStringLiteral("?");
     }
+    QStringList counted;  // seniority columns the sheet lacks
+    for (const char *c : {"gl", "bdwgl"})
+        if (!layout.columnOf(QLatin1String(c))) {
+            counted << QLatin1String(c);
+            names << QLatin1String(c);
+            marks << QStringLiteral("?");
+        }
     names << QStringLiteral("sflz");
     marks << QStringLiteral("0");
     const QString sql = QStringLiteral("insert into baseinfo (%1) values (%2)").arg(names.join(u','), marks.join(u','));
@@ -293,7 +334,9 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
             }
             case Kind::Whole: {
                 int n = 0;
-                if (!isWhole(v, &n))
+                if (v.isEmpty())
+                    n = seniorityOf(sheet, layout, r, startOf(f.column));
+                else if (!isWhole(v, &n))
                     throw DbError(rowPrefix(r) + QStringLiteral("行的%1不是整数型数据！").arg(f.label));
                 binds << n;
                 break;
@@ -303,6 +346,8 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
                 break;
             }
         }
+        for (const QString &c : counted)
+            binds << seniorityOf(sheet, layout, r, startOf(c));
         return binds;
     };
     int row = 2;
@@ -324,7 +369,10 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
             try {
                 DM->exec(QStringLiteral("insert into baseinfo (%1) values %2").arg(names.join(u','), values.join(u',')),
                          binds);
-            } catch (const DbError &) {
+            } catch (const DbError &e) {
+                // A lost connection is no fault of a row.
+                if (e.isConnectionLost())
+                    throw;
                 for (row = from; row <= to; ++row)
                     insert.exec(rowBinds(row));
                 row = from;
@@ -338,7 +386,10 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
     } catch (const DbError &e) {
         if (error) {
             const QString m = e.message();
-            if (m.contains(QLatin1String("Duplicate entry"), Qt::CaseInsensitive))
+            if (e.isConnectionLost())
+                *error = QStringLiteral("导入时与数据库服务器的连接已断开，没有导入任何数据，请检查数据库服务和网络后重新导入！"
+                                        "\n\n详细信息：") + e.serverText();
+            else if (e.isDuplicateKey())
                 *error = rowPrefix(row) + QStringLiteral("行的编号在数据库中重复，请检查！");
             else if (m.startsWith(rowPrefix(row)))
                 *error = m;

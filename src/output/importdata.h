@@ -3,6 +3,7 @@
 // columns recognised by caption, the check pass and the import pass.
 #include "output/xlsxreader.h"
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,7 @@ enum class Kind { Text, Date, Whole };
 
 struct Field {
     QString column;         // column of baseinfo
-    QStringList captions;   // accepted captions, exactly as written
+    QStringList captions;   // accepted captions; blanks in them do not count
     Kind kind = Kind::Text;
     QString label;          // name used in messages
 };
@@ -25,7 +26,11 @@ struct Layout {
     QList<QPair<int, int>> columns;
     int columnOf(const QString &baseinfoColumn) const;  // 0 when missing
 };
-Layout recognise(const WorkSheet &sheet);
+// custom: captions set for the record screens and the export (lower-case
+// column -> caption), accepted after the fixed ones.
+Layout recognise(const WorkSheet &sheet, const QHash<QString, QString> &custom = {});
+// A caption as compared: without blanks (half- or full-width) anywhere.
+QString captionKey(const QString &caption);
 
 // Number of rows after the caption row (up to the last used row).
 int dataRows(const WorkSheet &sheet);

@@ -87,7 +87,11 @@ QFont makeFont(const QString &family, double pt, bool bold)
     f.setPixelSize(qMax(1, qRound(pt * 25.4 / 72.0 * K)));
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferNoHinting);
-    f.setStyleStrategy(QFont::PreferAntialias);
+    // Without OpenType substitution: the PDF text layer names each glyph
+    // through the font's character map only, so a substituted glyph (Noto
+    // CJK's digits in a Latin run, a "fi" ligature) printed but read back
+    // as nothing. Each glyph is now the mapped glyph of its character.
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferNoShaping));
     return f;
 }
 

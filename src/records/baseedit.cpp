@@ -66,13 +66,59 @@ void TfrmBaseedit::showCurrent()
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
-    if (values.isEmpty())
+    const bool read = !values.isEmpty();
+    if (!read)
         values = g->gridModel()->rowValues(row);
     showValues(values);
     for (auto it = values.begin(); it != values.end(); ++it)
         if (it.key().compare(QLatin1String("BID"), Qt::CaseInsensitive) == 0)
             m_oldBid = it.value().toString();
     m_shown = snapshot();
+    // The row as read and as the controls give it back: a save writes what differs.
+    m_row = RowEdit(QStringLiteral("baseinfo"));
+    if (!read)
+        return;
+    try {
+        QVariantMap shown = withPhoto(collectValues(), photo());
+        QVariantMap stored;
+        for (auto it = shown.begin(); it != shown.end(); ++it)
+            for (auto v = values.begin(); v != values.end(); ++v)
+                if (v.key().compare(it.key(), Qt::CaseInsensitive) == 0)
+                    stored.insert(it.key(), v.value());
+        // The picture as stored: a save stores it in its normal form.
+        for (const char *c : {"p_type", "photo"})
+            shown.insert(QString::fromLatin1(c), stored.value(QString::fromLatin1(c)));
+        m_row.setOriginal(m_id, stored, shown);
+    } catch (const RuleError &) {
+        // A stored value the controls cannot give back: the save writes the whole row.
+    }
+}
+
+RowEdit::Screen TfrmBaseedit::screen()
+{
+    RowEdit::Screen s;
+    s.parent = this;
+    s.collect = [this] { return withPhoto(collectValues(), photo()); };
+    s.caption = [this](const QString &column) {
+        if (column == QLatin1String("photo") || column == QLatin1String("p_type"))
+            return QStringLiteral("照片");
+        return columnCaption(column).remove(QLatin1Char(' '));
+    };
+    s.show = [this](const QString &column, const QVariant &stored) {
+        if (column == QLatin1String("photo"))
+            setPhoto(decodeStored(stored.toByteArray(), QStringLiteral("jpg")));
+        else if (column != QLatin1String("p_type"))
+            showColumn(column, stored);
+    };
+    s.text = [](const QString &column, const QVariant &v, bool stored) {
+        if (column == QLatin1String("photo") || column == QLatin1String("p_type")) {
+            if (v.isNull() || (column == QLatin1String("photo") && v.toByteArray().isEmpty()))
+                return QStringLiteral("无照片");
+            return stored ? QStringLiteral("另一张照片") : QStringLiteral("您选的照片");
+        }
+        return RowEdit::plainText(v);
+    };
+    return s;
 }
 
 bool TfrmBaseedit::SaveBtnClick() { return save(true); }
@@ -81,15 +127,21 @@ bool TfrmBaseedit::save(bool closeAfter)
 {
     if (!checkNumberAndName())
         return false;
-    const QString bid = edit(QStringLiteral("IDEdt"))->text().trimmed();
+    const QString typed = edit(QStringLiteral("IDEdt"))->text().trimmed();
     try {
-        if (bid != m_oldBid && numberTaken(bid, m_id)) {
+        if (typed != m_oldBid && numberTaken(typed, m_id)) {
             refuseDuplicate();
             return false;
         }
-        const QVariantMap values = collectValues();
-        WaitCursor wait;
-        updateRecord(m_id, m_oldBid, values, photo());
+        if (m_row.isSet()) {
+            // A row gone meanwhile is saved as before: nothing left to update.
+            if (updateChanged(m_row, screen(), photo()) == RowEdit::Outcome::Cancelled)
+                return false;
+        } else {
+            const QVariantMap values = collectValues();
+            WaitCursor wait;
+            RetryOnConflict([&] { updateRecord(m_id, m_oldBid, values, photo()); });
+        }
     } catch (const DuplicateNumber &) {
         refuseDuplicate();
         return false;
@@ -99,6 +151,14 @@ bool TfrmBaseedit::save(bool closeAfter)
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return false;
+    }
+    // The number the record holds now (it may have been changed elsewhere).
+    QString bid = edit(QStringLiteral("IDEdt"))->text().trimmed();
+    try {
+        const QVariant stored = DM->scalar(QStringLiteral("select BID from baseinfo where id=?"), {m_id});
+        if (stored.isValid())
+            bid = stored.toString();
+    } catch (const DbError &) {
     }
     m_oldBid = bid;
     m_shown = snapshot();

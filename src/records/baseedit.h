@@ -1,4 +1,5 @@
 #pragma once
+#include "data/rowedit.h"
 #include "records/baseform.h"
 
 class DBGridEh;
@@ -26,8 +27,11 @@ private:
     void moveTo(int row);
     void showCurrent();
     DBGridEh *grid() const;
+    // The controls lent to the save: values, captions, stored values shown.
+    RowEdit::Screen screen();
 
     int m_id = 0;
+    RowEdit m_row{QStringLiteral("baseinfo")};
     QString m_oldBid;
     QString m_shown;
 };

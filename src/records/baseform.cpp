@@ -1,8 +1,10 @@
 #include "records/baseform.h"
+#include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "records/recordlinks.h"
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -108,7 +110,7 @@ QString dateText(const QVariant &v)
 
 // --- DateBox ----------------------------------------------------------------
 
-DateBox::DateBox(QWidget *parent) : QDateEdit(parent)
+DateBox::DateBox(QWidget *parent) : DateEdit(parent)
 {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -126,22 +128,38 @@ void DateBox::setValue(const QVariant &v)
     else
         clearDate();
 }
-void DateBox::clearDate() { setDate(minimumDate()); }
+QVariant DateBox::checkedValue(const QString &caption) const
+{
+    if (typing() && !lineEdit()->text().trimmed().isEmpty() && !parse(lineEdit()->text()).isValid())
+        throw RuleError(QStringLiteral("“%1”不是有效的日期：%2").arg(caption.simplified(), lineEdit()->text().trimmed()));
+    return value();
+}
+void DateBox::clearDate()
+{
+    endTyping();
+    setDate(minimumDate());
+}
+bool DateBox::takeEmpty()
+{
+    clearDate();
+    return true;
+}
 void DateBox::keyPressEvent(QKeyEvent *e)
 {
-    if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && (isEmpty() || lineEdit()->hasSelectedText())) {
+    if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && !typing() &&
+        (isEmpty() || lineEdit()->hasSelectedText())) {
         clearDate();
         return;
     }
     if (isEmpty() && !e->text().isEmpty() && e->text().at(0).isDigit())
-        setDate(QDate::currentDate());  // typing into an empty box starts from today
-    QDateEdit::keyPressEvent(e);
+        lineEdit()->selectAll();  // typing into an empty box types the whole date
+    DateEdit::keyPressEvent(e);
 }
 void DateBox::mousePressEvent(QMouseEvent *e)
 {
     if (isEmpty())
         setDate(QDate::currentDate());  // the calendar opens on today, not on the empty marker
-    QDateEdit::mousePressEvent(e);
+    DateEdit::mousePressEvent(e);
 }
 
 // --- TRecordForm --------------------------------------------------------------
@@ -453,7 +471,7 @@ QVariantMap TRecordForm::collectValues() const
             v.insert(col, textOrNull(combo(name)->currentText()));
             break;
         case Kind::Picker:
-            v.insert(col, dateBox(name)->value());
+            v.insert(col, dateBox(name)->checkedValue(caption));
             break;
         }
     });
@@ -461,6 +479,39 @@ QVariantMap TRecordForm::collectValues() const
         v.insert(QString::fromLatin1(m.column),
                  textOrNull(qobject_cast<QPlainTextEdit *>(m_ctl.value(QString::fromLatin1(m.name)))->toPlainText()));
     return v;
+}
+
+namespace {
+// A column's value in its control, as showing a record puts it there.
+void showIn(QWidget *w, Kind kind, const QVariant &val)
+{
+    switch (kind) {
+    case Kind::Text:
+    case Kind::Dept:
+        qobject_cast<QLineEdit *>(w)->setText(val.toString());
+        break;
+    case Kind::TextDate:
+        qobject_cast<QLineEdit *>(w)->setText(dateText(val));
+        break;
+    case Kind::Seniority:
+        qobject_cast<QLineEdit *>(w)->setText(QString::number(val.isNull() ? 0 : val.toInt()));
+        break;
+    case Kind::Sex:
+    case Kind::Dict:
+    case Kind::RegUser:
+    case Kind::YesNo: {
+        auto *c = qobject_cast<QComboBox *>(w);
+        const int i = c->findText(val.toString());
+        c->setCurrentIndex(i);
+        if (c->isEditable())
+            c->setEditText(val.toString());
+        break;
+    }
+    case Kind::Picker:
+        qobject_cast<DateBox *>(w)->setValue(val);
+        break;
+    }
+}
 }
 
 void TRecordForm::showValues(const QVariantMap &row)
@@ -471,39 +522,34 @@ void TRecordForm::showValues(const QVariantMap &row)
                 return it.value();
         return QVariant();
     };
-    eachField([&](const Field &f) {
-        const QString name = QString::fromLatin1(f.name);
-        const QVariant val = get(QString::fromLatin1(f.column));
-        switch (f.kind) {
-        case Kind::Text:
-        case Kind::Dept:
-            edit(name)->setText(val.toString());
-            break;
-        case Kind::TextDate:
-            edit(name)->setText(dateText(val));
-            break;
-        case Kind::Seniority:
-            edit(name)->setText(QString::number(val.isNull() ? 0 : val.toInt()));
-            break;
-        case Kind::Sex:
-        case Kind::Dict:
-        case Kind::RegUser:
-        case Kind::YesNo: {
-            QComboBox *c = combo(name);
-            const int i = c->findText(val.toString());
-            c->setCurrentIndex(i);
-            if (c->isEditable())
-                c->setEditText(val.toString());
-            break;
-        }
-        case Kind::Picker:
-            dateBox(name)->setValue(val);
-            break;
-        }
-    });
+    eachField([&](const Field &f) { showIn(m_ctl.value(QString::fromLatin1(f.name)), f.kind, get(QString::fromLatin1(f.column))); });
     for (const Memo &m : kMemos)
         qobject_cast<QPlainTextEdit *>(m_ctl.value(QString::fromLatin1(m.name)))->setPlainText(get(QString::fromLatin1(m.column)).toString());
     setPhoto(decodeStored(get(QStringLiteral("photo")).toByteArray(), get(QStringLiteral("p_type")).toString()));
+}
+
+void TRecordForm::showColumn(const QString &column, const QVariant &value)
+{
+    eachField([&](const Field &f) {
+        if (column.compare(QLatin1String(f.column), Qt::CaseInsensitive) == 0)
+            showIn(m_ctl.value(QString::fromLatin1(f.name)), f.kind, value);
+    });
+    for (const Memo &m : kMemos)
+        if (column.compare(QLatin1String(m.column), Qt::CaseInsensitive) == 0)
+            qobject_cast<QPlainTextEdit *>(m_ctl.value(QString::fromLatin1(m.name)))->setPlainText(value.toString());
+}
+
+QString TRecordForm::columnCaption(const QString &column) const
+{
+    QString name;
+    eachField([&](const Field &f) {
+        if (column.compare(QLatin1String(f.column), Qt::CaseInsensitive) == 0)
+            name = QString::fromLatin1(f.name);
+    });
+    for (const Memo &m : kMemos)
+        if (column.compare(QLatin1String(m.column), Qt::CaseInsensitive) == 0)
+            name = QString::fromLatin1(m.name);
+    return name.isEmpty() ? QString() : labelOf(name);
 }
 
 bool TRecordForm::checkNumberAndName()
@@ -526,7 +572,7 @@ bool TRecordForm::checkNumberAndName()
         edit(QStringLiteral("NameEdt"))->setFocus();
         return false;
     }
-    return true;
+    return ColumnFit::check(this);
 }
 
 void TRecordForm::refuseDuplicate()
@@ -581,9 +627,16 @@ void TRecordForm::SelectBtnClick()
         QStringLiteral("All (*.jpg *.jpeg *.bmp);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmaps (*.bmp)"));
     if (path.isEmpty())
         return;
+    const QString name = path.trimmed().toLower();
+    if (!name.endsWith(QLatin1String("jpg")) && !name.endsWith(QLatin1String("jpeg")) && !name.endsWith(QLatin1String("bmp")))
+        return;  // other endings load nothing
     const Photo p = loadFile(path);
-    if (!p.isNull())
-        setPhoto(p);
+    if (p.isNull()) {
+        Msg::warn(this, QStringLiteral("提示"),
+                  QStringLiteral("无法读取图片文件“%1”，文件可能已损坏或不是图片！").arg(QFileInfo(path).fileName()));
+        return;
+    }
+    setPhoto(p);
 }
 
 void TRecordForm::ClearBtnClick() { setPhoto(Photo()); }

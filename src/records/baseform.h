@@ -3,7 +3,7 @@
 // groups of controls, the photograph panel, keyboard rules and the reading
 // and showing of a record's values.
 #include "records/recordrules.h"
-#include <QDateEdit>
+#include "ground/dateedit.h"
 #include <QDialog>
 #include <QHash>
 #include <QVariantMap>
@@ -18,11 +18,13 @@ class QToolButton;
 
 // A date picker that can be empty: the minimum date stands for "no date"
 // and shows blank; Delete or Backspace empties it.
-class DateBox : public QDateEdit {
+class DateBox : public DateEdit {
     Q_OBJECT
 public:
     explicit DateBox(QWidget *parent = nullptr);
     QVariant value() const;  // null QDate when empty
+    // The value for saving: throws RuleError naming caption while a typed text is no date.
+    QVariant checkedValue(const QString &caption) const;
     void setValue(const QVariant &v);
     bool isEmpty() const;
     void clearDate();
@@ -30,6 +32,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    bool takeEmpty() override;
 };
 
 class TRecordForm : public QDialog {
@@ -65,6 +68,9 @@ protected:
     // Every column the screen writes, from the controls (throws RuleError).
     QVariantMap collectValues() const;
     void showValues(const QVariantMap &row);
+    // One column's value in its control; the caption its control shows.
+    void showColumn(const QString &column, const QVariant &value);
+    QString columnCaption(const QString &column) const;
     // Save steps 1 to 3 (empty number, quote, empty name); false with the message shown.
     bool checkNumberAndName();
     void refuseDuplicate();

@@ -1,4 +1,6 @@
 #include "records/basesearch.h"
+#include "data/likepattern.h"
+#include "ground/dateedit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "mainwindow/main.h"
@@ -6,7 +8,6 @@
 #include "records/records.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ void SearchCondition::addText(const QString &column, const QString &value, bool 
 {
     if (fuzzy) {
         clauses << column + QStringLiteral(" like ?");
-        binds << QStringLiteral("%") + value + QStringLiteral("%");
+        binds << LikePattern::contains(value);
     } else {
         clauses << column + QStringLiteral("=?");
         binds << value;
@@ -69,7 +70,7 @@ const QuickItem kQuick[] = {
 
 QDateEdit *dateEdit(QWidget *parent, const char *name, const QDate &d)
 {
-    auto *e = new QDateEdit(d, parent);
+    auto *e = new DateEdit(d, parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setCalendarPopup(true);
     e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QSqlQuery>
 #include <QSet>
 #include <QSqlRecord>
@@ -90,28 +91,68 @@ const QStringList &linkedTables()
     return t;
 }
 
+QString personJoin(const QString &table)
+{
+    return QStringLiteral("%1.BID=baseinfo.BID and (%1.pid is null or %1.pid=baseinfo.id)").arg(table);
+}
+
+QString activePerson() { return QStringLiteral("(select id from baseinfo where BID=? and sflz=0)"); }
+
 // The linked tables' updates as one compound statement: one round trip
 // instead of one per table. Runs inside the caller's transaction.
-void cascadeNumber(const QString &oldBid, const QString &newBid)
+void cascadeNumber(const QString &oldBid, const QString &newBid, int personId)
 {
     QString sql = QStringLiteral("begin not atomic ");
     QVariantList binds;
     for (const QString &t : linkedTables()) {
-        sql += QStringLiteral("update %1 set BID=? where BID=?; ").arg(t);
-        binds << newBid << oldBid;
+        if (personId < 0) {
+            sql += QStringLiteral("update %1 set BID=? where BID=?; ").arg(t);
+            binds << newBid << oldBid;
+        } else {
+            // Another record's rows under the same number stay; unlinked rows
+            // moved with this record are linked to it.
+            sql += QStringLiteral("update %1 set BID=?, pid=? where BID=? and (pid is null or pid=?); ").arg(t);
+            binds << newBid << personId << oldBid << personId;
+        }
     }
     DM->exec(sql + QStringLiteral("end"), binds);
 }
 
 // --- photographs ------------------------------------------------------------
 
-static QImage decode(const QByteArray &bytes, const char *format)
+// A stored photograph is a JPEG of at most kPhotoSide pixels on its long side;
+// a JPEG already within that and kKeepBytes is stored as it is.
+static constexpr int kPhotoSide = 1000;
+static constexpr qint64 kKeepBytes = 512 * 1024;
+static constexpr int kJpegQuality = 90;
+
+static bool withinSide(const QSize &s) { return s.width() <= kPhotoSide && s.height() <= kPhotoSide; }
+
+// Reads a picture, shrunk while it is read when it is larger than a stored
+// photograph needs (JPEG decodes straight to the smaller size).
+static QImage readImage(QIODevice *dev, const char *format)
 {
-    QImage img;
-    img.loadFromData(bytes, format);
-    if (img.isNull())
-        img.loadFromData(bytes);  // mislabelled older rows: let the reader guess
-    return img;
+    for (const bool guess : {false, true}) {  // mislabelled files: let the reader guess
+        if (!dev->seek(0))
+            return {};
+        QImageReader r(dev, guess ? QByteArray() : QByteArray(format));
+        r.setDecideFormatFromContent(guess);
+        const QSize size = r.size();
+        if (size.isValid() && !withinSide(size))
+            r.setScaledSize(size.scaled(kPhotoSide, kPhotoSide, Qt::KeepAspectRatio));
+        QImage img = r.read();
+        if (!img.isNull())
+            return withinSide(img.size()) ? img : img.scaled(kPhotoSide, kPhotoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return {};
+}
+
+// The source's JPEG bytes, when they can be stored unchanged.
+static QByteArray keptJpeg(const QByteArray &bytes, const QImage &img, const QSize &sourceSize)
+{
+    if (img.isNull() || bytes.size() > kKeepBytes || !bytes.startsWith("\xFF\xD8") || !withinSide(sourceSize))
+        return {};
+    return bytes;
 }
 
 Photo decodeStored(const QByteArray &bytes, const QString &pType)
@@ -120,13 +161,13 @@ Photo decodeStored(const QByteArray &bytes, const QString &pType)
     const QString t = pType.trimmed().toLower();
     if (t.isEmpty() || bytes.isEmpty())
         return p;
-    if (t == QLatin1String("bmp")) {
-        p.image = decode(bytes, "BMP");
-    } else {
-        p.image = decode(bytes, "JPG");
-        if (!p.image.isNull() && bytes.startsWith("\xFF\xD8"))
-            p.jpeg = bytes;
-    }
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    const QSize source = QImageReader(&buf).size();
+    p.image = readImage(&buf, t == QLatin1String("bmp") ? "BMP" : "JPG");
+    if (t != QLatin1String("bmp"))
+        p.jpeg = keptJpeg(bytes, p.image, source.isValid() ? source : p.image.size());
     return p;
 }
 
@@ -134,19 +175,21 @@ Photo loadFile(const QString &path)
 {
     Photo p;
     const QString name = path.trimmed().toLower();
+    const bool jpeg = name.endsWith(QLatin1String("jpg")) || name.endsWith(QLatin1String("jpeg"));
+    const bool bmp = name.endsWith(QLatin1String("bmp"));
+    if (!jpeg && !bmp)
+        return p;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return p;
-    const QByteArray bytes = f.read(64 * 1024 * 1024);
-    if (name.endsWith(QLatin1String("jpg")) || name.endsWith(QLatin1String("jpeg"))) {
-        p.image = decode(bytes, "JPG");
-        if (!p.image.isNull() && bytes.startsWith("\xFF\xD8"))
-            p.jpeg = bytes;
-    } else if (name.endsWith(QLatin1String("bmp"))) {
-        p.image = decode(bytes, "BMP");
-        if (!p.image.isNull())
-            p.marker = QStringLiteral("select.bmp");
-    }
+    const QSize source = QImageReader(&f).size();
+    p.image = readImage(&f, jpeg ? "JPG" : "BMP");
+    if (p.image.isNull())
+        return p;
+    if (jpeg && f.size() <= kKeepBytes && f.seek(0))
+        p.jpeg = keptJpeg(f.readAll(), p.image, source.isValid() ? source : p.image.size());
+    if (bmp)
+        p.marker = QStringLiteral("select.bmp");
     return p;
 }
 
@@ -154,15 +197,24 @@ QByteArray jpegBytes(const Photo &p)
 {
     if (p.image.isNull())
         return {};
-    if (!p.jpeg.isEmpty())
+    if (!p.jpeg.isEmpty() && p.jpeg.size() <= kKeepBytes && withinSide(p.image.size()))
         return p.jpeg;
+    QImage img = withinSide(p.image.size())
+        ? p.image
+        : p.image.scaled(kPhotoSide, kPhotoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (img.hasAlphaChannel()) {  // transparent parts on white, as shown
+        QImage flat(img.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, img);
+        painter.end();
+        img = flat;
+    }
     QByteArray out;
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
-    QImage img = p.image;
-    if (img.hasAlphaChannel())
-        img = img.convertToFormat(QImage::Format_RGB32);
     QImageWriter w(&buf, "JPG");
+    w.setQuality(kJpegQuality);
     if (!w.write(img))
         throw RuleError(QStringLiteral("照片转换为JPEG格式失败！"));
     return out;
@@ -180,9 +232,7 @@ static void dropCameraFile(const Photo &photo)
 
 static bool isDuplicateKey(const DbError &e)
 {
-    const QString m = e.message();
-    return m.contains(QLatin1String("Duplicate entry"), Qt::CaseInsensitive)
-        && m.contains(QLatin1String("bid_active"), Qt::CaseInsensitive);
+    return e.isDuplicateKey() && e.key().contains(QLatin1String("bid_active"), Qt::CaseInsensitive);
 }
 
 static void addPhoto(QVariantMap &v, const Photo &photo)
@@ -253,11 +303,51 @@ void updateRecord(int id, const QString &oldBid, const QVariantMap &values, cons
         } else {
             // The linked rows follow the number; all or nothing.
             DbTransaction tx;
-            cascadeNumber(oldBid, newBid);
+            cascadeNumber(oldBid, newBid, id);
             DM->exec(update, binds);
             tx.commit();
         }
         dropCameraFile(photo);
+    } catch (const DbError &e) {
+        if (isDuplicateKey(e))
+            throw DuplicateNumber();
+        throw;
+    }
+}
+
+QVariantMap withPhoto(const QVariantMap &values, const Photo &photo)
+{
+    QVariantMap v = values;
+    addPhoto(v, photo);
+    return v;
+}
+
+RowEdit::Outcome updateChanged(RowEdit &row, const RowEdit::Screen &screen, const Photo &photo)
+{
+    RowEdit::Screen s = screen;
+    s.collect = [&screen] {
+        const QVariantMap v = screen.collect();
+        checkColumns(v);
+        return v;
+    };
+    const QString bidColumn = QStringLiteral("BID");
+    RowEdit::Work work;
+    // Only a number change needs more than the one update.
+    work.transaction = [bidColumn](const QVariantMap &v) { return v.contains(bidColumn); };
+    work.before = [bidColumn](RowEdit::Write &w) {
+        if (w.values.contains(bidColumn)) {
+            const QString from = w.stored.value(bidColumn).toString();
+            const QString to = w.values.value(bidColumn).toString();
+            if (from != to)
+                cascadeNumber(from, to);
+        }
+        return true;
+    };
+    try {
+        const RowEdit::Outcome r = row.save(s, work);
+        if (r == RowEdit::Outcome::Saved)
+            dropCameraFile(photo);
+        return r;
     } catch (const DbError &e) {
         if (isDuplicateKey(e))
             throw DuplicateNumber();
@@ -327,15 +417,24 @@ int deleteRecordsChecked(const QList<RecordKey> &keys, const std::function<void(
         const QList<RecordKey> block = keys.mid(from, kDeleteBlock);
         const int n = int(block.size());
         DM->exec(QStringLiteral("delete from baseinfo where ") + keyFilter(n), keyBinds(block));
-        // Linked rows go only when no remaining record (active or resigned) shares the number.
-        QVariantList bids;
-        for (const RecordKey &k : block)
+        // Linked rows go by their link to the deleted record; rows without a
+        // link only when no remaining record (active or resigned) shares the
+        // number. Every table in one compound statement, each delete on its index.
+        QVariantList ids, bids, binds;
+        for (const RecordKey &k : block) {
+            ids << k.id;
             bids << k.bid;
-        for (const QString &t : tables)
-            DM->exec(QStringLiteral("delete from %1 where BID in (%2) and not exists "
-                                    "(select 1 from baseinfo b where b.BID=%1.BID)")
-                         .arg(t, marks(n, "?")),
-                     bids);
+        }
+        QString sql = QStringLiteral("begin not atomic ");
+        for (const QString &t : tables) {
+            sql += QStringLiteral("delete from %1 where pid in (%2); "
+                                  "delete from %1 where pid is null and BID in (%2) and not exists "
+                                  "(select 1 from baseinfo b where b.BID=%1.BID); ")
+                       .arg(t, marks(n, "?"));
+            binds += ids;
+            binds += bids;
+        }
+        DM->exec(sql + QStringLiteral("end"), binds);
         if (progress)
             progress(from + n, int(keys.size()));
     }

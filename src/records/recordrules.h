@@ -2,6 +2,7 @@
 // Rules of the personnel record table baseinfo: personnel numbers, the
 // number proposal, seniority, photographs, the number change cascade,
 // saving, deletion and recalculation. No widgets here.
+#include "data/rowedit.h"
 #include <functional>
 #include <QByteArray>
 #include <QDate>
@@ -49,12 +50,19 @@ int recalculateSeniority(const QDate &today = QDate::currentDate());
 
 // --- the tables linked by personnel number, in cascade order -------------
 const QStringList &linkedTables();
-// Moves every linked row from oldBid to newBid (inside the caller's transaction).
-void cascadeNumber(const QString &oldBid, const QString &newBid);
+// Linked rows carry the number and, in pid, the id of the record they belong
+// to (NULL in older rows whose number was shared). The join of a linked
+// table with baseinfo: the number, and the link where there is one.
+QString personJoin(const QString &table);
+// The id of the active record with the number bound at "?", as an SQL value.
+QString activePerson();
+// Moves the linked rows of record personId from oldBid to newBid (inside the
+// caller's transaction); personId -1: every row with oldBid.
+void cascadeNumber(const QString &oldBid, const QString &newBid, int personId = -1);
 
 // --- photographs -----------------------------------------------------------
 // What a record screen shows: the picture and, when it came from JPEG bytes
-// (a .jpg file or a stored "jpg" photograph), those bytes unchanged.
+// (a .jpg file or a stored "jpg" photograph) small enough to keep, those bytes.
 struct Photo {
     QImage image;
     QByteArray jpeg;
@@ -63,10 +71,12 @@ struct Photo {
 };
 // Decodes a stored photograph by its type ("jpg", "bmp", empty = none).
 Photo decodeStored(const QByteArray &bytes, const QString &pType);
-// Loads a chosen file by its ending (.jpg/.jpeg as JPEG, .bmp as bitmap);
-// a null Photo for any other ending or unreadable content.
+// Loads a chosen file by its ending (.jpg/.jpeg as JPEG, .bmp as bitmap),
+// shrunk to at most 1000 pixels on its long side; a null Photo for any
+// other ending or unreadable content.
 Photo loadFile(const QString &path);
-// JPEG bytes to store: the JPEG source unchanged, anything else encoded.
+// JPEG bytes to store: a small JPEG source (within 1000 pixels and 512 KB)
+// unchanged, anything else shrunk to 1000 pixels and encoded at quality 90.
 QByteArray jpegBytes(const Photo &p);
 // The camera screen's hand-over file "pic/pztemp.bmp" beside the program;
 // saving a record with a camera picture converts it and removes the file.
@@ -80,6 +90,14 @@ int insertRecord(const QVariantMap &values, const Photo &photo);
 // Update of the row id; the cascade from oldBid to values["BID"] runs first,
 // all in one transaction.
 void updateRecord(int id, const QString &oldBid, const QVariantMap &values, const Photo &photo);
+// values with p_type and photo as a save stores the picture.
+QVariantMap withPhoto(const QVariantMap &values, const Photo &photo);
+// The editing screen's save: row holds the baseinfo row as the screen showed
+// it, screen.collect() gives withPhoto() of the controls. Only the columns the
+// clerk changed are written; a changed number moves the linked rows from the
+// number stored now, in one transaction with the update. photo: the picture
+// on the screen (its camera file goes once saved).
+RowEdit::Outcome updateChanged(RowEdit &row, const RowEdit::Screen &screen, const Photo &photo);
 
 // --- deletion --------------------------------------------------------------
 struct RecordKey {
@@ -88,8 +106,8 @@ struct RecordKey {
 };
 // The first key whose row no longer exists (id with that number); -1 when all exist.
 int firstMissing(const QList<RecordKey> &keys);
-// Deletes the rows and, for each number no remaining record carries, the
-// linked rows; one transaction.
+// Deletes the rows with the linked rows linked to them and, for each number
+// no remaining record carries, the unlinked rows of that number; one transaction.
 void deleteRecords(const QList<RecordKey> &keys);
 // The same with the existence check inside the transaction: returns the
 // index of the first missing key (nothing deleted) or -1 when all were

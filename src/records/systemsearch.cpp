@@ -1,4 +1,5 @@
 #include "records/systemsearch.h"
+#include "data/likepattern.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -97,7 +98,7 @@ void Tfrmsystemsearch::narrow(const QString &column, const QString &value, bool 
     if (!known)
         return;
     if (fuzzy)
-        load(column + QStringLiteral(" like ? and sflz=0"), {QStringLiteral("%") + value + QStringLiteral("%")});
+        load(column + QStringLiteral(" like ? and sflz=0"), {LikePattern::contains(value)});
     else
         load(column + QStringLiteral("=? and sflz=0"), {value});
 }

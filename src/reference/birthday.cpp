@@ -7,7 +7,7 @@
 #include "reference/settings.h"
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
+#include "ground/dateedit.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -94,11 +94,11 @@ TfrmBithSearch::TfrmBithSearch(QWidget *parent) : QDialog(parent)
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    DT1 = new QDateEdit(GroupBox1);
+    DT1 = new DateEdit(GroupBox1);
     DT1->setObjectName(QStringLiteral("DT1"));
     DT1->setCalendarPopup(true);
     DT1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DT2 = new QDateEdit(GroupBox1);
+    DT2 = new DateEdit(GroupBox1);
     DT2->setObjectName(QStringLiteral("DT2"));
     DT2->setCalendarPopup(true);
     DT2->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

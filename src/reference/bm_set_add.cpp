@@ -1,4 +1,5 @@
 #include "reference/bm_set_add.h"
+#include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "ground/uiutil.h"
 #include "data/hcdata.h"
@@ -72,17 +73,28 @@ void Tfrmbm_set_add::BtnSaveClick()
         m_edit->setFocus();
         return;
     }
+    if (!ColumnFit::check(this))
+        return;
     DepartStore::Result r;
+    QString saved = name;
     try {
-        WaitCursor wait;
-        if (m_in.mode == Mode::Add)
+        if (m_in.mode == Mode::Add) {
+            WaitCursor wait;
             r = DepartStore::add(m_in.parentId, m_in.parentName, name, &m_newId);
-        else
-            r = DepartStore::rename(m_in.id, m_in.level, m_in.parentId, m_in.parentName, m_in.oldName, name);
+        } else {
+            RowEdit::Screen screen;
+            screen.parent = this;
+            screen.collect = [this] { return QVariantMap{{QStringLiteral("department"), m_edit->text().trimmed()}}; };
+            screen.caption = [](const QString &) { return QStringLiteral("部门类型名称"); };
+            screen.show = [this](const QString &, const QVariant &stored) { m_edit->setText(stored.toString()); };
+            r = DepartStore::rename(m_in.id, m_in.level, m_in.parentId, m_in.oldName, screen, &saved);
+        }
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;
     }
+    if (r == DepartStore::Result::Cancelled)
+        return;
     if (r == DepartStore::Result::Duplicate) {
         QString text;
         if (m_in.mode == Mode::Add)
@@ -93,6 +105,6 @@ void Tfrmbm_set_add::BtnSaveClick()
         m_edit->setFocus();
         return;
     }
-    m_saved = name;
+    m_saved = saved;
     accept();
 }

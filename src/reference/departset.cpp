@@ -5,6 +5,7 @@
 #include "reference/bm_set_add.h"
 #include "reference/departpicker.h"
 #include "reference/departstore.h"
+#include "mainwindow/main.h"
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -305,6 +306,11 @@ bool PickDepartment(QWidget *parent, QLineEdit *target)
 
 void OpenDepartments(QWidget *parent)
 {
-    TfrmDepartSet f(nullptr, parent);
-    f.exec();
+    {
+        TfrmDepartSet f(nullptr, parent);
+        f.exec();
+    }
+    // The main tree shows what the screen changed.
+    if (auto *m = qobject_cast<TfrmMain *>(parent))
+        m->RefreshDepartmentTree();
 }

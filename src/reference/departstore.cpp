@@ -2,26 +2,6 @@
 #include "data/hcdata.h"
 
 namespace {
-int g_lockTimeout = 10;
-const QString kLockName = QStringLiteral("hcperson.department_set.id");
-
-// A server-wide named lock held while one workstation numbers a new department.
-class IdLock {
-public:
-    IdLock()
-    {
-        if (DM->scalar(QStringLiteral("select get_lock(?, ?)"), {kLockName, g_lockTimeout}).toInt() != 1)
-            throw DbError(DepartTexts::busy());
-    }
-    ~IdLock()
-    {
-        try {
-            DM->scalar(QStringLiteral("select release_lock(?)"), {kLockName});
-        } catch (const DbError &) {
-        }
-    }
-};
-
 DeptRow rowOf(const QSqlQuery &q)
 {
     DeptRow r;
@@ -35,8 +15,6 @@ DeptRow rowOf(const QSqlQuery &q)
 }
 
 QString DepartStore::rootText() { return QStringLiteral("部门列表"); }
-
-void DepartStore::setLockTimeout(int seconds) { g_lockTimeout = seconds; }
 
 int DepartStore::count() { return DM->scalar(QStringLiteral("select count(*) as bm_Sum from department_set")).toInt(); }
 
@@ -54,9 +32,10 @@ int DepartStore::childCount(int id)
     return DM->scalar(QStringLiteral("select count(*) as id_count from department_set where pid=?"), {id}).toInt();
 }
 
-DepartStore::Result DepartStore::add(int parentId, const QString &parentName, const QString &name, int *newId)
+namespace {
+DepartStore::Result addOnce(int parentId, const QString &parentName, const QString &name, int *newId)
 {
-    IdLock lock;
+    using DepartStore::Result;
     DbTransaction tx;
     // A new top-level name must not occur anywhere in the tree; a new
     // sub-department's only not among its siblings.
@@ -69,7 +48,7 @@ DepartStore::Result DepartStore::add(int parentId, const QString &parentName, co
     if (same > 0)
         return Result::Duplicate;
     const int id = DM->scalar(QStringLiteral("select coalesce(max(id), 0) + 1 from department_set")).toInt();
-    const QString bak = (parentId == 0 ? rootText() : parentName) + QLatin1Char('/') + name;
+    const QString bak = (parentId == 0 ? DepartStore::rootText() : parentName) + QLatin1Char('/') + name;
     DM->exec(QStringLiteral("insert into department_set (id, department, pid, department_bak, haschild) "
                             "values (?, ?, ?, ?, 0)"),
              {id, name, parentId, bak});
@@ -80,12 +59,45 @@ DepartStore::Result DepartStore::add(int parentId, const QString &parentName, co
         *newId = id;
     return Result::Done;
 }
+}
 
-DepartStore::Result DepartStore::rename(int id, int level, int parentId, const QString &parentName,
+// Two workstations (or two nodes of a cluster) numbering at the same moment
+// compute the same id: the primary key refuses the later insert (or its
+// commit), and that add runs once more with a fresh largest id, checking the
+// name again.
+DepartStore::Result DepartStore::add(int parentId, const QString &parentName, const QString &name, int *newId)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return addOnce(parentId, parentName, name, newId);
+        } catch (const DbError &e) {
+            const bool idTaken = e.isConflict() || (e.isDuplicateKey() && e.key().compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) == 0);
+            if (!idTaken || attempt > 0 || DM->inTransaction())
+                throw;
+        }
+    }
+}
+
+DepartStore::Result DepartStore::rename(int id, int level, int parentId, const QString & /*parentName*/,
                                         const QString &oldName, const QString &newName)
 {
-    DbTransaction tx;
-    if (newName != oldName) {
+    RowEdit::Screen screen;
+    screen.collect = [&] { return QVariantMap{{QStringLiteral("department"), newName}}; };
+    return rename(id, level, parentId, oldName, screen);
+}
+
+DepartStore::Result DepartStore::rename(int id, int level, int parentId, const QString &oldName,
+                                        const RowEdit::Screen &screen, QString *saved)
+{
+    const QString column = QStringLiteral("department");
+    RowEdit row(QStringLiteral("department_set"));
+    row.setOriginal(id, {{column, oldName}}, {{column, oldName}});
+    bool duplicate = false;
+    RowEdit::Work work;
+    work.before = [&](RowEdit::Write &w) {
+        if (!w.values.contains(column))
+            return true;
+        const QString newName = w.values.value(column).toString();
         // The department itself is no duplicate (a change of letter case only).
         const int same = level <= 1
             ? DM->scalar(QStringLiteral("select count(*) as bmCount from department_set "
@@ -96,15 +108,26 @@ DepartStore::Result DepartStore::rename(int id, int level, int parentId, const Q
                                         "where pid=? and department=? and id<>?"),
                          {parentId, newName, id})
                   .toInt();
-        if (same > 0)
-            return Result::Duplicate;
-    }
-    DM->exec(QStringLiteral("update department_set set department_bak=concat(?, '/', department) where pid=?"),
-             {newName, id});
-    const QString bak = (level <= 1 ? rootText() : parentName) + QLatin1Char('/') + newName;
-    DM->exec(QStringLiteral("update department_set set department=?, department_bak=? where id=?"),
-             {newName, bak, id});
-    tx.commit();
+        if (same > 0) {
+            duplicate = true;
+            return false;
+        }
+        DM->exec(QStringLiteral("update department_set set department_bak=concat(?, '/', department) where pid=?"),
+                 {newName, id});
+        // The parent's name as stored now (it may have been renamed meanwhile).
+        const QString parent = level <= 1
+            ? rootText()
+            : DM->scalar(QStringLiteral("select department from department_set where id=?"), {parentId}).toString();
+        w.values.insert(QStringLiteral("department_bak"), parent + QLatin1Char('/') + newName);
+        return true;
+    };
+    const RowEdit::Outcome r = row.save(screen, work);
+    if (r == RowEdit::Outcome::Refused && duplicate)
+        return Result::Duplicate;
+    if (r == RowEdit::Outcome::Cancelled)
+        return Result::Cancelled;
+    if (saved)
+        *saved = row.shown().value(column).toString();
     return Result::Done;
 }
 
@@ -121,4 +144,3 @@ QString DepartTexts::addDuplicateTop() { return QStringLiteral("所填写的部�
 QString DepartTexts::addDuplicateLevel() { return QStringLiteral("所填写的部门名称已经在该级中存在！请检查。"); }
 QString DepartTexts::renameDuplicateTop() { return QStringLiteral("修改填写的部门名称已经存在！请检查。"); }
 QString DepartTexts::renameDuplicateLevel() { return QStringLiteral("所填写的部门名称已经该级中存在！请检查。"); }
-QString DepartTexts::busy() { return QStringLiteral("其他工作站正在保存部门数据，请稍后再试。"); }

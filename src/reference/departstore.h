@@ -2,6 +2,7 @@
 // Database work of the department tree (table department_set), apart from
 // the screens. Departments are addressed by id; a top-level department has
 // pid 0, and department_bak holds the parent's name "/" the own name.
+#include "data/rowedit.h"
 #include <QList>
 #include <QString>
 
@@ -22,21 +23,24 @@ int count();
 QList<DeptRow> children(int pid);
 int childCount(int id);
 
-enum class Result { Done, Duplicate };
+enum class Result { Done, Duplicate, Cancelled };
 // Adds name under parentId (0: a top-level department; parentName is then the
-// root text). The new id is the largest id plus 1, taken under a lock shared by
-// every workstation, inside the save's transaction.
+// root text). The new id is the largest id plus 1, read inside the save's
+// transaction; when another workstation took that id meanwhile, the add runs
+// once more with the next one.
 Result add(int parentId, const QString &parentName, const QString &name, int *newId = nullptr);
 // Renames department id at level (1 = top level) under parentId/parentName;
 // the direct children's department_bak follow the new name.
 Result rename(int id, int level, int parentId, const QString &parentName, const QString &oldName,
               const QString &newName);
+// The same with the new name from screen.collect() ({"department": name}); a
+// name changed elsewhere since oldName was shown is asked about through screen
+// (Cancelled: the clerk did not save). *saved: the name the row holds afterwards.
+Result rename(int id, int level, int parentId, const QString &oldName, const RowEdit::Screen &screen,
+              QString *saved = nullptr);
 // Deletes department id (the caller has checked it has no children); the
 // parent's haschild is cleared when this was its last child.
 void remove(int id, int parentId);
-
-// Seconds an add waits for another workstation's add to finish.
-void setLockTimeout(int seconds);
 }
 
 namespace DepartTexts {
@@ -44,5 +48,4 @@ QString addDuplicateTop();
 QString addDuplicateLevel();
 QString renameDuplicateTop();
 QString renameDuplicateLevel();
-QString busy();
 }

@@ -1,5 +1,6 @@
 #include "ground/uiutil.h"
 #include "reference/dictset.h"
+#include "ground/columnfit.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -194,6 +195,8 @@ void TDictEntryForm::BtnSaveClick()
     case DictStore::NameCheck::Ok:
         break;
     }
+    if (!ColumnFit::check(this))
+        return;
     GridModel *model = m_list->grid()->gridModel();
     if (!renaming()) {
         try {
@@ -216,20 +219,27 @@ void TDictEntryForm::BtnSaveClick()
     }
     const int id = model->value(m_row, kIdField).toInt();
     const QString old = model->value(m_row, m_kind.nameColumn).toString();
+    RowEdit::Screen screen;
+    screen.parent = this;
+    screen.collect = [this] { return QVariantMap{{m_kind.nameColumn, m_edit->text().trimmed()}}; };
+    screen.caption = [this](const QString &) { return m_kind.word; };
+    screen.show = [this](const QString &, const QVariant &stored) { m_edit->setText(stored.toString()); };
     DictStore::RenameResult result;
+    QString saved = name;
     try {
-        WaitCursor wait;
-        result = DictStore::rename(m_kind, id, old, name);
+        result = DictStore::rename(m_kind, id, old, screen, &saved);
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;
     }
+    if (result == DictStore::RenameResult::Cancelled)
+        return;
     if (result == DictStore::RenameResult::Duplicate) {
         Msg::error(this, QStringLiteral("提醒"), DictTexts::renameDuplicate(m_kind));
         m_edit->setFocus();
         return;
     }
-    model->updateRow(m_row, {{m_kind.nameColumn, name}});
+    model->updateRow(m_row, {{m_kind.nameColumn, saved}});
     Msg::info(this, QStringLiteral("提醒"), QStringLiteral("修改成功！"));
     accept();
 }

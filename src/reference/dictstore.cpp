@@ -32,19 +32,43 @@ int DictStore::add(const DictionaryKind &k, const QString &name)
 }
 
 DictStore::RenameResult DictStore::rename(const DictionaryKind &k, int id, const QString &oldValue,
+                                          const RowEdit::Screen &screen, QString *saved)
+{
+    RowEdit row(k.table);
+    row.setOriginal(id, {{k.nameColumn, oldValue}}, {{k.nameColumn, oldValue}});
+    bool duplicate = false;
+    RowEdit::Work work;
+    work.before = [&](RowEdit::Write &w) {
+        if (!w.values.contains(k.nameColumn))
+            return true;
+        const QString name = w.values.value(k.nameColumn).toString();
+        // The row itself is no duplicate (a change of letter case only).
+        if (exists(k, name, id)) {
+            duplicate = true;
+            return false;
+        }
+        // The records follow from the name stored now.
+        const QString from = w.stored.value(k.nameColumn).toString();
+        if (!k.recordColumn.isEmpty() && name != from)
+            DM->exec(QStringLiteral("update baseinfo set %1=? where %1=?").arg(k.recordColumn), {name, from});
+        return true;
+    };
+    const RowEdit::Outcome r = row.save(screen, work);
+    if (r == RowEdit::Outcome::Refused && duplicate)
+        return RenameResult::Duplicate;
+    if (r == RowEdit::Outcome::Cancelled)
+        return RenameResult::Cancelled;
+    if (saved)
+        *saved = row.shown().value(k.nameColumn).toString();
+    return RenameResult::Done;
+}
+
+DictStore::RenameResult DictStore::rename(const DictionaryKind &k, int id, const QString &oldValue,
                                           const QString &newName)
 {
-    DbTransaction tx;
-    if (newName != oldValue) {
-        // The row itself is no duplicate (a change of letter case only).
-        if (exists(k, newName, id))
-            return RenameResult::Duplicate;
-        if (!k.recordColumn.isEmpty())
-            DM->exec(QStringLiteral("update baseinfo set %1=? where %1=?").arg(k.recordColumn), {newName, oldValue});
-    }
-    DM->exec(QStringLiteral("update %1 set %2=? where id=?").arg(k.table, k.nameColumn), {newName, id});
-    tx.commit();
-    return RenameResult::Done;
+    RowEdit::Screen screen;
+    screen.collect = [&] { return QVariantMap{{k.nameColumn, newName}}; };
+    return rename(k, id, oldValue, screen);
 }
 
 void DictStore::remove(const DictionaryKind &k, int id)

@@ -1,5 +1,6 @@
 #pragma once
 // Database work and texts of the lookup dictionaries, apart from the screens.
+#include "data/rowedit.h"
 #include "reference/dictionaries.h"
 
 namespace DictStore {
@@ -13,10 +14,15 @@ bool exists(const DictionaryKind &k, const QString &name, int exceptId = -1);
 // Inserts a value; returns its id. Throws DbError.
 int add(const DictionaryKind &k, const QString &name);
 
-enum class RenameResult { Done, Duplicate };
-// Renames row id from oldValue to newName in one transaction; when the text
-// changes, the personnel records holding oldValue take newName. Throws DbError
-// (everything rolled back).
+enum class RenameResult { Done, Duplicate, Cancelled };
+// Renames row id, shown as oldValue, to the name screen.collect() gives
+// ({name column: name}) in one transaction; the personnel records holding the
+// stored name take the new one. A name changed elsewhere meanwhile is asked
+// about through screen (Cancelled: the clerk did not save). *saved: the name
+// the row holds afterwards. Throws DbError (everything rolled back).
+RenameResult rename(const DictionaryKind &k, int id, const QString &oldValue, const RowEdit::Screen &screen,
+                    QString *saved = nullptr);
+// The same with newName as the screen's value.
 RenameResult rename(const DictionaryKind &k, int id, const QString &oldValue, const QString &newName);
 // Deletes row id; personnel records keep their text. Throws DbError.
 void remove(const DictionaryKind &k, int id);

@@ -1,4 +1,5 @@
 #include "reference/dwmc.h"
+#include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "reference/settings.h"
@@ -81,10 +82,48 @@ Tfrmdwmc::Tfrmdwmc(QWidget *parent) : QDialog(parent)
         CzEdt->setText(s.cz);
         AddressEdt->setText(s.dz);
         MemoEdt->setPlainText(s.jj);
+        m_shared = Settings::sharedRow(sharedScreen().collect());
     } catch (const DbError &e) {
         DwmcEdt->setEnabled(false);
         Msg::failure(this, e.message());
     }
+}
+
+namespace {
+struct InfoBox {
+    const char *column;
+    const char *caption;
+};
+const InfoBox kInfo[] = {{"fr", "法人代表"}, {"yx", "电子邮箱"}, {"dh", "联系电话"},
+                         {"cz", "传真"},     {"dz", "详细地址"}, {"jj", "单位简介"}};
+}
+
+RowEdit::Screen Tfrmdwmc::sharedScreen()
+{
+    QLineEdit *boxes[] = {FrEdt, EmailEdt, PhoneEdt, CzEdt, AddressEdt};
+    RowEdit::Screen s;
+    s.parent = this;
+    s.collect = [this, boxes] {
+        QVariantMap v;
+        for (int i = 0; i < 5; ++i)
+            v.insert(QString::fromLatin1(kInfo[i].column), boxes[i]->text().trimmed());
+        v.insert(QStringLiteral("jj"), MemoEdt->toPlainText().trimmed());
+        return v;
+    };
+    s.caption = [](const QString &column) {
+        for (const InfoBox &b : kInfo)
+            if (column == QLatin1String(b.column))
+                return QString::fromUtf8(b.caption);
+        return column;
+    };
+    s.show = [this, boxes](const QString &column, const QVariant &stored) {
+        for (int i = 0; i < 5; ++i)
+            if (column == QLatin1String(kInfo[i].column))
+                boxes[i]->setText(stored.toString());
+        if (column == QLatin1String("jj"))
+            MemoEdt->setPlainText(stored.toString());
+    };
+    return s;
 }
 
 void Tfrmdwmc::SureBtnClick()
@@ -94,18 +133,14 @@ void Tfrmdwmc::SureBtnClick()
         Msg::info(this, QStringLiteral("提示"), QStringLiteral("请填写单位名称！"));
         return;
     }
+    if (!ColumnFit::check(this))
+        return;
     try {
         Settings::Local l = Settings::readLocal();
         l.Title = name;
-        Settings::Shared s = Settings::readShared();
-        s.fr = FrEdt->text().trimmed();
-        s.yx = EmailEdt->text().trimmed();
-        s.dh = PhoneEdt->text().trimmed();
-        s.cz = CzEdt->text().trimmed();
-        s.dz = AddressEdt->text().trimmed();
-        s.jj = MemoEdt->toPlainText().trimmed();
         Settings::writeLocal(l);
-        Settings::writeShared(s);
+        if (Settings::saveShared(m_shared, sharedScreen()) == RowEdit::Outcome::Cancelled)
+            return;
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;

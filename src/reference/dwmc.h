@@ -1,4 +1,5 @@
 #pragma once
+#include "data/rowedit.h"
 #include <QDialog>
 
 class QLineEdit;
@@ -24,4 +25,9 @@ public:
     QPushButton *CancelBtn;
 
     void SureBtnClick();
+
+private:
+    // The shared row's columns of this screen: values, captions, stored values shown.
+    RowEdit::Screen sharedScreen();
+    RowEdit m_shared{QStringLiteral("baseset")};
 };

@@ -263,6 +263,7 @@ void Tfrmqitacanshu::FormShow()
         zj_alertEdt->setValue(s.alerzhen);
         xj_alertEdt->setValue(s.alerjia);
         BHWSEdt->setValue(s.id_length);
+        m_shared = Settings::sharedRow(sharedScreen().collect());
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
@@ -315,6 +316,61 @@ void Tfrmqitacanshu::PathSelectBtnClick()
         DataPathEdt->setText(folderText(dir));
 }
 
+RowEdit::Screen Tfrmqitacanshu::sharedScreen()
+{
+    struct Switch {
+        const char *column;
+        QCheckBox *box;
+    };
+    struct Number {
+        const char *column;
+        TNumberEdit *box;
+        const char *caption;
+    };
+    const QList<Switch> switches = {{"ishetong", Check2Box}, {"iszhen", Check3Box}, {"isjia", Check4Box}, {"isadd", Check5Box}};
+    const QList<Number> numbers = {{"alerhetong", ht_alertEdt, "劳动合同到期提前天数"},
+                                   {"alerzhen", zj_alertEdt, "证件复审到期提前天数"},
+                                   {"alerjia", xj_alertEdt, "销假到期提前天数"},
+                                   {"id_length", BHWSEdt, "编号位数"}};
+    RowEdit::Screen s;
+    s.parent = this;
+    s.collect = [switches, numbers] {
+        QVariantMap v;
+        for (const Switch &w : switches)
+            v.insert(QString::fromLatin1(w.column), int(w.box->isChecked()));
+        for (const Number &n : numbers) {
+            int value = 0;
+            n.box->value(&value);
+            v.insert(QString::fromLatin1(n.column), value);
+        }
+        return v;
+    };
+    s.caption = [switches, numbers](const QString &column) {
+        for (const Switch &w : switches)
+            if (column == QLatin1String(w.column))
+                return w.box->text().trimmed();
+        for (const Number &n : numbers)
+            if (column == QLatin1String(n.column))
+                return QString::fromUtf8(n.caption);
+        return column;
+    };
+    s.show = [switches, numbers](const QString &column, const QVariant &stored) {
+        for (const Switch &w : switches)
+            if (column == QLatin1String(w.column))
+                w.box->setChecked(stored.toInt() != 0);
+        for (const Number &n : numbers)
+            if (column == QLatin1String(n.column))
+                n.box->setValue(stored.toInt());
+    };
+    s.text = [switches](const QString &column, const QVariant &v, bool) {
+        for (const Switch &w : switches)
+            if (column == QLatin1String(w.column))
+                return v.toInt() != 0 ? QStringLiteral("是") : QStringLiteral("否");
+        return QString::number(v.toInt());
+    };
+    return s;
+}
+
 void Tfrmqitacanshu::Save2BtnClick()
 {
     struct Num {
@@ -342,16 +398,8 @@ void Tfrmqitacanshu::Save2BtnClick()
     if (nums[3].value >= 9)
         return refuse(BHWSEdt, "编号位数最多只能为8位！");
     try {
-        Settings::Shared s = Settings::readShared();
-        s.ishetong = Check2Box->isChecked();
-        s.iszhen = Check3Box->isChecked();
-        s.isjia = Check4Box->isChecked();
-        s.isadd = Check5Box->isChecked();
-        s.alerhetong = nums[0].value;
-        s.alerzhen = nums[1].value;
-        s.alerjia = nums[2].value;
-        s.id_length = nums[3].value;
-        Settings::writeShared(s);
+        if (Settings::saveShared(m_shared, sharedScreen()) == RowEdit::Outcome::Cancelled)
+            return;
         Settings::Local l = Settings::readLocal();
         l.IsExit = Check1Box->isChecked();
         const QString path = DataPathEdt->text().trimmed();

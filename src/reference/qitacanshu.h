@@ -1,4 +1,5 @@
 #pragma once
+#include "data/rowedit.h"
 #include <QDialog>
 #include <QLineEdit>
 #include <QPixmap>
@@ -67,7 +68,10 @@ protected:
 
 private:
     void showPicture(const QString &file);
+    // Tab 2's columns of the shared row: values, captions, stored values shown.
+    RowEdit::Screen sharedScreen();
     QPixmap m_picture;
+    RowEdit m_shared{QStringLiteral("baseset")};
 };
 
 // The large view of a picture (caption "大图").

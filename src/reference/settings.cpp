@@ -57,15 +57,43 @@ Settings::Shared Settings::readShared()
     return s;
 }
 
-void Settings::writeShared(const Shared &s)
+RowEdit Settings::sharedRow(const QVariantMap &shown)
 {
-    DbTransaction tx;
-    const QVariant id = ensureSharedRow();
-    DM->exec(QStringLiteral("update baseset set ishetong=?, alerhetong=?, iszhen=?, alerzhen=?, isjia=?, alerjia=?, "
-                            "isadd=?, id_length=?, fr=?, yx=?, dh=?, cz=?, dz=?, jj=? where id=?"),
-             {int(s.ishetong), s.alerhetong, int(s.iszhen), s.alerzhen, int(s.isjia), s.alerjia, int(s.isadd),
-              s.id_length, s.fr, s.yx, s.dh, s.cz, s.dz, s.jj, id});
-    tx.commit();
+    RowEdit row(QStringLiteral("baseset"));
+    const QStringList cols = shown.keys();
+    QSqlQuery q = DM->run(QStringLiteral("select id,%1 from baseset order by id limit 1").arg(cols.join(QLatin1Char(','))));
+    if (!q.next())
+        return row;
+    QVariantMap stored;
+    for (int i = 0; i < cols.size(); ++i)
+        stored.insert(cols[i], q.value(i + 1));
+    row.setOriginal(q.value(0), stored, shown);
+    return row;
+}
+
+RowEdit::Outcome Settings::saveShared(RowEdit &row, const RowEdit::Screen &screen)
+{
+    if (row.isSet()) {
+        const RowEdit::Outcome r = row.save(screen);
+        if (r != RowEdit::Outcome::Missing)
+            return r;
+    }
+    const QVariantMap v = screen.collect();
+    RetryOnConflict([&] {
+        DbTransaction tx;
+        const QVariant id = ensureSharedRow();
+        QStringList sets;
+        QVariantList binds;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            sets << it.key() + QStringLiteral("=?");
+            binds << it.value();
+        }
+        binds << id;
+        DM->exec(QStringLiteral("update baseset set %1 where id=?").arg(sets.join(QLatin1Char(','))), binds);
+        tx.commit();
+        row.setOriginal(id, v, v);
+    });
+    return RowEdit::Outcome::Saved;
 }
 
 void Settings::saveLeftWidth(int width)

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/rowedit.h"
 #include <QString>
 
 // The two settings rows named baseset: the shared row on the server and the
@@ -36,8 +37,14 @@ inline QString notSet() { return QStringLiteral("123"); }
 
 // Throw DbError on failure.
 Shared readShared();
-// Writes the first row, creating it when the table is empty.
-void writeShared(const Shared &s);
+// The shared row as an edit screen shows it: shown holds the screen's columns
+// as its controls give them back; the row's stored values are read beside
+// them (no row yet: the result is not set). Throws DbError.
+RowEdit sharedRow(const QVariantMap &shown);
+// Saves the screen's columns of the shared row through row: only what the
+// clerk changed. When the row did not exist or is gone, the row (created when
+// needed) takes every column of the screen.
+RowEdit::Outcome saveShared(RowEdit &row, const RowEdit::Screen &screen);
 void saveLeftWidth(int width);
 void saveBirthday(bool isBirth, int days);
 

@@ -1,5 +1,7 @@
 #include "subrecords/dangfei.h"
 #include "data/hcdata.h"
+#include <QLineEdit>
+#include <QSqlQuery>
 
 using namespace Sub;
 
@@ -99,6 +101,32 @@ const Kind &SubKinds::dangfei()
 Tfrmdangfeimanage_add::Tfrmdangfeimanage_add(TSubListForm *list, bool add, QWidget *parent)
     : TSubEntryForm(SubKinds::dangfei(), list, add, parent)
 {
+    // Another number typed, or the boxes emptied after a save: nothing shown yet.
+    connect(IDEdt, &QLineEdit::textChanged, this, [this] { m_filled = false; });
+}
+
+void Tfrmdangfeimanage_add::personFilled()
+{
+    m_filled = true;
+    m_shownDate = text(QStringLiteral("ScjfsjEdt"));
+    m_shownCount = text(QStringLiteral("LjjfcsEdt"));
+}
+
+// A payment takes the employee's history as stored when it is saved, not as
+// shown when the employee was looked up: a payment saved meanwhile on another
+// workstation counts. The record stays locked until the save ends; on a
+// cluster both saves write the record, so the later commit fails and the save
+// runs again with the new values.
+bool Tfrmdangfeimanage_add::beforeWrite()
+{
+    if (!m_add)
+        return true;
+    QSqlQuery q = DM->run(QStringLiteral("select df_scjfsj, df_ljjfcs from baseinfo where BID=? and sflz=0 for update"),
+                          {text(QStringLiteral("IDEdt"))});
+    const bool found = q.next();
+    m_storedDate = found ? q.value(0) : QVariant();
+    m_storedCount = found ? q.value(1).toLongLong() : 0;
+    return true;
 }
 
 // The employee's summary follows the latest payment: after an add, and after
@@ -107,10 +135,29 @@ Tfrmdangfeimanage_add::Tfrmdangfeimanage_add(TSubListForm *list, bool add, QWidg
 void Tfrmdangfeimanage_add::afterWrite(int id)
 {
     const QString bid = text(QStringLiteral("IDEdt"));
-    if (!m_add && DM->scalar(QStringLiteral("select max(id) from dfgl where BID=?"), {bid}).toInt() != id)
+    if (m_add) {
+        const QVariant shownDate = valueOf(*field(QStringLiteral("ScjfsjEdt")));
+        const qint64 shownCount = text(QStringLiteral("LjjfcsEdt")).toLongLong();
+        const QVariant storedDate = m_storedDate.isNull() ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(m_storedDate.toDate());
+        const bool dateTyped = !m_filled || text(QStringLiteral("ScjfsjEdt")) != m_shownDate;
+        const bool countTyped = !m_filled || text(QStringLiteral("LjjfcsEdt")) != m_shownCount;
+        const QVariant prevDate = dateTyped ? shownDate : storedDate;
+        const qint64 prevCount = countTyped ? shownCount : m_storedCount;
+        if (prevCount != shownCount || prevDate.toDate() != shownDate.toDate())
+            DM->exec(QStringLiteral("update dfgl set Pre_Jfsj=?, Ljjfcs=? where id=?"), {prevDate, prevCount, id});
+        DM->exec(QStringLiteral("update baseinfo set df_scjfsj=?, df_ljjfcs=? where BID=? and sflz=0"),
+                 {valueOf(*field(QStringLiteral("StartDateEdt"))), prevCount + 1, bid});
         return;
-    DM->exec(QStringLiteral("update baseinfo set df_scjfsj=?, df_ljjfcs=? where BID=? and sflz=0"),
-             {valueOf(*field(QStringLiteral("StartDateEdt"))), text(QStringLiteral("LjjfcsEdt")).toLongLong() + 1, bid});
+    }
+    // The payments of the edited payment's person (by the link where it is set).
+    if (DM->scalar(QStringLiteral("select max(id) from dfgl where BID=? and "
+                                  "(pid is null or pid=coalesce((select pid from dfgl where id=?), pid))"),
+                   {bid, id})
+            .toInt() != id)
+        return;
+    DM->exec(QStringLiteral("update baseinfo set df_scjfsj=?, df_ljjfcs=? where BID=? and sflz=0 and "
+                            "id=coalesce((select pid from dfgl where id=?), id)"),
+             {valueOf(*field(QStringLiteral("StartDateEdt"))), text(QStringLiteral("LjjfcsEdt")).toLongLong() + 1, bid, id});
 }
 
 Tfrmdangfeimanage_search::Tfrmdangfeimanage_search(TSubListForm *list, QWidget *parent)

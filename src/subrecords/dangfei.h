@@ -13,7 +13,17 @@ public:
     Tfrmdangfeimanage_add(TSubListForm *list, bool add, QWidget *parent = nullptr);
 
 protected:
+    void personFilled() override;
+    bool beforeWrite() override;
     void afterWrite(int id) override;
+
+private:
+    // The history boxes as the look-up or the picker showed them: a box the
+    // operator left so takes the stored value when the payment is saved.
+    bool m_filled = false;
+    QString m_shownDate, m_shownCount;
+    QVariant m_storedDate;
+    qint64 m_storedCount = 0;
 };
 
 class Tfrmdangfeimanage_search : public TSubSearchForm {

@@ -2,6 +2,7 @@
 #include "access/rights.h"
 #include "grid/dbgrid.h"
 #include "data/hcdata.h"
+#include "records/recordrules.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QItemSelectionModel>
@@ -16,7 +17,8 @@ const QString Qingjia::kOpen = QStringLiteral("未销假");
 const QString Qingjia::kReturned = QStringLiteral("已销假");
 
 namespace {
-const QString kRefused = QStringLiteral("该人员已经请假，还未销假，不能再次请假！");
+const Check kRefusal{Check::IdGiven, QStringLiteral("IDEdt"), QStringLiteral("提示"),
+                     QStringLiteral("该人员已经请假，还未销假，不能再次请假！"), Msg::Icon::Warning};
 
 Kind make()
 {
@@ -95,6 +97,8 @@ Kind make()
     k.alertDays = QStringLiteral("alerjia");
     k.reminders = {{"XiaoJiaAlertBtn", "销假提醒", "qingjia.Xjrq", "(qingjia.zt='未销假')", "没有销假要到期的请假记录！"}};
 
+    k.keyRefusals = {{QStringLiteral("uq_qingjia_open"), kRefusal}};
+
     k.noEdit = QStringLiteral("没有要修改的请假情况数据！");
     k.noDelete = QStringLiteral("没有要删除的请销假数据！");
     k.askDelete = QStringLiteral("确实要删除〖%1〗的本条请销假记录吗？");
@@ -148,23 +152,15 @@ const Kind &SubKinds::qingjiaXiaojia()
     return k;
 }
 
-int Qingjia::lockAndCountOpen(const QSqlDatabase &db, const QString &bid, int exceptId)
+int Qingjia::countOpen(const QString &bid, int exceptId)
 {
-    QSqlQuery lock(db);
-    if (!lock.prepare(QStringLiteral("select id from baseinfo where BID=? for update")))
-        throw DbError(lock.lastError().text());
-    lock.addBindValue(bid);
-    if (!lock.exec())
-        throw DbError(lock.lastError().text());
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("select count(*) as qj_Count from qingjia where BID=? and zt=? and id<>?")))
-        throw DbError(q.lastError().text());
-    q.addBindValue(bid);
-    q.addBindValue(kOpen);
-    q.addBindValue(exceptId);
-    if (!q.exec() || !q.next())
-        throw DbError(q.lastError().text());
-    return q.value(0).toInt();
+    // The person is the edited leave's, else the active record with the
+    // number; older rows without a link count by their number.
+    return DM->scalar(QStringLiteral("select count(*) as qj_Count from qingjia q where q.zt=? and q.id<>? and "
+                                     "(q.pid=coalesce((select pid from qingjia where id=?), ") +
+                          RecordRules::activePerson() + QStringLiteral(") or (q.pid is null and q.BID=?))"),
+                      {kOpen, exceptId, exceptId, bid, bid})
+        .toInt();
 }
 
 // ---------------------------------------------------------------------------
@@ -180,17 +176,18 @@ Tfrmqingjia_add::Tfrmqingjia_add(TSubListForm *list, bool add, QWidget *parent)
     }
 }
 
-// One open leave per employee, also with several workstations: the employee's
-// rows stay locked until the save commits or rolls back, so a second grant
-// waits and then sees the first. An edit that reopens a leave while another
-// leave of the employee is open is refused the same way.
+// One open leave per employee. The count refuses what is already stored; a
+// grant saved at the same moment elsewhere (another workstation, another node
+// of a cluster) is refused by the key uq_qingjia_open with the same message.
+// An edit that reopens a leave while another leave of the employee is open is
+// refused the same way.
 bool Tfrmqingjia_add::beforeWrite()
 {
     if (!m_add && text(QStringLiteral("IsXiaJiaCmb")) != Qingjia::kOpen)
         return true;
-    if (Qingjia::lockAndCountOpen(DM->db(), text(QStringLiteral("IDEdt")), m_add ? -1 : m_rowId) == 0)
+    if (Qingjia::countOpen(text(QStringLiteral("IDEdt")), m_add ? -1 : m_rowId) == 0)
         return true;
-    refuse({Check::IdGiven, QStringLiteral("IDEdt"), QStringLiteral("提示"), kRefused, Msg::Icon::Warning});
+    refuse(kRefusal);
     return false;
 }
 

@@ -3,8 +3,6 @@
 // return-from-leave screen and the reminder of returns that fall due.
 #include "subrecords/subforms.h"
 
-class QSqlDatabase;
-
 namespace SubKinds {
 const Sub::Kind &qingjia();
 // The return-from-leave screen: the leave's boxes, only the days and the return date open.
@@ -14,9 +12,9 @@ const Sub::Kind &qingjiaXiaojia();
 namespace Qingjia {
 extern const QString kOpen;      // "未销假"
 extern const QString kReturned;  // "已销假"
-// Inside the caller's transaction on db: locks the employee's rows, then counts
-// the employee's open leaves other than exceptId. Throws DbError.
-int lockAndCountOpen(const QSqlDatabase &db, const QString &bid, int exceptId = -1);
+// The open leaves other than exceptId of the person of leave exceptId, or of
+// the active employee with the number. Throws DbError.
+int countOpen(const QString &bid, int exceptId = -1);
 }
 
 class Tfrmqingjia_add : public TSubEntryForm {

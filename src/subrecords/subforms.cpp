@@ -1,5 +1,7 @@
 #include "subrecords/subforms.h"
+#include "data/likepattern.h"
 #include "ground/enterkey.h"
+#include "ground/dateedit.h"
 #include "access/rights.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
@@ -7,6 +9,7 @@
 #include "data/hcdata.h"
 #include "output/exportservice.h"
 #include "output/reportservice.h"
+#include "records/recordrules.h"
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -115,7 +118,7 @@ QString Sub::listSql(const Kind &k, const QString &given)
         sql += QStringLiteral(",baseinfo where ");
         if (!condition.isEmpty())
             sql += condition + QStringLiteral(" and ");
-        sql += k.table + QStringLiteral(".BID=baseinfo.BID");
+        sql += RecordRules::personJoin(k.table);
     } else if (!condition.isEmpty()) {
         sql += QStringLiteral(" where ") + condition;
     }
@@ -149,7 +152,7 @@ QList<int> Sub::reminderCounts(const Kind &k, const Window &w)
                   (k.linked ? QStringLiteral(",baseinfo") : QString()) + QStringLiteral(" where (") +
                   any.join(QStringLiteral(" or ")) + QStringLiteral(")");
     if (k.linked)
-        sql += QStringLiteral(" and ") + k.table + QStringLiteral(".BID=baseinfo.BID");
+        sql += QStringLiteral(" and ") + RecordRules::personJoin(k.table);
     QSqlQuery q = DM->runAsText(sql, sumBinds + anyBinds);
     QList<int> out;
     const bool row = q.next();
@@ -428,7 +431,7 @@ void TSubListForm::RunReminder(int index)
 // ---------------------------------------------------------------------------
 
 TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWidget *parent)
-    : QDialog(parent), m_kind(kind), m_list(list), m_add(add)
+    : QDialog(parent), m_kind(kind), m_list(list), m_add(add), m_row(kind.table)
 {
     setObjectName(kind.entryClass);
     setWindowTitle(add ? kind.addCaption : kind.editCaption);
@@ -488,7 +491,7 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
         QToolButton *drop = nullptr;
         switch (f.box) {
         case Box::Picker: {
-            auto *d = new QDateEdit(this);
+            auto *d = new DateEdit(this);
             d->setCalendarPopup(true);
             d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             d->setDate(Sub::today().addDays(f.dayOffset));
@@ -501,8 +504,6 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
             c->setEditable(f.editable);
             if (f.editable) {
                 c->setCurrentIndex(-1);
-                if (f.maxLength > 0)
-                    c->lineEdit()->setMaxLength(f.maxLength);
             }
             w = c;
             break;
@@ -517,8 +518,6 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
         }
         default: {
             auto *e = new QLineEdit(this);
-            if (f.maxLength > 0)
-                e->setMaxLength(f.maxLength);
             if (f.box == Box::Display)
                 e->setReadOnly(true);
             if (f.box == Box::Amount) {
@@ -550,7 +549,8 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
         }
         m_labels.insert(f.control, place(f.labelName, f.label, w, f.right, picker, f.wide || f.box == Box::Memo));
     }
-    // Text boxes take at most what their column holds.
+    // What each text box's column holds; a longer text (typed or pasted) stays
+    // whole in its box and the save names the box.
     try {
         for (const Field &f : kind.fields) {
             if (f.column.isEmpty())
@@ -559,10 +559,6 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
             if (n <= 0)
                 continue;
             m_limits.insert(f.control, n);
-            if (auto *e = qobject_cast<QLineEdit *>(m_boxes.value(f.control)))
-                e->setMaxLength(n);
-            else if (auto *c = qobject_cast<QComboBox *>(m_boxes.value(f.control)); c && c->lineEdit())
-                c->lineEdit()->setMaxLength(n);
         }
     } catch (const DbError &) {
         // Without the lengths the database still refuses what does not fit.
@@ -685,6 +681,7 @@ void TSubEntryForm::fillFromRow()
         IDEdt->setText(g->currentValue(QStringLiteral("BID")).toString());
         NameEdt->setText(g->currentValue(QStringLiteral("Name")).toString());
     }
+    QVariantMap stored;
     for (const Field &f : m_kind.fields) {
         const QString src = f.source();
         if (src.isEmpty())
@@ -694,7 +691,93 @@ void TSubEntryForm::fillFromRow()
             setText(f.control, v.isNull() ? QStringLiteral("0") : QString::number(v.toLongLong()));
         else
             setText(f.control, boxText(v));
+        if (!f.column.isEmpty())
+            stored.insert(f.column, v);
     }
+    // The row as the list read it and as the boxes give it back.
+    m_row.setOriginal(m_rowId, stored, editValues());
+}
+
+QVariantMap TSubEntryForm::editValues() const
+{
+    QVariantMap v;
+    for (const Field &f : m_kind.fields) {
+        if (f.column.isEmpty())
+            continue;
+        if (f.keepOnEdit && !parseDateText(text(f.control)).isValid())
+            continue;
+        v.insert(f.column, valueOf(f));
+    }
+    return v;
+}
+
+void TSubEntryForm::showFailure(const DbError &e)
+{
+    // A rule kept by a unique key says its own message.
+    if (e.isDuplicateKey())
+        for (const auto &[key, check] : m_kind.keyRefusals)
+            if (key.compare(e.key(), Qt::CaseInsensitive) == 0) {
+                showCheck(check);
+                return;
+            }
+    Msg::failure(this, e.message());
+}
+
+void TSubEntryForm::saveEdit()
+{
+    RowEdit::Screen screen;
+    screen.parent = this;
+    screen.collect = [this] { return editValues(); };
+    auto fieldOf = [this](const QString &column) -> const Field * {
+        for (const Field &f : m_kind.fields)
+            if (f.column == column)
+                return &f;
+        return nullptr;
+    };
+    screen.caption = [this, fieldOf](const QString &column) {
+        const Field *f = fieldOf(column);
+        QString c = f ? m_labels.value(f->control)->text() : column;
+        c.remove(QRegularExpression(QStringLiteral("\\s+")));
+        if (c.endsWith(QChar(0xFF1A)))
+            c.chop(1);
+        return c;
+    };
+    screen.show = [this, fieldOf](const QString &column, const QVariant &stored) {
+        if (const Field *f = fieldOf(column))
+            setText(f->control, f->box == Box::Count ? QString::number(stored.toLongLong()) : boxText(stored));
+    };
+    screen.text = [](const QString &, const QVariant &v, bool) { return boxText(v); };
+    RowEdit::Work work;
+    work.before = [this](RowEdit::Write &) { return beforeWrite(); };
+    work.after = [this](const RowEdit::Write &) {
+        afterWrite(m_rowId);
+        m_list->reload();
+    };
+    m_refusal.reset();
+    RowEdit::Outcome r;
+    try {
+        r = m_row.save(screen, work);
+    } catch (const DbError &e) {
+        showFailure(e);
+        return;
+    }
+    switch (r) {
+    case RowEdit::Outcome::Missing:
+        m_list->rowGone();
+        reject();
+        return;
+    case RowEdit::Outcome::Cancelled:
+        return;
+    case RowEdit::Outcome::Refused:
+        // Shown once the transaction is rolled back and its locks are gone.
+        if (m_refusal)
+            showCheck(*m_refusal);
+        return;
+    case RowEdit::Outcome::Saved:
+        break;
+    }
+    Msg::info(this, m_kind.editedTitle, m_kind.edited);
+    accept();
 }
 
 void TSubEntryForm::showEvent(QShowEvent *e)
@@ -818,6 +901,7 @@ void TSubEntryForm::IDEdtExit()
         for (const Field &f : m_kind.fields)
             if (!f.person.isEmpty())
                 setText(f.control, row.value(f.person).toString());
+        personFilled();
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
@@ -834,6 +918,7 @@ void TSubEntryForm::receivePerson(const QVariantMap &row)
     for (const Field &f : m_kind.fields)
         if (!f.person.isEmpty())
             setText(f.control, row.value(f.person).toString());
+    personFilled();
 }
 
 void TSubEntryForm::showCheck(const Check &c)
@@ -891,7 +976,7 @@ bool TSubEntryForm::runChecks()
     for (const Field &f : m_kind.fields) {
         const QString t = text(f.control);
         const int limit = m_limits.value(f.control);
-        if (limit > 0 && t.size() > limit) {
+        if (limit > 0 && StoredLength(t) > limit) {
             Msg::info(this, kTip, QStringLiteral("“%1”最多只能填写%2个字！").arg(f.label.simplified()).arg(limit));
             m_boxes.value(f.control)->setFocus();
             return false;
@@ -935,64 +1020,56 @@ void TSubEntryForm::SureBtnClick()
 {
     if (!runChecks())
         return;
+    if (!m_add) {
+        saveEdit();
+        return;
+    }
     QStringList cols;
     QVariantList values;
     for (const Field &f : m_kind.fields) {
         if (f.column.isEmpty())
             continue;
-        if (!m_add && f.keepOnEdit && !parseDateText(text(f.control)).isValid())
-            continue;
         cols << f.column;
         values << valueOf(f);
     }
-    m_refusal.reset();
     bool refused = false;
     try {
         WaitCursor wait;
-        std::optional<DbTransaction> tx;
-        if (!m_add || m_kind.addInTransaction)
-            tx.emplace();
-        if (!m_add && DM->run(QStringLiteral("select id from %1 where id=? for update").arg(m_kind.table), {m_rowId}).next() == false) {
-            tx->commit();
-            m_list->rowGone();
-            reject();
-            return;
-        }
-        refused = !beforeWrite();
-        if (!refused) {
-            int id = m_rowId;
-            if (m_add) {
-                QStringList names = cols, marks;
-                QVariantList binds = values;
-                if (m_kind.linked) {
-                    names.prepend(QStringLiteral("BID"));
-                    binds.prepend(text(QStringLiteral("IDEdt")));
-                }
-                for (int i = 0; i < names.size(); ++i)
-                    marks << QStringLiteral("?");
-                DM->exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(m_kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                         binds);
-                id = DM->scalar(QStringLiteral("select last_insert_id()")).toInt();
-            } else if (!cols.isEmpty()) {
-                QStringList sets;
-                for (const QString &c : cols)
-                    sets << c + QStringLiteral("=?");
-                QVariantList binds = values;
-                binds << m_rowId;
-                DM->exec(QStringLiteral("update %1 set %2 where id=?").arg(m_kind.table, sets.join(QLatin1Char(','))), binds);
+        // A conflicting commit (another workstation, another node) runs the
+        // whole save again: its checks then see the other's work.
+        RetryOnConflict([&] {
+            m_refusal.reset();
+            std::optional<DbTransaction> tx;
+            if (m_kind.addInTransaction)
+                tx.emplace();
+            refused = !beforeWrite();
+            if (refused)
+                return;
+            QStringList names = cols, marks;
+            QVariantList binds = values;
+            for (int i = 0; i < names.size(); ++i)
+                marks << QStringLiteral("?");
+            if (m_kind.linked) {
+                // The number and the link to the active record that holds it.
+                const QString bid = text(QStringLiteral("IDEdt"));
+                names = QStringList{QStringLiteral("BID"), QStringLiteral("pid")} + names;
+                marks = QStringList{QStringLiteral("?"), RecordRules::activePerson()} + marks;
+                binds = QVariantList{bid, bid} + binds;
             }
+            DM->exec(QStringLiteral("insert into %1 (%2) values (%3)")
+                         .arg(m_kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                     binds);
+            const int id = DM->scalar(QStringLiteral("select last_insert_id()")).toInt();
             afterWrite(id);
             m_list->reload();
-            if (m_add) {
-                const int row = m_list->rowOfId(id);
-                if (row >= 0)
-                    m_list->grid()->selectRow(row);
-            }
+            const int row = m_list->rowOfId(id);
+            if (row >= 0)
+                m_list->grid()->selectRow(row);
             if (tx)
                 tx->commit();
-        }
+        });
     } catch (const DbError &e) {
-        Msg::failure(this, e.message());
+        showFailure(e);
         return;
     }
     // A refusal of the hook is shown once the transaction is rolled back and its locks are gone.
@@ -1001,13 +1078,8 @@ void TSubEntryForm::SureBtnClick()
             showCheck(*m_refusal);
         return;
     }
-    if (m_add) {
-        Msg::info(this, m_kind.addedTitle, m_kind.added);
-        resetForNext();
-    } else {
-        Msg::info(this, m_kind.editedTitle, m_kind.edited);
-        accept();
-    }
+    Msg::info(this, m_kind.addedTitle, m_kind.added);
+    resetForNext();
 }
 
 void TSubEntryForm::resetForNext()
@@ -1051,9 +1123,9 @@ TSubSearchForm::TSubSearchForm(const Kind &kind, TSubListForm *list, QWidget *pa
     TiaoJianCmb->setObjectName(QStringLiteral("TiaoJianCmb"));
     SearchStrEdt = new QLineEdit(group);
     SearchStrEdt->setObjectName(QStringLiteral("SearchStrEdt"));
-    DTP1 = new QDateEdit(group);
+    DTP1 = new DateEdit(group);
     DTP1->setObjectName(QStringLiteral("DTP1"));
-    DTP2 = new QDateEdit(group);
+    DTP2 = new DateEdit(group);
     DTP2->setObjectName(QStringLiteral("DTP2"));
     for (QDateEdit *d : {DTP1, DTP2}) {
         d->setCalendarPopup(true);
@@ -1202,7 +1274,7 @@ bool TSubSearchForm::buildCondition(QString *condition, QVariantList *binds) con
         const QString t = SearchStrEdt->text().trimmed();
         if (Opt1->isChecked()) {
             *condition = s.column + QStringLiteral(" like ?");
-            *binds << QStringLiteral("%") + t + QStringLiteral("%");
+            *binds << LikePattern::contains(t);
         } else {
             *condition = s.column + QStringLiteral("=?");
             *binds << t;

@@ -2,6 +2,7 @@
 // The list screen, entry screen and search screen shared by the sub-record
 // kinds and the other lists built the same way. Each member is a Sub::Kind;
 // named screen classes derive from these and may add what their kind needs.
+#include "data/rowedit.h"
 #include "records/systemsearch.h"
 #include "subrecords/subkind.h"
 #include <QDialog>
@@ -105,6 +106,8 @@ protected:
     virtual void afterWrite(int /*id*/) {}
     // Add mode, after a save: the boxes for the next entry.
     virtual void resetForNext();
+    // The look-up or the picker has filled the employee's boxes.
+    virtual void personFilled() {}
     // A box was left (after the kind's own handling).
     virtual void boxLeft(const QString & /*control*/) {}
     // The value written for a field (default: from its box by kind). Null: SQL NULL.
@@ -114,6 +117,11 @@ protected:
     void focusFirst();
     const Sub::Field *field(const QString &control) const;
     void fillFromRow();
+    // Edit mode: the columns the save writes, as the boxes give them.
+    QVariantMap editValues() const;
+    // Edit mode's save: only what the clerk changed (asks about what changed elsewhere too).
+    void saveEdit();
+    void showFailure(const DbError &e);
     bool leaveDate(QLineEdit *e);
     bool leaveAmount(QLineEdit *e);
     // A drop-down calendar that writes its date into the box.
@@ -123,6 +131,7 @@ protected:
     TSubListForm *m_list;
     bool m_add;
     int m_rowId = -1;
+    RowEdit m_row;  // edit mode: the row as shown
     QHash<QString, QWidget *> m_boxes;
     QHash<QString, QLabel *> m_labels;
     QHash<QString, int> m_limits;  // control -> longest text its column holds

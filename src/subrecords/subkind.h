@@ -123,6 +123,7 @@ struct Kind {
     QString added, edited;          // success messages
     QString addedTitle = QStringLiteral("提示"), editedTitle = QStringLiteral("提示");
     QString nameField = QStringLiteral("Name");  // the row's name in the delete question
+    QList<QPair<QString, Check>> keyRefusals;   // unique key of the table -> the message of its refusal
     std::function<ListReport()> report;
 };
 

@@ -2,7 +2,7 @@
 #include "tools/festivals.h"
 #include "tools/lunarcalendar.h"
 #include <QComboBox>
-#include <QDateEdit>
+#include "ground/dateedit.h"
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -272,7 +272,7 @@ TfrmWNL::TfrmWNL(QWidget *parent) : QDialog(parent)
     nav->addWidget(navButton("NextYearBtn", "下一年 >>", [](QDate d) { return d.addYears(1); }));
     nav->addSpacing(16);
     nav->addWidget(new QLabel(QStringLiteral("公历日期："), this));
-    JumpDate = new QDateEdit(this);
+    JumpDate = new DateEdit(this);
     JumpDate->setObjectName(QStringLiteral("JumpDate"));
     JumpDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     JumpDate->setDateRange(QDate(Lunar::FirstYear, 2, 1), QDate(Lunar::LastYear, 12, 31));

@@ -1,4 +1,5 @@
 #include "tools/youbian.h"
+#include "data/likepattern.h"
 #include "ground/enterkey.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
@@ -30,12 +31,9 @@ QSqlQuery search(int condition, const QString &text)
     QString t = text.trimmed();
     if (t.isEmpty() || condition < 0 || condition > 3)
         return all();
-    // A substring search: the text's own % and _ match themselves.
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
     // The column comes from the fixed list above; the text is bound.
     return DM->run(kSelect + QStringLiteral(" where %1 like ? order by id").arg(QLatin1String(kColumns[condition])),
-                   {QStringLiteral("%") + t + QStringLiteral("%")});
+                   {LikePattern::contains(t)});
 }
 
 int countPair(const QString &province, const QString &city, int excludeId)

@@ -131,9 +131,14 @@ private slots:
             QStringList grants;
             while (q.next())
                 grants << q.value(0).toString();
-            QCOMPARE(grants.size(), 2);
+            QCOMPARE(grants.size(), 3);
             QVERIFY2(grants[0].startsWith("GRANT USAGE ON *.*"), qPrintable(grants.join('\n')));
-            QVERIFY2(grants[1].contains("`persondata41`.*"), qPrintable(grants.join('\n')));
+            QVERIFY2(grants.filter("`persondata41`.*").size() == 1, qPrintable(grants.join('\n')));
+            // The staging database of a restore, without the rights to change rows in place.
+            const QStringList staging = grants.filter("`persondata41\\_restore`.*");
+            QVERIFY2(staging.size() == 1 && !staging[0].contains("ALL") && !staging[0].contains("UPDATE") &&
+                         !staging[0].contains("DELETE") && !staging[0].contains("GRANT OPTION"),
+                     qPrintable(grants.join('\n')));
             QVERIFY(q.exec("select count(*) from information_schema.processlist") && q.next());
             QCOMPARE(q.value(0).toInt(), 1);  // only its own session
             d.close();

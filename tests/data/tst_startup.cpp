@@ -290,6 +290,48 @@ private slots:
         QVERIFY(!QFile::exists(ConnSettings::filePath()));
     }
 
+    // Further servers typed in the dialog: a wrong entry is named, the
+    // connection goes to the first server that answers, the file keeps the list.
+    void dialogTakesFurtherServers()
+    {
+        TDM dm;
+        TestEnv::whenModal([this](QWidget *w) {
+            auto *backup = w->findChild<QLineEdit *>("EdtBackupServers");
+            QVERIFY(backup);
+            w->findChild<QLineEdit *>("EdtServerName")->setText("no-such-host.invalid");
+            w->findChild<QLineEdit *>("EdtPort")->setText(QString::number(m_port));
+            backup->setText("127.0.0.1:x");
+            button(w, "BtnConnect")->click();
+            QVERIFY(!button(w, "BtnSaveInI")->isEnabled());
+            backup->setText("127.0.0.1");
+            button(w, "BtnConnect")->click();
+            QVERIFY(button(w, "BtnSaveInI")->isEnabled());
+            button(w, "BtnSaveInI")->click();
+        });
+        QVERIFY(!dm.create(nullptr));
+        QCOMPARE(TestEnv::messages(),
+                 (QStringList{"提醒|备用服务器“127.0.0.1:x”的写法不正确，请填写“服务器电脑名或IP”或“服务器电脑名或IP:端口”！",
+                              "提醒|与服务器数据库连接成功，请保存设置！",
+                              "提醒|数据库连接参数保存成功！请重新登陆软件。"}));
+        const ConnSettings s = ConnSettings::read(ConnSettings::filePath());
+        QCOMPARE(s.server, QStringLiteral("no-such-host.invalid"));
+        QCOMPARE(s.port, QString::number(m_port));
+        QCOMPARE(s.stage, QStringLiteral("0"));
+        QCOMPARE(s.backup, QStringLiteral("127.0.0.1:%1").arg(m_port));
+    }
+
+    void startGoesOnWithTheFirstServerThatAnswers()
+    {
+        QVERIFY(ConnSettings::write(ConnSettings::filePath(),
+                                    {"no-such-host.invalid", QString::number(m_port), "0", "127.0.0.1"}));
+        TDM dm;
+        QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
+        QVERIFY(!IsLocalServer);
+        QCOMPARE(dm.currentServer(), QStringLiteral("127.0.0.1:%1").arg(m_port));
+        QVERIFY(dm.scalar("select count(*) from nation_set").toInt() >= 56);
+        QVERIFY(TestEnv::messages().isEmpty());
+    }
+
     void dialogExitEnds()
     {
         TDM dm;

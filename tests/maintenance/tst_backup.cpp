@@ -289,7 +289,8 @@ private slots:
         backupInto("/proc/");
         const QStringList m = TestEnv::messages();
         QCOMPARE(m.size(), 2);
-        QVERIFY2(m[1].startsWith("错误|数据备份失败！\n\n无法在文件夹〖/proc〗中写入备份文件"), qPrintable(m[1]));
+        QVERIFY2(m[1].startsWith("错误|数据备份失败！\n\n无法在文件夹〖/proc〗中写入备份文件：没有写入权限"), qPrintable(m[1]));
+        QVERIFY2(m[1].contains("\n\n详细信息："), qPrintable(m[1]));
         QVERIFY(Settings::readLocal().BackPath == Settings::notSet());
     }
 
@@ -403,7 +404,12 @@ private slots:
         frm.EdttimeExit();
         QCOMPARE(frm.Edttime->text(), QStringLiteral("30"));
         // Letter case does not matter; No writes nothing, not even the safety copy.
-        frm.RestorePathEdt->setText("/tmp/dizi20240101.bak");
+        QTemporaryDir dir;
+        QFile lower(dir.path() + "/dizi20240101.bak");
+        QVERIFY(lower.open(QIODevice::WriteOnly));
+        lower.write("-- Dump completed on 2024-01-01 10:00:00\n");
+        lower.close();
+        frm.RestorePathEdt->setText(lower.fileName());
         frm.SureBtnClick();
         QCOMPARE(TestEnv::messages().size(), 1);
         QVERIFY(TestEnv::messages()[0].startsWith("提示|数据恢复会覆盖您当前的数据"));
@@ -421,16 +427,17 @@ private slots:
         const QString bad = dir.path() + "/DIzi_broken.bak";
         QFile f(bad);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("DROP TABLE IF EXISTS ldht;\nTHIS IS NOT SQL;\n");
+        f.write("DROP TABLE IF EXISTS ldht;\nTHIS IS NOT SQL;\n-- Dump completed on 2026-01-01  8:00:00\n");
         f.close();
         restoreFrom(bad);
         const QString safety = Backup::defaultFolder() + Backup::safetyFileName(QDate::currentDate());
         const QStringList m = TestEnv::messages();
         QCOMPARE(m.size(), 2);
-        QVERIFY2(m[1].startsWith("错误|数据恢复失败！\n\nERROR 1064"), qPrintable(m[1]));
+        QVERIFY2(m[1].startsWith("错误|数据恢复失败，当前数据没有任何改变！\n\nERROR 1064"), qPrintable(m[1]));
         QVERIFY(m[1].endsWith("\n\n恢复前的数据已备份在：\n" + safety));
         QCOMPARE(m_ends, 0);
-        QVERIFY(!tables().contains("ldht"));
+        // The failed load changed nothing.
+        QCOMPARE(snapshot(), before);
 
         // Restoring the safety copy itself: the new safety copy must not overwrite it.
         UiHooks::reset();
@@ -622,6 +629,10 @@ private slots:
 
         // The restore makes no safety copy and so restores nothing.
         UiHooks::reset();
+        QFile complete(dir.path() + "/DIzi20240101.bak");
+        QVERIFY(complete.open(QIODevice::WriteOnly));
+        complete.write("-- Dump completed on 2024-01-01 10:00:00\n");
+        complete.close();
         restoreFrom(dir.path() + "/DIzi20240101.bak");
         m = TestEnv::messages();
         QCOMPARE(m.size(), 2);

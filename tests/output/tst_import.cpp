@@ -1,7 +1,9 @@
 #include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "data/hcdata.h"
+#include "grid/dbgrid.h"
 #include "output/exportservice.h"
+#include "output/exporttoexcel.h"
 #include "output/import_base_in_excel.h"
 #include "output/importdata.h"
 #include "output/xlsreader.h"
@@ -94,9 +96,16 @@ private slots:
         QTest::newRow("家族住址") << "家族住址" << "Address";
         QTest::newRow("公积金账号") << "公积金账号" << "Zhufang";
         QTest::newRow("本单位的工龄") << "本单位的工龄" << "bdwgl";
-        QTest::newRow("trailing blank") << "编号 " << "";
-        QTest::newRow("leading blank") << " 姓名" << "";
-        QTest::newRow("four blanks") << "编    号" << "";
+        // blanks anywhere, half- or full-width, do not count
+        QTest::newRow("trailing blank") << "编号 " << "BID";
+        QTest::newRow("leading blank") << " 姓名" << "Name";
+        QTest::newRow("four blanks") << "编    号" << "BID";
+        QTest::newRow("full-width blank") << "姓　名" << "Name";
+        QTest::newRow("exported 工龄") << "工    龄" << "gl";
+        QTest::newRow("exported 曾用名") << "曾 用 名" << "Cym";
+        QTest::newRow("exported 档案号") << "档 案 号" << "dah";
+        QTest::newRow("only blanks") << " 　 " << "";
+        QTest::newRow("other text") << "编号码" << "";
     }
     void captionsRecognised()
     {
@@ -126,14 +135,10 @@ private slots:
         QTest::newRow("birth") << 2 << "1985/03/07" << p + "行的出生日期" + dateTail;
         QTest::newRow("birth day") << 2 << "1985-02-30" << p + "行的出生日期" + dateTail;
         QTest::newRow("job date") << 3 << "昨天" << p + "行的参加工作时间" + dateTail;
-        QTest::newRow("gl empty") << 4 << "" << p + "行的工龄栏为空，不能导入！";
         QTest::newRow("gl") << 4 << "3.5" << p + "行的工龄不是整数型数据！";
         QTest::newRow("employ") << 5 << "2010" << p + "行的入本单位时间" + dateTail;
-        QTest::newRow("bdwgl empty") << 6 << "" << p + "行的本单位工龄栏为空，不能导入！";
         QTest::newRow("bdwgl") << 6 << "十" << p + "行的本单位工龄不是整数型数据！";
-        QTest::newRow("hkgk empty") << 7 << "" << p + "行的户口是否挂靠栏为空，不能导入！";
         QTest::newRow("hkgk") << 7 << "Y" << p + "行的户口是否挂靠只能为：\n\n是 或 否 两种数值，请检查！";
-        QTest::newRow("regdate empty") << 8 << "" << p + "行的登记日期为空，不能导入！";
         QTest::newRow("regdate") << 8 << "2024-13-01" << p + "行的登记日期" + dateTail;
         // Over-long texts are refused before they reach the database.
         QTest::newRow("long number") << 0 << QString(51, u'9') << p + "行的编号超过了50个字，不能导入！";
@@ -166,15 +171,50 @@ private slots:
 
     void columnsAreCheckedLeftToRight()
     {
-        // the empty seniority stands left of the empty name: its message comes first
+        // the bad seniority stands left of the empty name: its message comes first
         Rows rows = {good("1"), good("2"), good("3")};
         rows[2][1] = QString();
-        rows[1][4] = QString();
+        rows[1][4] = QStringLiteral("x");
         QStringList caps = basic();
         caps.move(4, 0);
         for (QStringList &r : rows)
             r.move(4, 0);
-        QCOMPARE(runScreen(book(caps, rows)), QStringList{"提示|要导入的EXCEL数据中，第3行的工龄栏为空，不能导入！"});
+        QCOMPARE(runScreen(book(caps, rows)), QStringList{"提示|要导入的EXCEL数据中，第3行的工龄不是整数型数据！"});
+    }
+
+    // Fields the registration screen leaves optional may be empty in a sheet:
+    // an empty seniority is counted from its start date (0 without one).
+    void optionalFieldsMayBeEmpty_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("stored");
+        const int year = QDate::currentDate().year();
+        QTest::newRow("gl") << 4 << "gl" << QVariant(year - 2007);
+        QTest::newRow("bdwgl") << 6 << "bdwgl" << QVariant(year - 2010);
+        QTest::newRow("hkgk") << 7 << "hkgk" << QVariant();
+        QTest::newRow("regdate") << 8 << "regdate" << QVariant();
+    }
+    void optionalFieldsMayBeEmpty()
+    {
+        QFETCH(int, col);
+        QFETCH(QString, column);
+        QFETCH(QVariant, stored);
+        Rows rows = {good("00001"), good("00002")};
+        rows[1][col] = QString();
+        QCOMPARE(runScreen(book(basic(), rows)), QStringList{"提醒|数据导入成功！本次共导入数据 2 条。"});
+        const QVariant v = DM->scalar(QStringLiteral("select %1 from baseinfo where BID='00002'").arg(column));
+        if (stored.isValid())
+            QCOMPARE(v.toInt(), stored.toInt());
+        else
+            QVERIFY2(v.isNull() || v.toString().isEmpty(), qPrintable(v.toString()));
+        // an empty seniority without a start date is 0
+        if (column.contains("gl")) {
+            rows[1][col == 4 ? 3 : 5] = QString();
+            DM->exec("delete from baseinfo");
+            QCOMPARE(runScreen(book(basic(), rows)), QStringList{"提醒|数据导入成功！本次共导入数据 2 条。"});
+            QCOMPARE(DM->scalar(QStringLiteral("select %1 from baseinfo where BID='00002'").arg(column)).toInt(), 0);
+        }
     }
 
     void storesDatesAndSeniorities()
@@ -262,15 +302,29 @@ private slots:
         QCOMPARE(DM->scalar("select BirthDate from baseinfo where BID='N1'").toDate(), QDate(1985, 3, 7));
     }
 
-    void missingRequiredColumnsStoreNothing()
+    void missingColumns()
     {
+        // without 姓名: refused, naming the column, nothing stored
         QStringList caps = basic();
-        caps.removeAt(4);  // no 工龄
+        caps.removeAt(1);
         Rows rows = {good("1"), good("2")};
         for (QStringList &r : rows)
-            r.removeAt(4);
-        QCOMPARE(runScreen(book(caps, rows)), QStringList{"提示|要导入的EXCEL数据中，第2行的工龄栏为空，不能导入！"});
+            r.removeAt(1);
+        QCOMPARE(runScreen(book(caps, rows)),
+                 QStringList{"提示|要导入的EXCEL数据中没有“姓名”栏，姓名为必填项，不能导入！"});
         QCOMPARE(count(), 0);
+        // without 工龄 and 本单位工龄: counted from the start dates
+        caps = basic();
+        caps.removeAt(6);
+        caps.removeAt(4);
+        rows = {good("1"), good("2")};
+        for (QStringList &r : rows) {
+            r.removeAt(6);
+            r.removeAt(4);
+        }
+        QCOMPARE(runScreen(book(caps, rows)), QStringList{"提醒|数据导入成功！本次共导入数据 2 条。"});
+        QCOMPARE(DM->scalar("select gl from baseinfo where BID='2'").toInt(), QDate::currentDate().year() - 2007);
+        QCOMPARE(DM->scalar("select bdwgl from baseinfo where BID='2'").toInt(), QDate::currentDate().year() - 2010);
     }
 
     void rowsWithoutNumberAndResignedNumbers()
@@ -324,6 +378,98 @@ private slots:
         const QString path = book(basic(), rows);
         QCOMPARE(runScreen(path), QStringList{"提醒|数据导入成功！本次共导入数据 1 条。"});
         QCOMPARE(DM->scalar("select bdwgl from baseinfo where BID='00501'").toInt(), 14);
+    }
+
+    // The program's own personnel export of all columns, with only numbers and
+    // names changed (as a clerk edits it), imports back to the same records.
+    void personnelExportImportsBack()
+    {
+        const QStringList cols = [] {
+            QStringList c;
+            for (const PersonnelExportColumn &e : personnelExportColumns())
+                c << QString::fromLatin1(e.field);
+            return c;
+        }();
+        QCOMPARE(cols.size(), 47);
+        auto insert = [&](const QString &bid, const QString &name, const QString &hkgk) {
+            QVariantList binds;
+            for (const QString &c : cols) {
+                QVariant v;
+                const QString type = DM->scalar("select data_type from information_schema.columns where table_schema=database() "
+                                                "and table_name='baseinfo' and column_name=?", {c}).toString();
+                if (c == "BID")
+                    v = bid;
+                else if (c == "Name")
+                    v = name;
+                else if (c.compare("Hkgk", Qt::CaseInsensitive) == 0)
+                    v = hkgk.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(hkgk);
+                else if (type == "date")
+                    v = QDate(1990, 1, 1).addDays(cols.indexOf(c) * 37);
+                else if (type == "int")
+                    v = cols.indexOf(c);
+                else if (type == "mediumtext")
+                    v = c + QStringLiteral("第一行\n第二行 A1");
+                else
+                    v = c.left(3) + QStringLiteral("值") + QString::number(cols.indexOf(c));
+                binds << v;
+            }
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << "?";
+            DM->exec(QStringLiteral("insert into baseinfo (%1) values (%2)").arg(cols.join(','), marks.join(',')), binds);
+        };
+        // a caption changed for the screens is the one exported, and read back
+        DM->exec(QStringLiteral("update zdsz set zd_name='旧的名字', sg=0 where biao='baseinfo' and zd='Cym'"));
+        insert("R001", "张三", "");
+        insert("R002", "Li 四", "是");
+
+        DBGridEh grid;
+        grid.setColumns({{"BID", "编号", 60}, {"Name", "姓名", 70}});
+        QSqlQuery all = DM->run("select * from baseinfo where sflz=0 order by id");
+        grid.loadQuery(all);
+        Tfrmexporttoexcel dlg(&grid);
+        dlg.show();
+        UiHooks::reset();
+        UiHooks::answerNext(QMessageBox::Yes);
+        const QString path = m_dir.filePath("人员档案资料.xlsx");
+        UiHooks::pathNext(path);
+        dlg.findChild<QPushButton *>("ExportBtn")->click();
+        QVERIFY(QFile::exists(path));
+
+        // the clerk changes the numbers and names in the workbook
+        int err = 0;
+        zip_t *z = zip_open(QFile::encodeName(path).constData(), 0, &err);
+        QVERIFY(z);
+        const char *part = "xl/worksheets/sheet1.xml";  // texts are written inline
+        QByteArray strings;
+        if (zip_file_t *f = zip_fopen(z, part, 0)) {
+            char buf[8192];
+            zip_int64_t n;
+            while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+                strings.append(buf, n);
+            zip_fclose(f);
+        }
+        QVERIFY(strings.contains("R001"));
+        strings.replace("R001", "N001").replace("R002", "N002");
+        strings.replace("张三", "张三丰").replace("Li 四", "Li 四一");
+        zip_source_t *src = zip_source_buffer(z, strings.constData(), strings.size(), 0);
+        QVERIFY(zip_file_add(z, part, src, ZIP_FL_OVERWRITE) >= 0);
+        QCOMPARE(zip_close(z), 0);
+
+        QCOMPARE(runScreen(path), QStringList{"提醒|数据导入成功！本次共导入数据 2 条。"});
+        const QList<QPair<QString, QString>> pairs = {{"R001", "N001"}, {"R002", "N002"}};
+        for (const auto &[was, now] : pairs) {
+            QSqlQuery a = DM->run(QStringLiteral("select %1 from baseinfo where BID=?").arg(cols.join(',')), {was});
+            QSqlQuery b = DM->run(QStringLiteral("select %1 from baseinfo where BID=?").arg(cols.join(',')), {now});
+            QVERIFY(a.next());
+            QVERIFY2(b.next(), qPrintable(now));
+            for (int i = 0; i < cols.size(); ++i) {
+                if (cols[i] == "BID" || cols[i] == "Name")
+                    continue;
+                QCOMPARE(b.value(i).toString() + " (" + cols[i] + ")", a.value(i).toString() + " (" + cols[i] + ")");
+            }
+        }
+        QCOMPARE(DM->scalar("select Name from baseinfo where BID='N002'").toString(), QStringLiteral("Li 四一"));
     }
 
     void badFiles_data()

@@ -478,6 +478,40 @@ private slots:
         QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("⼯")));
     }
 
+    // Digits and Latin letters in a cell with Chinese read back from the PDF
+    // as printed, not only the characters the font shapes unchanged.
+    void pdfTextKeepsDigitsAndLatin_data()
+    {
+        QTest::addColumn<QString>("bid");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("letter and digits") << "C001" << "c001@example.com";
+        QTest::newRow("all digits") << "0123456789" << "office2024@example.com";
+        QTest::newRow("mixed") << "A-2024-05" << "fi.ffl.9@example.com";
+    }
+    void pdfTextKeepsDigitsAndLatin()
+    {
+        QFETCH(QString, bid);
+        QFETCH(QString, email);
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is installed by scripts/deps.sh");
+        addPerson(bid, QStringLiteral("Li王3"));
+        DM->exec(QStringLiteral("update baseinfo set Email=?, Department=? where BID=?"),
+                 {email, QStringLiteral("二车间B2组"), bid});
+        PrintCard(nullptr, bid);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("card.pdf"));
+        QString error;
+        QVERIFY2(renderPdf(Reports::lastPrepared(), pdf, &error), qPrintable(error));
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        for (const QString &w : {QStringLiteral("编号：") + bid, QStringLiteral("Li王3"), email, QStringLiteral("二车间B2组"),
+                                 QStringLiteral("1985-03-14")})
+            QVERIFY2(text.contains(w), qPrintable(w + QStringLiteral(" missing in: ") + text.left(400)));
+    }
+
     // A card on a page shorter than itself continues on the next page: nothing
     // runs under the footer or off the paper, every object is printed once.
     void cardOnLandscapePage_data()

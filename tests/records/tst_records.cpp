@@ -1,4 +1,5 @@
 #include "grid/dbgrid.h"
+#include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "mainwindow/main.h"
@@ -136,16 +137,16 @@ private slots:
         QVERIFY(caption);
         QCOMPARE(caption->text(), QStringLiteral("<img src=\"/etc/hostname\">籍贯"));
         QCOMPARE(caption->textFormat(), Qt::PlainText);
-        // Every box takes at most its column's length; a long text is saved cut, without a database error.
-        QCOMPARE(line(&frm, "IDEdt")->maxLength(), 50);
-        QCOMPARE(line(&frm, "ShenFenEdt")->maxLength(), 30);
-        QCOMPARE(line(&frm, "EmailEdt")->maxLength(), 100);
+        // Every box knows its column's length; a longer text is refused by its caption, never cut.
+        QCOMPARE(ColumnFit::limit(line(&frm, "IDEdt")), 50);
+        QCOMPARE(ColumnFit::limit(line(&frm, "ShenFenEdt")), 30);
+        QCOMPARE(ColumnFit::limit(line(&frm, "EmailEdt")), 100);
         line(&frm, "IDEdt")->setText("00001");
         line(&frm, "NameEdt")->setText(QString(300, u'名'));
         click(&frm, "AddBtn");
-        QCOMPARE(TestEnv::messages().size(), 1);
-        QVERIFY2(TestEnv::messages().first().endsWith("保存成功！"), qPrintable(TestEnv::messages().join('\n')));
-        QCOMPARE(count("select char_length(Name) from baseinfo"), 100);
+        QCOMPARE(TestEnv::messages(), QStringList{msg("提示", "姓名超过了100个字，不能保存！")});
+        QCOMPARE(line(&frm, "NameEdt")->text().size(), 300);
+        QCOMPARE(count("select count(*) from baseinfo"), 0);
     }
 
     void twoRecordsInARowWithNextNumber()
@@ -290,7 +291,7 @@ private slots:
             // A database error after the cascade rolls everything back (the
             // box's own limit lifted, so the over-long name reaches the database).
             line(&ed, "IDEdt")->setText("0009");
-            line(&ed, "NameEdt")->setMaxLength(32767);
+            ColumnFit::setLimit(line(&ed, "NameEdt"), 0);
             line(&ed, "NameEdt")->setText(QString(300, QChar(0x5F20)));
             QVERIFY(!ed.SaveBtnClick());
             QCOMPARE(count("select count(*) from ldht where BID='0007'"), 1);

@@ -86,7 +86,6 @@ private slots:
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
         DM->exec("delete from department_set");
-        DepartStore::setLockTimeout(10);
     }
     void cleanupTestCase() { TestEnv::stop(); }
 
@@ -372,35 +371,6 @@ private slots:
         QCOMPARE(Tfrmbm_set_add::parentDisplay("短名"), QStringLiteral("短名"));
         const QString name = QString(25, QChar(0x90E8));
         QCOMPARE(Tfrmbm_set_add::parentDisplay(name), QString(20, QChar(0x90E8)) + "\n" + QString(5, QChar(0x90E8)));
-    }
-
-    // While another workstation numbers a department, an add waits and then
-    // gives up without writing; afterwards ids keep counting up.
-    void simultaneousAddsGetTheirOwnIds()
-    {
-        QVERIFY(DepartStore::add(0, DepartStore::rootText(), "生产部") == DepartStore::Result::Done);
-        QSqlDatabase other = QSqlDatabase::cloneDatabase(DM->db(), "other_workstation");
-        QVERIFY2(other.open(), qPrintable(other.lastError().text()));
-        {
-            QSqlQuery q(other);
-            QVERIFY(q.exec("select get_lock('hcperson.department_set.id', 0)") && q.next());
-            QCOMPARE(q.value(0).toInt(), 1);
-            DepartStore::setLockTimeout(1);
-            TfrmDepartSet f;
-            f.show();
-            QVERIFY(select(f, ""));
-            QVERIFY(!entry(f, "TBtnAdd", "销售部"));
-            QCOMPARE(TestEnv::messages().size(), 1);
-            QVERIFY(TestEnv::messages().first().contains("其他工作站正在保存部门数据"));
-            QCOMPARE(rows("销售部").size(), 0);
-            QVERIFY(q.exec("select release_lock('hcperson.department_set.id')"));
-            UiHooks::reset();
-            QVERIFY(entry(f, "TBtnAdd", "销售部"));
-            QCOMPARE(rows("销售部")[0].id, 2);
-        }
-        other.close();
-        other = QSqlDatabase();
-        QSqlDatabase::removeDatabase("other_workstation");
     }
 };
 

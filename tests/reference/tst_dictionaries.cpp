@@ -1,4 +1,5 @@
 #include "grid/dbgrid.h"
+#include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "reference/dictionaries.h"
@@ -169,7 +170,7 @@ private slots:
     }
 
     // Names that differ only in a character outside the basic plane are two
-    // names; the box takes no more than the column holds.
+    // names; a name longer than the column is refused by the box's caption, not cut.
     void extBNamesAndLongInput_data() { kindsData(); }
     void extBNamesAndLongInput()
     {
@@ -180,10 +181,10 @@ private slots:
         std::unique_ptr<TDictListForm> f(Dictionaries::createList(*kind, nullptr));
         f->show();
         QStringList seen;
-        int maxLength = 0;
+        int limit = 0;
         TestEnv::whenModal([&](QWidget *dlg) {
             auto *e = dlg->findChild<QLineEdit *>(kind->inputName);
-            maxLength = e->maxLength();
+            limit = ColumnFit::limit(e);
             for (const QString &t : {a, b, QString(max + 20, u'长')}) {
                 UiHooks::reset();
                 e->setText(t);
@@ -193,11 +194,12 @@ private slots:
             dlg->close();
         });
         click(f.get(), "TBtnAdd");
-        QCOMPARE(maxLength, max);
-        QCOMPARE(seen, (QStringList{msg("提醒", "保存成功！"), msg("提醒", "保存成功！"), msg("提醒", "保存成功！")}));
+        QCOMPARE(limit, max);
+        QCOMPARE(seen, (QStringList{msg("提醒", "保存成功！"), msg("提醒", "保存成功！"),
+                                    msg("提示", kind->word + "超过了100个字，不能保存！")}));
         QCOMPARE(count(*kind, a), 1);
         QCOMPARE(count(*kind, b), 1);
-        QCOMPARE(count(*kind, QString(max, u'长')), 1);
+        QCOMPARE(count(*kind, QString(max, u'长')), 0);
     }
 
     // A typed value is shown as it was typed, never as markup.

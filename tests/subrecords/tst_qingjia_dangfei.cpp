@@ -468,58 +468,6 @@ private slots:
         QCOMPARE(shown(f.grid(), "Yuanyin"), reasons);
     }
 
-    // Two workstations grant leave to the same employee at the same moment: the
-    // other one holds the employee's row while this screen saves; this save
-    // waits, then sees the other's open leave and is refused.
-    void concurrentGrantsOneRefused()
-    {
-        Tfrmqingjia f;
-        f.show();
-        Tfrmqingjia_add e(&f, true);
-        e.show();
-        fillLeave(&e, "001", 2);
-
-        QSemaphore locked;
-        std::atomic<int> otherSaw{-1};
-        std::atomic<bool> sawWait{false};
-        std::unique_ptr<QThread> other(QThread::create([&] {
-            {
-                QSqlDatabase d = connectOther(QStringLiteral("other"));
-                d.transaction();
-                try {
-                    otherSaw = Qingjia::lockAndCountOpen(d, QStringLiteral("001"));
-                } catch (const DbError &) {
-                }
-                QSqlQuery ins(d);
-                ins.exec(QStringLiteral("insert into qingjia (BID, Qjrq, Qjts, Yuanyin, Xjrq, Zt) values "
-                                        "('001','2025-06-10',1,'另一工作站','2025-06-11','未销假')"));
-                locked.release();
-                // Commit once this screen's save waits for the employee's row (at most 10 s).
-                QSqlQuery w(d);
-                for (int i = 0; i < 1000 && !sawWait; ++i) {
-                    if (w.exec(QStringLiteral("select count(*) from information_schema.processlist where id<>connection_id() "
-                                              "and info like 'select id from baseinfo where BID=? for update'")) &&
-                        w.next() && w.value(0).toInt() > 0)
-                        sawWait = true;
-                    else
-                        QThread::msleep(10);
-                }
-                d.commit();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("other"));
-        }));
-        other->start();
-        locked.acquire();
-        UiHooks::reset();
-        click(&e, "SureBtn");
-        other->wait();
-        QCOMPARE(otherSaw.load(), 0);
-        QVERIFY(sawWait);
-        QCOMPARE(TestEnv::messages(), QStringList{msg("提示", "该人员已经请假，还未销假，不能再次请假！")});
-        QCOMPARE(count("select count(*) from qingjia where BID='001' and Zt='未销假'"), 1);
-        QCOMPARE(DM->scalar("select Yuanyin from qingjia").toString(), QStringLiteral("另一工作站"));
-    }
-
     void leaveRightsExportAndPrint()
     {
         DM->exec("insert into qingjia (BID, Qjrq, Qjts, Yuanyin, Xjrq, Zt) values ('001','2025-06-01',1,'a','2025-06-02','未销假')");

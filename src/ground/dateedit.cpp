@@ -1,0 +1,226 @@
+#include "ground/dateedit.h"
+#include "ground/msgbox.h"
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace {
+// Full-width digits and marks typed through an input method count as plain ones.
+QString plain(const QString &text) { return text.normalized(QString::NormalizationForm_KC).trimmed(); }
+
+// A text on its way to a whole date.
+bool partialDate(const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{0,8}|\\d{1,4}\\s*[-/.年]\\s*(\\d{1,2}\\s*([-/.月]\\s*(\\d{1,2}\\s*日?)?)?)?)$"));
+    return re.match(plain(text)).hasMatch();
+}
+
+bool editingKey(const QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete)
+        return true;
+    const QString t = e->text();
+    return !t.isEmpty() && t.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+}
+
+DateEdit::DateEdit(QWidget *parent) : QDateEdit(parent) { init(); }
+DateEdit::DateEdit(const QDate &date, QWidget *parent) : QDateEdit(date, parent) { init(); }
+
+void DateEdit::init()
+{
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDate DateEdit::parse(const QString &text)
+{
+    static const QRegularExpression marked(
+        QStringLiteral("^(\\d{4})\\s*[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?$"));
+    static const QRegularExpression digits(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    const QString t = plain(text);
+    QRegularExpressionMatch m = marked.match(t);
+    if (!m.hasMatch())
+        m = digits.match(t);
+    if (!m.hasMatch())
+        return {};
+    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+QString DateEdit::badDateMessage() { return QStringLiteral("请输入正确的日期格式！如：2008-08-08"); }
+
+bool DateEdit::wholeSelected() const
+{
+    const QLineEdit *e = lineEdit();
+    return e->text().isEmpty() || e->selectedText().size() == e->text().size();
+}
+
+// While typing, the box's own placing of the cursor on its parts is off:
+// it would put the shown date back over the typed text.
+void DateEdit::startTyping()
+{
+    if (m_typing)
+        return;
+    m_typing = true;
+    disconnect(lineEdit(), SIGNAL(cursorPositionChanged(int,int)), this, SLOT(_q_editorCursorPositionChanged(int,int)));
+}
+
+void DateEdit::endTyping()
+{
+    if (!m_typing)
+        return;
+    m_typing = false;
+    connect(lineEdit(), SIGNAL(cursorPositionChanged(int,int)), this, SLOT(_q_editorCursorPositionChanged(int,int)));
+}
+
+QValidator::State DateEdit::validate(QString &input, int &pos) const
+{
+    const QDate d = parse(input);
+    if (d.isValid() && d >= minimumDate() && d <= maximumDate())
+        return QValidator::Acceptable;
+    if (m_typing)
+        return d.isValid() || partialDate(input) ? QValidator::Intermediate : QValidator::Invalid;
+    return QDateEdit::validate(input, pos);
+}
+
+QDateTime DateEdit::dateTimeFromText(const QString &text) const
+{
+    const QDate d = parse(text);
+    if (!d.isValid())
+        return QDateEdit::dateTimeFromText(text);
+    QDateTime dt = dateTime();
+    dt.setDate(d);
+    return dt;
+}
+
+bool DateEdit::commitTyped()
+{
+    if (!m_typing)
+        return true;
+    const QString t = lineEdit()->text();
+    const QDate d = parse(t);
+    if (d.isValid() && d >= minimumDate() && d <= maximumDate()) {
+        endTyping();
+        setDate(d);
+        // The arrow keys then step the part at the end, where the typing stopped.
+        const int end = lineEdit()->text().size();
+        lineEdit()->setCursorPosition(0);
+        lineEdit()->setCursorPosition(end);
+        return true;
+    }
+    if (plain(t).isEmpty()) {
+        endTyping();
+        if (takeEmpty())
+            return true;
+        startTyping();
+    }
+    m_refusing = true;
+    if (d.isValid())
+        Msg::info(this, QStringLiteral("提示"),
+                  QStringLiteral("请输入%1至%2之间的日期！")
+                      .arg(minimumDate().toString(QStringLiteral("yyyy-MM-dd")),
+                           maximumDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    else
+        Msg::info(this, QStringLiteral("提示"), badDateMessage());
+    setFocus(Qt::OtherFocusReason);
+    lineEdit()->selectAll();
+    m_refusing = false;
+    return false;
+}
+
+bool DateEdit::takeEmpty() { return false; }
+
+void DateEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (m_swallowKey) {
+        m_swallowKey = false;
+        e->accept();
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (!commitTyped()) {
+            e->accept();
+            return;
+        }
+        QDateEdit::keyPressEvent(e);
+        return;
+    default:
+        break;
+    }
+    if (e->matches(QKeySequence::Paste)) {
+        // A pasted text replaces the whole box.
+        startTyping();
+        lineEdit()->selectAll();
+        QAbstractSpinBox::keyPressEvent(e);
+        if (parse(lineEdit()->text()).isValid())
+            commitTyped();
+        return;
+    }
+    if (editingKey(e) && (m_typing || wholeSelected())) {
+        // Typing over the whole box: the keys go into the text as they are.
+        startTyping();
+        QAbstractSpinBox::keyPressEvent(e);
+        return;
+    }
+    QDateEdit::keyPressEvent(e);
+}
+
+void DateEdit::focusOutEvent(QFocusEvent *e)
+{
+    const bool away = e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
+    if (m_typing && away && !m_refusing && !commitTyped())
+        return;
+    QDateEdit::focusOutEvent(e);
+}
+
+void DateEdit::focusInEvent(QFocusEvent *e)
+{
+    // Back in the box after a refusal: the typed text stays to be mended
+    // (the date box would put its date back over it).
+    if (m_typing) {
+        QAbstractSpinBox::focusInEvent(e);
+        return;
+    }
+    QDateEdit::focusInEvent(e);
+}
+
+bool DateEdit::focusNextPrevChild(bool next)
+{
+    // Tab after a typed date leaves the box rather than stepping through its parts.
+    if (m_typing)
+        return commitTyped() && QWidget::focusNextPrevChild(next);
+    return QDateEdit::focusNextPrevChild(next);
+}
+
+void DateEdit::mousePressEvent(QMouseEvent *e)
+{
+    // The calendar opens on the typed date.
+    if (m_typing && parse(lineEdit()->text()).isValid())
+        commitTyped();
+    QDateEdit::mousePressEvent(e);
+}
+
+bool DateEdit::event(QEvent *e)
+{
+    // A button's shortcut while a typed text stands: the text is taken first,
+    // or refused and the shortcut does nothing.
+    if (e->type() == QEvent::ShortcutOverride && m_typing) {
+        auto *ke = static_cast<QKeyEvent *>(e);
+        if ((ke->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && !ke->matches(QKeySequence::Paste) &&
+            !ke->matches(QKeySequence::Copy) && !ke->matches(QKeySequence::Cut) &&
+            !ke->matches(QKeySequence::SelectAll) && !ke->matches(QKeySequence::Undo) && !commitTyped()) {
+            e->accept();
+            m_swallowKey = true;
+            return true;
+        }
+    }
+    return QDateEdit::event(e);
+}
