@@ -2,6 +2,7 @@
 #include "ground/enterkey.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "ground/columnfit.h"
 #include "reference/departpicker.h"
 #include <QComboBox>
 #include <QDateEdit>
