@@ -25,37 +25,6 @@
 
 using namespace UiTest;
 
-// Cases whose guard is not in this build yet are skipped.
-#if __has_include("data/schema/upgrade_5.sql")
-constexpr bool kRulesInSchema = true;
-#else
-constexpr bool kRulesInSchema = false;
-#endif
-#if __has_include("data/rowedit.h")
-constexpr bool kChangedFieldsOnly = true;
-#else
-constexpr bool kChangedFieldsOnly = false;
-#endif
-template <class P>
-concept ServerList = requires(P p) { p.backup; };
-template <class E>
-concept SaidInChinese = requires(const E &e) { e.serverText(); };
-
-// Connects DM to node 1 with nodes 2 and 3 as further servers.
-template <class P = ConnParams>
-bool connectToList(QString *error)
-{
-    if constexpr (ServerList<P>) {
-        return DM->connectTo(P::make(false, QStringLiteral("127.0.0.1"), QString::number(Cluster::port(0)),
-                                     {{QStringLiteral("127.0.0.1"), Cluster::port(1)},
-                                      {QStringLiteral("127.0.0.1"), Cluster::port(2)}}),
-                             error);
-    } else {
-        *error = QStringLiteral("no server list");
-        return false;
-    }
-}
-
 // Several workstations on a three-node Galera cluster: the same employee
 // changed on two nodes at once, and a node switched off under a running
 // program. Every case ends with the three nodes holding the same tables.
@@ -196,8 +165,6 @@ private slots:
     // phone number and saves. The transfer stays.
     void recordEditAfterTransferElsewhere()
     {
-        if (!kChangedFieldsOnly)
-            QSKIP("edit screens write back the whole row in this build");
         TfrmMain main;
         main.ShowAll();
         main.grid()->selectRow(0);
@@ -255,8 +222,6 @@ private slots:
     }
     void savedAtOnceOnTwoNodes()
     {
-        if (!kRulesInSchema)
-            QSKIP("rules kept by the schema on every node are not in this build");
         QFETCH(QString, kind);
         QFETCH(QString, gate);
         QFETCH(QStringList, other);
@@ -312,8 +277,6 @@ private slots:
     // take leave.
     void reusedNumber()
     {
-        if (!kRulesInSchema)
-            QSKIP("the person link beside the number is not in this build");
         elsewhere(0, "insert into baseinfo (BID, Name, sflz) values ('1007', '老员工', 1)");
         elsewhere(0, "insert into qingjia (BID, pid, Qjrq, Qjts, Yuanyin, Zt) "
                      "select BID, id, '2025-06-01', 30, '病假', '未销假' from baseinfo where Name='老员工'");
@@ -349,11 +312,12 @@ private slots:
     // that save, and nothing saved before is lost.
     void nodeSwitchedOffUnderTheProgram()
     {
-        if (!ServerList<ConnParams>)
-            QSKIP("the connection settings hold one server in this build");
         QString error;
-        QVERIFY2(connectToList(&error), qPrintable(error));
-        QCOMPARE(DM->db().port(), Cluster::port(0));
+        QVERIFY2(DM->connectTo(ConnParams::make(false, "127.0.0.1", QString::number(Cluster::port(0)),
+                                                {{"127.0.0.1", Cluster::port(1)}, {"127.0.0.1", Cluster::port(2)}}),
+                               &error),
+                 qPrintable(error));
+        QCOMPARE(DM->currentServer(), Cluster::address(0));
         Tfrmqingjia list;
         list.show();
         auto grant = [&list](const char *bid, const char *reason) {
@@ -370,7 +334,7 @@ private slots:
         grant("1004", "病假");
         QVERIFY(Cluster::kill(0));
         grant("1005", "事假");
-        QCOMPARE(DM->db().port(), Cluster::port(1));
+        QCOMPARE(DM->currentServer(), Cluster::address(1));
         QVERIFY2(Cluster::restart(0), qPrintable(Cluster::lastError()));
         QCOMPARE(rowsOn(0, "select BID, Yuanyin from qingjia order by BID"), (QStringList{"1004|病假", "1005|事假"}));
     }
@@ -402,8 +366,8 @@ private slots:
             code = e.code();
             QVERIFY(e.isConflict());
             // Said in Chinese; the server's English only as a detail.
-            if (SaidInChinese<DbError>)
-                QVERIFY2(!e.message().startsWith("Deadlock"), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(DbError::describe(1213, e.serverText())), qPrintable(e.message()));
+            QVERIFY(e.message().contains("Deadlock"));
         }
         QCOMPARE(code, retry ? 0 : 1213);
         QCOMPARE(attempts, retry ? 2 : 1);
