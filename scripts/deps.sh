@@ -6,6 +6,7 @@ PKGS=(
   qt6-base-dev libqt6sql6-mysql libqt6sql6-sqlite qt6-charts-dev qt6-multimedia-dev
   libgl-dev libqt6opengl6-dev libxkbcommon-dev
   mariadb-server mariadb-client
+  galera-4 mariadb-backup
   nettle-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
   libbenchmark-dev libmariadb-dev
   fonts-noto-cjk xvfb xauth

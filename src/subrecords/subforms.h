@@ -2,6 +2,7 @@
 // The list screen, entry screen and search screen shared by the sub-record
 // kinds and the other lists built the same way. Each member is a Sub::Kind;
 // named screen classes derive from these and may add what their kind needs.
+#include "data/hcdata.h"
 #include "data/rowedit.h"
 #include "records/systemsearch.h"
 #include "subrecords/subkind.h"
