@@ -3,7 +3,6 @@
 #include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
-#include "ground/columnfit.h"
 #include "reference/departpicker.h"
 #include <QComboBox>
 #include <QDateEdit>
