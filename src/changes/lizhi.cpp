@@ -1,5 +1,6 @@
 #include "changes/lizhi.h"
 #include "ground/enterkey.h"
+#include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include <QComboBox>
