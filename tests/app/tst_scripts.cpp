@@ -67,12 +67,22 @@ private slots:
         QVERIFY(writeScript(m_root + "/scripts/deps.sh", "#!/bin/sh\nexit 0\n"));
         const QString cmake = QStandardPaths::findExecutable("cmake");
         QVERIFY(!cmake.isEmpty());
-        // Builds are dry runs: the build tool only prints what it would do.
-        QVERIFY(writeScript(m_root + "/bin/cmake", QStringLiteral("#!/bin/sh\n"
-                                                                  "case \" $* \" in *\" --build \"*) exec %1 \"$@\" -- -n ;; esac\n"
-                                                                  "exec %1 \"$@\"\n")
-                                                       .arg(cmake)
-                                                       .toLocal8Bit()));
+        // Builds are dry runs: the build tool only prints what it would do,
+        // going on past what a dry run cannot have made (generated sources
+        // stand there empty, the libraries are missing).
+        QVERIFY(writeScript(m_root + "/bin/cmake",
+                            QStringLiteral("#!/bin/sh\n"
+                                           "case \" $* \" in *\" --build \"*)\n"
+                                           "  for d in $(find build -type d -name '*_autogen.dir'); do\n"
+                                           "    out=\"$(dirname \"$(dirname \"$d\")\")/$(basename \"$d\" .dir)\"\n"
+                                           "    mkdir -p \"$out\" && touch \"$out/mocs_compilation.cpp\"\n"
+                                           "  done\n"
+                                           "  %1 \"$@\" -- -n -k\n"
+                                           "  exit 0 ;;\n"
+                                           "esac\n"
+                                           "exec %1 \"$@\"\n")
+                                .arg(cmake)
+                                .toLocal8Bit()));
         QVERIFY(writeScript(m_root + "/bin/ctest", "#!/bin/sh\necho tests-ran\n"));
         QVERIFY(writeScript(m_root + "/build/program/hcperson", "#!/bin/sh\necho program-started\n"));
     }

@@ -285,6 +285,7 @@ private slots:
             RecordList::setList(nullptr);
         });
         DBGridEh list;
+        list.setColumns({{"BID", "编号"}, {"Name", "姓名"}});
         QSqlQuery q = DM->run("select * from baseinfo where sflz=0 order by id");
         list.loadQuery(q);
         RecordList::setList(&list);
