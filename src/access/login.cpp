@@ -1,6 +1,8 @@
 #include "access/login.h"
 #include "ground/enterkey.h"
 #include "access/password.h"
+#include "access/passwordmodify.h"
+#include "ground/appconfig.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "data/hcdata.h"
@@ -102,6 +104,17 @@ bool TLoginBase::checkInput(QString *name)
     return true;
 }
 
+bool TLoginBase::replaceInitialPassword()
+{
+    // The password just verified against the stored hash: when it is the
+    // initial one (known to everybody who read the settings), it is that
+    // operator's stored password.
+    const QString typed = PasswordEdt->text().trimmed();
+    if (typed != AppConfig::initialAdminPassword())
+        return true;
+    return RunInitialPasswordChange(this, typed);
+}
+
 // ---- login
 
 Tfrmlogin::Tfrmlogin(QWidget *parent)
@@ -125,7 +138,14 @@ void Tfrmlogin::SureBtnClick()
     QString name;
     if (!checkInput(&name))
         return;
+    const QString before = CurrentOperator;
     CurrentOperator = name;
+    if (!replaceInitialPassword()) {
+        // Not changed: the login ends unfinished, and with it the program.
+        CurrentOperator = before;
+        reject();
+        return;
+    }
     LoginDone = true;
     accept();
 }
@@ -143,7 +163,14 @@ void Tfrmrelogin::SureBtnClick()
     QString name;
     if (!checkInput(&name))
         return;
+    const QString before = CurrentOperator;
     CurrentOperator = name;
+    if (!replaceInitialPassword()) {
+        // Not changed: the operator before stays logged in.
+        CurrentOperator = before;
+        reject();
+        return;
+    }
     accept();
 }
 

@@ -33,6 +33,10 @@ protected:
     // Reads the controls and checks the password; true: name holds the
     // trimmed operator name. A refusal has been shown.
     bool checkInput(QString *name);
+    // Called once the password is right and CurrentOperator is set: a
+    // password still the initial one must be replaced first. False: it was
+    // not replaced and the operator may not go on.
+    bool replaceInitialPassword();
     virtual void SureBtnClick() = 0;
 
 private:

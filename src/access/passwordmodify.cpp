@@ -1,6 +1,7 @@
 #include "access/passwordmodify.h"
 #include "ground/enterkey.h"
 #include "access/password.h"
+#include "ground/appconfig.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include <QGridLayout>
@@ -9,6 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+QString PasswordText::initialNotice()
+{
+    return QStringLiteral("您的密码仍是初始密码，请先修改密码，否则不能使用本系统。");
+}
+QString PasswordText::sameAsInitial() { return QStringLiteral("新密码不能与初始密码相同！"); }
 
 Tfrmpasswordmodify::Tfrmpasswordmodify(QWidget *parent) : QDialog(parent)
 {
@@ -34,6 +41,12 @@ Tfrmpasswordmodify::Tfrmpasswordmodify(QWidget *parent) : QDialog(parent)
     CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
 
+    LblNotice = new QLabel(PasswordText::initialNotice(), this);
+    LblNotice->setObjectName(QStringLiteral("LblNotice"));
+    LblNotice->setStyleSheet(QStringLiteral("color: red;"));
+    LblNotice->setWordWrap(true);
+    LblNotice->setVisible(false);
+
     auto *form = new QGridLayout;
     const QStringList labels{QStringLiteral("当前用户："), QStringLiteral("原 密 码："), QStringLiteral("新 密 码："),
                              QStringLiteral("确认密码：")};
@@ -47,6 +60,7 @@ Tfrmpasswordmodify::Tfrmpasswordmodify(QWidget *parent) : QDialog(parent)
     buttons->addWidget(SureBtn);
     buttons->addWidget(CancelBtn);
     auto *lay = new QVBoxLayout(this);
+    lay->addWidget(LblNotice);
     lay->addLayout(form);
     lay->addLayout(buttons);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -79,6 +93,8 @@ void Tfrmpasswordmodify::SureBtnClick()
         return refuse(ComfimEdt, QStringLiteral("两次输入的新密码不一致！"));
     if (NewPassEdt->text().contains(QLatin1Char('\'')))
         return refuse(NewPassEdt, QStringLiteral("修改的密码中不能出现引号！"));
+    if (m_replaceInitial && newPass == AppConfig::initialAdminPassword())
+        return refuse(NewPassEdt, PasswordText::sameAsInitial());
     try {
         if (!OperatorPasswords::verify(CurrentOperator, oldPass)) {
             Msg::error(this, QStringLiteral("错误"), QStringLiteral("原密码错误！无权修改。"));
@@ -92,6 +108,21 @@ void Tfrmpasswordmodify::SureBtnClick()
     }
     Msg::info(this, title, QStringLiteral("新密码修改成功！"));
     accept();
+}
+
+void Tfrmpasswordmodify::requireNewPassword(const QString &typed)
+{
+    m_replaceInitial = true;
+    LblNotice->setVisible(true);
+    OldPassEdt->setText(typed);
+    NewPassEdt->setFocus();
+}
+
+bool RunInitialPasswordChange(QWidget *parent, const QString &typed)
+{
+    Tfrmpasswordmodify frm(parent);
+    frm.requireNewPassword(typed);
+    return frm.exec() == QDialog::Accepted;
 }
 
 void OpenPasswordChange(QWidget *parent)

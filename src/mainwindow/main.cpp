@@ -40,6 +40,7 @@
 
 #include "access/likai.h"
 #include "access/login.h"
+#include "records/recordlist.h"
 #include "records/records.h"
 
 TfrmMain *frmMain = nullptr;
@@ -106,6 +107,12 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TfrmMain::treeSelectionChanged);
     connect(TreeView1, &QTreeWidget::itemExpanded, this, &TfrmMain::treeItemExpanded);
     connect(m_grid, &DBGridEh::dataRowDoubleClicked, this, [this] { runCommand(QStringLiteral("修改")); });
+
+    // The record screens walk this list and tell this window what they changed.
+    RecordList::setList(m_grid);
+    RecordList::setHost({[this](const QString &bid) { AfterRecordSaved(bid); },
+                         [this](const QString &sql, const QVariantList &binds) { ShowRecords(sql, binds); },
+                         [this] { RefreshList(); }, [this] { ShowAll(); }});
 }
 
 TfrmMain::~TfrmMain()
@@ -114,8 +121,10 @@ TfrmMain::~TfrmMain()
     // window; their signals must not reach this half-destroyed object.
     for (QObject *c : children())
         disconnect(c, nullptr, this, nullptr);
-    if (frmMain == this)
+    if (frmMain == this) {
         frmMain = nullptr;
+        RecordList::setHost({});
+    }
 }
 
 // --- layout -------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "records/baseadd.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
-#include "mainwindow/main.h"
+#include "records/recordlist.h"
 #include "records/records.h"
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -74,8 +74,7 @@ void TfrmBaseAdd::AddBtnClick()
         return;
     }
     Msg::info(this, QStringLiteral("提示"), QStringLiteral("保存成功！"));
-    if (frmMain)
-        frmMain->AfterRecordSaved(bid);
+    RecordList::announceSaved(bid);
     startNextRecord();
 }
 

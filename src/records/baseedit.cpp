@@ -3,8 +3,8 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
-#include "mainwindow/main.h"
 #include "records/recordlinks.h"
+#include "records/recordlist.h"
 #include "records/records.h"
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -43,7 +43,7 @@ TfrmBaseedit::TfrmBaseedit(QWidget *parent) : TRecordForm(true, parent)
     showCurrent();
 }
 
-DBGridEh *TfrmBaseedit::grid() const { return frmMain ? frmMain->grid() : nullptr; }
+DBGridEh *TfrmBaseedit::grid() const { return RecordList::list(); }
 
 bool TfrmBaseedit::isModified() const { return snapshot() != m_shown; }
 
@@ -162,10 +162,9 @@ bool TfrmBaseedit::save(bool closeAfter)
     }
     m_oldBid = bid;
     m_shown = snapshot();
-    if (frmMain) {
-        // The list row carries the new number first, so the main window
+    if (DBGridEh *g = grid()) {
+        // The list row carries the new number first, so the list's owner
         // updates this row rather than adding one.
-        DBGridEh *g = grid();
         auto rowOfId = [g, this] {
             for (int r = 0; r < g->gridModel()->rowCount(); ++r)
                 if (g->gridModel()->value(r, QStringLiteral("id")).toInt() == m_id)
@@ -173,10 +172,12 @@ bool TfrmBaseedit::save(bool closeAfter)
             return -1;
         };
         g->gridModel()->updateRow(rowOfId(), {{QStringLiteral("BID"), bid}});
-        frmMain->AfterRecordSaved(bid);
-        // Keep the main list on the record just saved.
+        RecordList::announceSaved(bid);
+        // Keep the list on the record just saved.
         if (const int r = rowOfId(); r >= 0)
             g->selectRow(r);
+    } else {
+        RecordList::announceSaved(bid);
     }
     Msg::info(this, QStringLiteral("提示"), QStringLiteral("保存成功！"));
     if (closeAfter)
@@ -245,14 +246,14 @@ void TfrmBaseedit::RepostEditBtnClick()
 
 void OpenEditing(QWidget *parent)
 {
-    if (!frmMain || frmMain->grid()->gridModel()->rowCount() == 0) {
+    DBGridEh *g = RecordList::list();
+    if (!g || g->gridModel()->rowCount() == 0) {
         Msg::info(parent, QStringLiteral("提示"), QStringLiteral("没有要修改的档案数据！"));
         return;
     }
-    DBGridEh *g = frmMain->grid();
     if (g->currentRow() < 0)
         g->selectRow(0);
-    SelectedKey = frmMain->currentKey();
+    SelectedKey = g->currentValue(QStringLiteral("BID")).toString();
     TfrmBaseedit frm(parent);
     frm.exec();
 }

@@ -3,7 +3,7 @@
 #include "ground/dateedit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
-#include "mainwindow/main.h"
+#include "records/recordlist.h"
 #include "records/recordlinks.h"
 #include "records/records.h"
 #include <QCheckBox>
@@ -178,8 +178,7 @@ void Tfrmbasesearch::SearchBtnClick()
         c.addDates(QString::fromLatin1(kQuick[i].column), m_from->date(), m_to->date());
     else
         c.addText(QString::fromLatin1(kQuick[i].column), m_text->text().trimmed(), m_fuzzy->isChecked());
-    if (frmMain)
-        frmMain->ShowRecords(c.sql(), c.binds);
+    RecordList::showSelection(c.sql(), c.binds);
     accept();
 }
 
@@ -352,8 +351,7 @@ void Tfrmbasesearch_gaoji::SearchBtnClick()
         Msg::info(this, QStringLiteral("提示"), QStringLiteral("请选择查询条件！"));
         return;
     }
-    if (frmMain)
-        frmMain->ShowRecords(c.sql(), c.binds);
+    RecordList::showSelection(c.sql(), c.binds);
     accept();
 }
 

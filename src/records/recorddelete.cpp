@@ -3,7 +3,7 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
-#include "mainwindow/main.h"
+#include "records/recordlist.h"
 #include "records/recordrules.h"
 #include "records/records.h"
 #include <QCoreApplication>
@@ -14,13 +14,13 @@ using namespace RecordRules;
 
 void DeleteSelectedRecords(QWidget *parent)
 {
-    if (!frmMain || frmMain->grid()->gridModel()->rowCount() == 0) {
+    DBGridEh *g = RecordList::list();
+    if (!g || g->gridModel()->rowCount() == 0) {
         Msg::info(parent, QStringLiteral("提示"), QStringLiteral("没有要删除的员工档案数据！"));
         return;
     }
     if (!Rights::check(QStringLiteral("isdelete"), parent))
         return;
-    DBGridEh *g = frmMain->grid();
     GridModel *m = g->gridModel();
     QList<int> rows = g->selectedRows();
     const bool several = rows.size() > 1;
@@ -69,7 +69,7 @@ void DeleteSelectedRecords(QWidget *parent)
                 return;
             }
         }
-        frmMain->RefreshList();
+        RecordList::refresh();
         Msg::info(parent, QStringLiteral("提示"),
                   several ? QStringLiteral("数据批量删除成功！") : QStringLiteral("员工档案记录删除成功！"));
     } catch (const DbError &e) {
@@ -91,6 +91,5 @@ void RecalculateSeniority(QWidget *parent)
         return;
     }
     Msg::info(parent, QStringLiteral("提示"), QStringLiteral("已重新计算了各人员的工龄！"));
-    if (frmMain)
-        frmMain->ShowAll();
+    RecordList::showAll();
 }

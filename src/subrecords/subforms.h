@@ -12,6 +12,7 @@
 #include <optional>
 
 class DBGridEh;
+class DbError;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;

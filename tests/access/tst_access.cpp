@@ -16,7 +16,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -81,10 +83,45 @@ class TestAccess : public QObject {
         return out;
     }
 
+    // Answers the password change screen a login opens for the initial
+    // password: types answer as the new password, or cancels when answer is
+    // empty; a refused answer is cancelled too.
+    struct ChangeWatch {
+        QString answer = QStringLiteral("n3w");
+        int asked = 0;
+        bool noticeShown = false, stayedOpen = false;
+        QString notice, oldBox;
+        QPointer<QWidget> handled;
+    } m_change;
+    QTimer m_changeTimer;
+    void answerPasswordChange()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w->objectName() != QLatin1String("frmpasswordmodify") || w == m_change.handled)
+            return;
+        m_change.handled = w;
+        ++m_change.asked;
+        auto *notice = child<QLabel>(w, "LblNotice");
+        m_change.noticeShown = notice->isVisible();
+        m_change.notice = notice->text();
+        m_change.oldBox = child<QLineEdit>(w, "OldPassEdt")->text();
+        if (!m_change.answer.isEmpty()) {
+            child<QLineEdit>(w, "NewPassEdt")->setText(m_change.answer);
+            child<QLineEdit>(w, "ComfimEdt")->setText(m_change.answer);
+            click(w, "SureBtn");
+        }
+        if (w->isVisible()) {
+            m_change.stayedOpen = !m_change.answer.isEmpty();
+            click(w, "CancelBtn");
+        }
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        connect(&m_changeTimer, &QTimer::timeout, this, &TestAccess::answerPasswordChange);
+        m_changeTimer.start(10);
         // Cheap hashes for the tests; verifying reads the factors from the hash.
         AppConfig::set(QStringLiteral("Security/PasswordHashOps"), 1);
         AppConfig::set(QStringLiteral("Security/PasswordHashMemKiB"), 8);
@@ -93,6 +130,7 @@ private slots:
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
         upgradeStoredPasswords();
+        m_change = {};
     }
     void cleanupTestCase() { TestEnv::stop(); }
 
@@ -151,8 +189,10 @@ private slots:
         QTest::addColumn<QStringList>("msgs");
         const QStringList none;
         const QStringList wrong{"提示|密码错误，请重新输入！"};
-        QTest::newRow("super user") << "管理员" << "123" << false << true << "管理员" << none;
-        QTest::newRow("blanks around the password") << "管理员" << " 123  " << false << true << "管理员" << none;
+        // The initial password is replaced before the login completes.
+        const QStringList changed{"提示|新密码修改成功！"};
+        QTest::newRow("super user") << "管理员" << "123" << false << true << "管理员" << changed;
+        QTest::newRow("blanks around the password") << "管理员" << " 123  " << false << true << "管理员" << changed;
         QTest::newRow("clerk") << "张三" << "zs" << false << true << "张三" << none;
         QTest::newRow("wrong password") << "管理员" << "124" << false << false << "" << wrong;
         QTest::newRow("another operator's password") << "张三" << "123" << false << false << "" << wrong;
@@ -184,6 +224,67 @@ private slots:
         QVERIFY(QDir(TestEnv::programDir()).exists("backup"));
     }
 
+    void initialPasswordMustBeReplaced_data()
+    {
+        QTest::addColumn<bool>("relogin");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<QStringList>("msgs");
+        QTest::addColumn<QString>("storedAfter");
+        const QStringList none;
+        const QStringList changed{"提示|新密码修改成功！"};
+        QTest::newRow("initial, replaced") << false << "管理员" << "123" << "n3w" << true << true << changed << "n3w";
+        QTest::newRow("initial, cancelled") << false << "管理员" << "123" << "" << true << false << none << "123";
+        QTest::newRow("initial kept") << false << "管理员" << "123" << "123" << true << false
+                                       << QStringList{"提示|新密码不能与初始密码相同！"} << "123";
+        QTest::newRow("another password") << false << "管理员" << "abc" << "n3w" << false << true << none << "abc";
+        QTest::newRow("clerk with the initial password") << false << "张三" << "123" << "z9" << true << true << changed
+                                                         << "z9";
+        QTest::newRow("re-login, replaced") << true << "张三" << "123" << "z9" << true << true << changed << "z9";
+        QTest::newRow("re-login, cancelled") << true << "张三" << "123" << "" << true << false << none << "123";
+    }
+    void initialPasswordMustBeReplaced()
+    {
+        QFETCH(bool, relogin);
+        QFETCH(QString, user);
+        QFETCH(QString, stored);
+        QFETCH(QString, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, loggedIn);
+        QFETCH(QStringList, msgs);
+        QFETCH(QString, storedAfter);
+        insertOperator("张三", "zs");
+        DM->exec("update operator set userpass=? where username=?", {hashPassword(stored), user});
+        const QString before = QStringLiteral("李四");
+        CurrentOperator = before;
+        m_change.answer = answer;
+        LoginRun r = runLogin(relogin, user, stored);
+        QCOMPARE(m_change.asked, asked ? 1 : 0);
+        QCOMPARE(r.result, loggedIn);
+        QCOMPARE(CurrentOperator, loggedIn ? user : before);
+        if (!relogin)
+            QCOMPARE(LoginDone, loggedIn);
+        QCOMPARE(TestEnv::messages(), msgs);
+        QCOMPARE(m_change.stayedOpen, msgs.size() == 1 && !loggedIn);
+        if (asked) {
+            QVERIFY(m_change.noticeShown);
+            QCOMPARE(m_change.notice, PasswordText::initialNotice());
+            QCOMPARE(m_change.oldBox, stored);
+        }
+        QVERIFY(verifyPassword(storedPass(user), storedAfter));
+        // The next login with the password now stored goes straight through.
+        m_change.asked = 0;
+        m_change.answer.clear();
+        if (storedAfter != AppConfig::initialAdminPassword()) {
+            QVERIFY(runLogin(false, user, storedAfter).result);
+            QCOMPARE(m_change.asked, 0);
+            QCOMPARE(CurrentOperator, user);
+        }
+    }
+
     void loginEnterKeys()
     {
         Tfrmlogin frm;
@@ -208,6 +309,8 @@ private slots:
     {
         insertOperator("张三", "zs", {"likai"});
         QVERIFY(runLogin(false, admin, "123").result);
+        QCOMPARE(TestEnv::messages(), QStringList{"提示|新密码修改成功！"});  // the initial one replaced
+        UiHooks::reset();
         QVERIFY(Rights::has("relogin"));
 
         LoginRun r = runLogin(true, "张三", "bad");

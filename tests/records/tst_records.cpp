@@ -6,6 +6,7 @@
 #include "records/baseadd.h"
 #include "records/baseedit.h"
 #include "records/basesearch.h"
+#include "records/recordlist.h"
 #include "records/records.h"
 #include "records/recordrules.h"
 #include "records/systemsearch.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -269,6 +271,39 @@ private slots:
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QString("jpg"));
         QVERIFY(q.value(1).toByteArray().startsWith("\xFF\xD8"));
+    }
+
+    // The record screens work on any list that is lent to them and tell
+    // whoever listens what they saved, with no main window behind them.
+    void savedRecordsAreAnnouncedToTheListOwner()
+    {
+        addRecord("0007", "张三");
+        QStringList saved;
+        RecordList::setHost({[&saved](const QString &bid) { saved << bid; }, {}, {}, {}});
+        const auto lendNoMore = qScopeGuard([] {
+            RecordList::setHost({});
+            RecordList::setList(nullptr);
+        });
+        DBGridEh list;
+        list.setColumns({{"BID", "编号"}, {"Name", "姓名"}});
+        QSqlQuery q = DM->run("select * from baseinfo where sflz=0 order by id");
+        list.loadQuery(q);
+        RecordList::setList(&list);
+        list.selectRow(0);
+        {
+            TfrmBaseedit ed;
+            QCOMPARE(line(&ed, "NameEdt")->text(), QString("张三"));
+            line(&ed, "IDEdt")->setText("0017");
+            QVERIFY(ed.SaveBtnClick());
+        }
+        QCOMPARE(list.gridModel()->value(0, "BID").toString(), QString("0017"));
+        {
+            TfrmBaseAdd frm;
+            line(&frm, "IDEdt")->setText("0018");
+            line(&frm, "NameEdt")->setText("李四");
+            click(&frm, "AddBtn");
+        }
+        QCOMPARE(saved, (QStringList{"0017", "0018"}));
     }
 
     void numberChangeMovesLinkedRowsOrNothing()
