@@ -12,7 +12,6 @@
 #include <optional>
 
 class DBGridEh;
-class DbError;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
