@@ -81,6 +81,7 @@ QString LocalDbService::dataDir() const { return m_dir + QStringLiteral("/data")
 QString LocalDbService::pidPath() const { return serverFolder() + QStringLiteral("/mysqld.pid"); }
 QString LocalDbService::errorLogPath() const { return serverFolder() + QStringLiteral("/mysqld.err"); }
 QString LocalDbService::filesDir() const { return serverFolder() + QStringLiteral("/files"); }
+QString LocalDbService::tmpDir() const { return serverFolder() + QStringLiteral("/tmp"); }
 
 QString LocalDbService::socketDir() const
 {
@@ -129,7 +130,7 @@ bool LocalDbService::writeConfig(int port, const QStringList &extraKeys, QString
             *error = QStringLiteral("无法创建文件夹：%1").arg(serverFolder());
         return false;
     }
-    if (!makePrivateDir(socketDir(), error) || !makePrivateDir(filesDir(), error))
+    if (!makePrivateDir(socketDir(), error) || !makePrivateDir(filesDir(), error) || !makePrivateDir(tmpDir(), error))
         return false;
     if (QFileInfo::exists(dataDir()))
         QFile::setPermissions(dataDir(), kOwnerOnly);
@@ -143,6 +144,9 @@ bool LocalDbService::writeConfig(int port, const QStringList &extraKeys, QString
     ini.setValue(s, QStringLiteral("pid-file"), pidPath());
     ini.setValue(s, QStringLiteral("log-error"), errorLogPath());
     ini.setValue(s, QStringLiteral("secure_file_priv"), filesDir());
+    // A folder of its own for temporary tables: a server starting elsewhere on
+    // this machine clears the "#sql" files of a shared temporary folder.
+    ini.setValue(s, QStringLiteral("tmpdir"), tmpDir());
     for (const QString &kv : extraKeys) {
         const int eq = kv.indexOf(QLatin1Char('='));
         ini.setValue(s, eq < 0 ? kv : kv.left(eq), eq < 0 ? QString() : kv.mid(eq + 1));
@@ -207,7 +211,22 @@ qint64 LocalDbService::runningPid() const
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     const qint64 pid = QString::fromLatin1(f.readAll()).trimmed().toLongLong();
-    return processAlive(pid) ? pid : 0;
+    if (!processAlive(pid))
+        return 0;
+    // The pid of a server killed earlier may now belong to another folder's server.
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        const QDir cwd(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget());
+        const QString mine = QFileInfo(configPath()).canonicalFilePath();
+        for (const QByteArray &arg : cmdline.readAll().split('\0')) {
+            if (!arg.startsWith("--defaults-file="))
+                continue;
+            const QString theirs = QFileInfo(cwd, QFile::decodeName(arg.mid(16))).canonicalFilePath();
+            if (theirs != mine)
+                return 0;
+        }
+    }
+    return pid;
 }
 
 bool LocalDbService::start(QString *error)

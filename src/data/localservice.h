@@ -19,6 +19,7 @@ public:
     QString errorLogPath() const;
     // The only folder the server may read or write files in (secure_file_priv).
     QString filesDir() const;
+    QString tmpDir() const;
 
     // Writes the mysqld keys of the configuration (other lines stay).
     bool writeConfig(int port, const QStringList &extraKeys, QString *error);
