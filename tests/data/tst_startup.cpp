@@ -169,6 +169,38 @@ private slots:
         QCOMPARE(LocalDbService(m_dir.path()).runningPid(), 0);
     }
 
+    // Two program folders on one machine: a stale pid file naming the other
+    // folder's server is not taken for this one's (stop() would end it), and
+    // temporary tables stay in the folder, where no other server clears them.
+    void otherFoldersServerLeftAlone()
+    {
+        QTemporaryDir other;
+        LocalDbService theirs(other.path());
+        QVERIFY(theirs.writeConfig(TestEnv::freePort(), {}, nullptr));
+        QString error;
+        QVERIFY2(theirs.initialise(&error) && theirs.start(&error) && theirs.waitReady(120000, &error), qPrintable(error));
+        theirs.closeAdmin();
+        const qint64 pid = theirs.runningPid();
+        QVERIFY(pid > 0);
+
+        LocalDbService mine(m_dir.path());
+        QVERIFY(mine.writeConfig(m_port, {}, nullptr));
+        QFile stale(mine.pidPath());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray::number(pid));
+        stale.close();
+        QCOMPARE(mine.runningPid(), 0);
+        QVERIFY(mine.stop());
+        QCOMPARE(theirs.runningPid(), pid);
+        QFile::remove(mine.pidPath());
+
+        QFile ini(mine.configPath());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(ini.readAll()).contains("tmpdir=" + mine.tmpDir()));
+        QVERIFY(QFileInfo(mine.tmpDir()).isDir());
+        QVERIFY(theirs.stop());
+    }
+
     void failedStartShowsOnlyThisStart()
     {
         // Yesterday's lines stay in the log; the message holds today's cause alone.
