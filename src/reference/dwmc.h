@@ -30,4 +30,5 @@ private:
     // The shared row's columns of this screen: values, captions, stored values shown.
     RowEdit::Screen sharedScreen();
     RowEdit m_shared{QStringLiteral("baseset")};
+    QString m_name;  // the company name as shown
 };
