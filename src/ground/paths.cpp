@@ -29,7 +29,9 @@ QString AppPaths::programDir()
 {
     if (!overrideDir().isEmpty())
         return overrideDir();
-    return isInstalled() ? userDir() : installDir();
+    // Decided once: the program file does not move while it runs.
+    static const bool installed = isInstalled();
+    return installed ? userDir() : installDir();
 }
 
 void AppPaths::setProgramDir(const QString &dir)
