@@ -11,10 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-void OpenCompanyInfo(QWidget *parent)
+QString OpenCompanyInfo(QWidget *parent)
 {
     Tfrmdwmc dlg(parent);
     dlg.exec();
+    return dlg.nameChanged() ? dlg.name() : QString();
 }
 
 Tfrmdwmc::Tfrmdwmc(QWidget *parent) : QDialog(parent)
@@ -144,6 +145,7 @@ void Tfrmdwmc::SureBtnClick()
         if (CompanyName::mayChange() && name != m_name) {
             Settings::saveCompanyName(name);
             m_name = name;
+            m_nameChanged = true;
         }
         if (Settings::saveShared(m_shared, sharedScreen()) == RowEdit::Outcome::Cancelled)
             return;

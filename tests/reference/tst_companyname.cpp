@@ -169,6 +169,7 @@ private slots:
         dlg.SureBtnClick();
         QCOMPARE(TestEnv::messages(), QStringList{"提示|保存成功！"});
         QCOMPARE(storedTitle(), stored);
+        QCOMPARE(dlg.nameChanged(), editable);
         QCOMPARE(DM->scalar("select fr from baseset").toString(), QStringLiteral("王某"));
     }
 };
