@@ -1,4 +1,5 @@
 #include "data/connsettings.h"
+#include "data/schema.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -168,8 +169,8 @@ private slots:
         QVERIFY(QFile::exists("/usr/share/icons/hicolor/256x256/apps/hcperson.png"));
         QVERIFY(QFile::exists("/usr/share/icons/hicolor/scalable/apps/hcperson.svg"));
 
-        // A user whose data directory holds no program folder yet, apart
-        // from the connection (local server on a free port) and quick starts.
+        // A user whose program folder holds only the connection (local server
+        // on a free port), quick starts and an older settings file.
         const QString home = m_dir.filePath("home");
         const QString folder = userFolder(home);
         QVERIFY(QDir().mkpath(folder));
@@ -189,6 +190,18 @@ private slots:
         cs.stage = "1";
         QString error;
         QVERIFY2(ConnSettings::write(folder + "/Dedaduruzove.ini", cs, &error), qPrintable(error));
+        // A settings file of an earlier version, still with its made-up company name.
+        QVERIFY2(Schema::createLocalFile(folder + "/persontemp.mdb", &error), qPrintable(error));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "older");
+            db.setDatabaseName(folder + "/persontemp.mdb");
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("update baseset set Title='衡川科技有限公司'"));
+            QVERIFY(q.exec("pragma user_version=0"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("older");
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("QT_QPA_PLATFORM");
@@ -220,7 +233,7 @@ private slots:
         const QString done = waitWindow("^提示$", 30000);
         QVERIFY2(!done.isEmpty(), m_program.readAll().constData());
         typeInto(done, "", {"Return"});
-        // The super user names the company.
+        // The super user names the company: the made-up name counts as none.
         const QString company = waitWindow("^单位名称$", 30000);
         QVERIFY2(!company.isEmpty(), m_program.readAll().constData());
         typeInto(company, "Package Test Co", {"Return"});
