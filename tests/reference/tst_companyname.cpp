@@ -2,12 +2,15 @@
 #include "data/hcdata.h"
 #include "data/schema.h"
 #include "mainwindow/depttree.h"
+#include "output/reportrender.h"
 #include "output/reportservice.h"
 #include "reference/companyname.h"
 #include "reference/dwmc.h"
 #include "reference/settings.h"
 #include "testenv.h"
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -43,7 +46,13 @@ class TestCompanyName : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError())); }
+    void initTestCase()
+    {
+        QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        const QString report = QDir(TestEnv::programDir()).filePath("report");
+        QVERIFY(QDir().mkpath(report));
+        QVERIFY(QFile::copy(QStringLiteral(HC_DIST_DIR "/report/txl.rmf"), report + "/txl.rmf"));
+    }
     void init() { QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError())); }
     void cleanupTestCase() { TestEnv::stop(); }
 
@@ -90,6 +99,14 @@ private slots:
         QCOMPARE(Settings::companyName(), name);
         // Printouts carry the name or nothing; the tree shows a neutral root.
         QCOMPARE(Reports::cardTexts().value("Meo_Title").trimmed(), name);
+        ReportData d;
+        d.fields = QStringList{"Name"};
+        d.rows << QVariantList{"联系人"};
+        Reports::resetLast();
+        QVERIFY(Reports::printList(nullptr, Reports::txl(), d));
+        QCOMPARE(Reports::lastPrepared().firstNamed("Meo_Company")->text.trimmed(), name);
+        if (name.isEmpty())
+            QVERIFY(!Reports::lastPrepared().pageTexts(0).join(' ').contains(kShipped));
         QCOMPARE(rootText(), name.isEmpty() ? QStringLiteral("本单位") : name);
         // Once per file: the made-up name typed in afterwards stays.
         Settings::saveCompanyName(kShipped);
