@@ -64,7 +64,6 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // The backup offer after the exit question.
     // The super user names the company at the first login.
     TfrmMain::loginRunner = [](QWidget *parent) {
         if (!RunLogin(parent))
@@ -72,6 +71,7 @@ int main(int argc, char *argv[])
         CompanyName::askWhenUnset(parent);
         return true;
     };
+    // The backup offer after the exit question.
     TfrmMain::exitHook = [](QWidget *parent) { OfferBackupAtExit(parent); };
     TfrmMain w;
     guard.setWindow(&w);
