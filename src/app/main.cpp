@@ -1,6 +1,8 @@
+#include "access/login.h"
 #include "access/password.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
+#include "app/programfolder.h"
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
 #include "app/loginnetset.h"
@@ -9,8 +11,11 @@
 #include "data/hcdata.h"
 #include "mainwindow/main.h"
 #include "maintenance/backup.h"
+#include "reference/companyname.h"
+#include "reference/settings.h"
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QScreen>
 #include <memory>
 
@@ -26,6 +31,15 @@ int main(int argc, char *argv[])
     if (guard.anotherRunning())
         return 0;
     guard.listen();
+    // An installation keeps each account's program folder in its data directory.
+    if (AppPaths::isInstalled()) {
+        QString error;
+        if (!ProgramFolder::prepare(AppPaths::programDir(), AppPaths::shippedDir(), &error)) {
+            Msg::failure(nullptr, QStringLiteral("无法建立程序文件夹：") + error);
+            return 0;
+        }
+    }
+    app.setWindowIcon(QIcon(AppPaths::file(QStringLiteral("hcperson.png"))));
 
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
@@ -44,11 +58,19 @@ int main(int argc, char *argv[])
     try {
         // Clear passwords of older databases become hashes.
         upgradeStoredPasswords();
+        Settings::forgetShippedCompanyName();
     } catch (const DbError &e) {
         Msg::failure(nullptr, e.message());
         return 0;
     }
 
+    // The super user names the company at the first login.
+    TfrmMain::loginRunner = [](QWidget *parent) {
+        if (!RunLogin(parent))
+            return false;
+        CompanyName::askWhenUnset(parent);
+        return true;
+    };
     // The backup offer after the exit question.
     TfrmMain::exitHook = [](QWidget *parent) { OfferBackupAtExit(parent); };
     TfrmMain w;

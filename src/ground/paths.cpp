@@ -1,6 +1,8 @@
 #include "ground/paths.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 QString &overrideDir()
@@ -10,11 +12,26 @@ QString &overrideDir()
 }
 }
 
+QString AppPaths::installDir() { return QCoreApplication::applicationDirPath(); }
+
+QString AppPaths::shippedDir() { return QDir(installDir()).filePath(QStringLiteral("dist")); }
+
+bool AppPaths::isInstalled() { return QFileInfo(shippedDir()).isDir(); }
+
+QString AppPaths::userDir()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(base.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : base)
+        .filePath(QStringLiteral("hcperson"));
+}
+
 QString AppPaths::programDir()
 {
     if (!overrideDir().isEmpty())
         return overrideDir();
-    return QCoreApplication::applicationDirPath();
+    // Decided once: the program file does not move while it runs.
+    static const bool installed = isInstalled();
+    return installed ? userDir() : installDir();
 }
 
 void AppPaths::setProgramDir(const QString &dir)

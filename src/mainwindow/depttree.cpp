@@ -99,7 +99,9 @@ QTreeWidgetItem *DeptTree::build(QTreeWidget *tree)
     } resume{tree};
     tree->clear();
     const Settings::Local local = Settings::readLocal();
-    auto *root = new QTreeWidgetItem(tree, QStringList{local.Title});
+    // An unset company name shows as "本单位".
+    const QString company = local.Title.trimmed();
+    auto *root = new QTreeWidgetItem(tree, QStringList{company.isEmpty() ? QStringLiteral("本单位") : company});
     root->setData(0, KindRole, int(Root));
 
     auto *dept = addNode(root, FieldCaption(QStringLiteral("Department")) + QLatin1Char(' '), Group);

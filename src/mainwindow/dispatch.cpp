@@ -2,6 +2,7 @@
 #include "mainwindow/help.h"
 #include "mainwindow/main.h"
 #include "reference/dwmc.h"
+#include <QTreeWidget>
 #include "reference/qitacanshu.h"
 #include "grid/dbgrid.h"
 #include "output/dbchart.h"
@@ -130,7 +131,12 @@ QList<MainCommand> buildCommands()
     c << cmd(S, "修改口令(&P)", "modifypass", [](TfrmMain *m) { OpenPasswordChange(m); });
     c << cmd(S, "添加或删除操作员", "addordeloper", [](TfrmMain *m) { OpenOperatorScreen(m); }, false, "操作员管理(&M)");
     c << cmd(S, "设置操作员权限", "quanxianset", [](TfrmMain *m) { OpenRightsScreen(m); }, false, "操作员管理(&M)");
-    c << cmd(S, "单位信息修改(&D)", "infoset", [](TfrmMain *m) { OpenCompanyInfo(m); }, true)
+    c << cmd(S, "单位信息修改(&D)", "infoset", [](TfrmMain *m) {
+          // A new company name shows at the root of the tree at once.
+          const QString name = OpenCompanyInfo(m);
+          if (!name.isEmpty() && m->tree()->topLevelItemCount() > 0)
+              m->tree()->topLevelItem(0)->setText(0, name);
+      }, true)
       << cmd(S, "自定义项目名称(&Z)", "zidingyiset", [](TfrmMain *m) { m->OpenCaptions(); })
       << cmd(S, "其它参数设置(&Q)", "qitaset", [](TfrmMain *m) { OpenOtherParameters(m); })
       << cmd(S, "生日提醒(&B)", "birthalert", [](TfrmMain *m) { m->OpenBirthdayReminder(); }, true)

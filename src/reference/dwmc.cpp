@@ -2,6 +2,7 @@
 #include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "reference/companyname.h"
 #include "reference/settings.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -10,10 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-void OpenCompanyInfo(QWidget *parent)
+QString OpenCompanyInfo(QWidget *parent)
 {
     Tfrmdwmc dlg(parent);
     dlg.exec();
+    return dlg.nameChanged() ? dlg.name() : QString();
 }
 
 Tfrmdwmc::Tfrmdwmc(QWidget *parent) : QDialog(parent)
@@ -26,6 +28,7 @@ Tfrmdwmc::Tfrmdwmc(QWidget *parent) : QDialog(parent)
         return e;
     };
     DwmcEdt = mk("DwmcEdt");
+    DwmcEdt->setMaxLength(100);
     FrEdt = mk("FrEdt");
     EmailEdt = mk("EmailEdt");
     PhoneEdt = mk("PhoneEdt");
@@ -66,15 +69,17 @@ Tfrmdwmc::Tfrmdwmc(QWidget *parent) : QDialog(parent)
         QWidget *next = i < 4 ? static_cast<QWidget *>(order[i + 1]) : static_cast<QWidget *>(MemoEdt);
         connect(order[i], &QLineEdit::returnPressed, next, [next] { next->setFocus(); });
     }
+    connect(DwmcEdt, &QLineEdit::returnPressed, FrEdt, [this] { FrEdt->setFocus(); });
     SureBtn->setAutoDefault(false);
     CancelBtn->setAutoDefault(false);
     connect(SureBtn, &QPushButton::clicked, this, &Tfrmdwmc::SureBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     try {
-        const Settings::Local l = Settings::readLocal();
-        DwmcEdt->setText(l.Title);
-        DwmcEdt->setEnabled(false);
+        m_name = Settings::companyName();
+        DwmcEdt->setText(m_name);
+        // Only the super user changes the name; the others see it.
+        DwmcEdt->setEnabled(CompanyName::mayChange());
         const Settings::Shared s = Settings::readShared();
         FrEdt->setText(s.fr);
         EmailEdt->setText(s.yx);
@@ -136,9 +141,12 @@ void Tfrmdwmc::SureBtnClick()
     if (!ColumnFit::check(this))
         return;
     try {
-        Settings::Local l = Settings::readLocal();
-        l.Title = name;
-        Settings::writeLocal(l);
+        // The name is written only when the super user changed it.
+        if (CompanyName::mayChange() && name != m_name) {
+            Settings::saveCompanyName(name);
+            m_name = name;
+            m_nameChanged = true;
+        }
         if (Settings::saveShared(m_shared, sharedScreen()) == RowEdit::Outcome::Cancelled)
             return;
     } catch (const DbError &e) {

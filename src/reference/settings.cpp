@@ -143,3 +143,39 @@ void Settings::writeLocal(const Local &l)
               {l.Title, l.picpath, int(l.IsExit), l.BackPath, l.back1, l.back2});
     }
 }
+
+QString Settings::shippedCompanyName() { return QStringLiteral("衡川科技有限公司"); }
+
+QString Settings::companyName()
+{
+    TempDb t;
+    QSqlQuery q = t.run(QStringLiteral("select Title from baseset order by id limit 1"));
+    return q.next() ? q.value(0).toString().trimmed() : QString();
+}
+
+void Settings::saveCompanyName(const QString &name)
+{
+    TempDb t;
+    QSqlQuery q = t.run(QStringLiteral("select id from baseset order by id limit 1"));
+    if (q.next()) {
+        const QVariant id = q.value(0);
+        q.finish();
+        t.run(QStringLiteral("update baseset set Title=? where id=?"), {name, id});
+    } else {
+        q.finish();
+        // The other columns take their defaults.
+        t.run(QStringLiteral("insert into baseset (Title) values (?)"), {name});
+    }
+}
+
+void Settings::forgetShippedCompanyName()
+{
+    // The file's user_version: 0 for files made before, 1 from then on.
+    TempDb t;
+    QSqlQuery v = t.run(QStringLiteral("pragma user_version"));
+    if (v.next() && v.value(0).toInt() >= 1)
+        return;
+    v.finish();
+    t.run(QStringLiteral("update baseset set Title=null where trim(Title)=?"), {shippedCompanyName()});
+    t.run(QStringLiteral("pragma user_version=1"));
+}

@@ -50,4 +50,15 @@ void saveBirthday(bool isBirth, int days);
 
 Local readLocal();
 void writeLocal(const Local &l);
+
+// The company name of this workstation (Title), trimmed; empty while unset.
+QString companyName();
+// Writes Title alone.
+void saveCompanyName(const QString &name);
+// Local files made before the name was asked for carry a made-up name that
+// nobody chose: once per file, that exact name becomes unset. A name saved
+// later, whatever it reads, stays.
+void forgetShippedCompanyName();
+// The made-up name of those older files.
+QString shippedCompanyName();
 }

@@ -102,6 +102,34 @@ private slots:
         QVERIFY(testOut.contains("tests-ran"));
         QVERIFY(compiled(testOut).contains(m_root + "/tests/access/tst_access.cpp"));
     }
+
+    // The setup installs the program's own server and tools, never Debian's
+    // system-wide server (its service would run on port 3306) for the program;
+    // the tests' list adds what the cluster test needs.
+    void setupInstallsNoSystemServerForTheProgram()
+    {
+        const QString deps = QDir::cleanPath(QStringLiteral(HC_DIST_DIR) + "/../scripts/deps.sh");
+        const auto list = [&](const QStringList &args) {
+            QProcess p;
+            p.start("bash", QStringList{deps, "--list"} + args);
+            if (!p.waitForFinished(30000) || p.exitCode() != 0)
+                return QStringList{"<failed>"};
+            return QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        };
+        const QStringList program = list({});
+        for (const char *need : {"mariadb-server-core", "mariadb-client", "libqt6sql6-mysql", "fonts-noto-cjk"})
+            QVERIFY2(program.contains(need), qPrintable(program.join(' ')));
+        QVERIFY2(!program.contains("mariadb-server"), qPrintable(program.join(' ')));
+        const QStringList tests = list({"--tests"});
+        for (const QString &p : program)
+            QVERIFY(tests.contains(p));
+        for (const char *need : {"galera-4", "mariadb-backup", "xvfb", "xdotool"})
+            QVERIFY2(tests.contains(need), qPrintable(tests.join(' ')));
+        // The test command installs the tests' list.
+        QFile test(QDir::cleanPath(QStringLiteral(HC_DIST_DIR) + "/../scripts/test.sh"));
+        QVERIFY(test.open(QIODevice::ReadOnly));
+        QVERIFY(test.readAll().contains("scripts/deps.sh --tests\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestScripts)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -45,7 +46,20 @@ bool TestEnv::stageProgramFolder(const QString &dir)
         return false;
     QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
     QString err;
-    return Schema::createLocalFile(dir + QStringLiteral("/persontemp.mdb"), &err);
+    const QString local = dir + QStringLiteral("/persontemp.mdb");
+    if (!Schema::createLocalFile(local, &err))
+        return false;
+    // The tests' workstation has named its company.
+    const QString conn = QStringLiteral("hc_test_company");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(local);
+        ok = db.open() && QSqlQuery(db).exec(QStringLiteral("update baseset set Title='衡川科技有限公司'"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
 }
 
 bool TestEnv::start(bool shippedServer)

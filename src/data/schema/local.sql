@@ -77,4 +77,8 @@ CREATE TABLE IF NOT EXISTS tjfx (
   bfb TEXT
 );
 
-INSERT INTO baseset (Title, picpath, IsExit, BackPath, back1, back2) VALUES ('衡川科技有限公司', '123', 1, '123', 6, 30);
+-- No company name: the program asks for it (Title stays null until then).
+INSERT INTO baseset (Title, picpath, IsExit, BackPath, back1, back2) VALUES (NULL, '123', 1, '123', 6, 30);
+
+-- 1: made after the shipped company name was dropped.
+PRAGMA user_version = 1;
