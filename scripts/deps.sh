@@ -19,7 +19,7 @@ PKGS=(
   build-essential cmake pkg-config
   qt6-base-dev libqt6sql6-mysql libqt6sql6-sqlite qt6-charts-dev qt6-multimedia-dev
   libgl-dev libqt6opengl6-dev libxkbcommon-dev
-  mariadb-server-core mariadb-client
+  mariadb-server-core mariadb-client libmariadb-dev
   nettle-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
   fonts-noto-cjk qt6-translations-l10n xdg-utils
 )
@@ -28,7 +28,7 @@ if [ "$tests" = 1 ]; then
   # and mariadb-server for the state-transfer script every joining node runs
   # (wsrep_sst_mariabackup ships only there); its own service is kept off below.
   PKGS+=(galera-4 mariadb-backup mariadb-server)
-  PKGS+=(xvfb xauth xdotool poppler-utils libbenchmark-dev libmariadb-dev)
+  PKGS+=(xvfb xauth xdotool poppler-utils libbenchmark-dev)
 fi
 if [ "$list" = 1 ]; then
   printf '%s\n' "${PKGS[@]}"
