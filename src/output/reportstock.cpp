@@ -322,7 +322,7 @@ double textWidth(const QString &text, double pt, bool bold)
 // caller prints smaller. Returns the widths.
 QList<double> fitWidths(const QList<double> &natural, const QList<double> &least, double room)
 {
-    constexpr double cap = 60;
+    constexpr double cap = 60 + 2.4;
     QList<double> w;
     double sum = 0;
     for (double n : natural) {
@@ -372,31 +372,31 @@ ReportTemplate table(const QString &title, const QList<TableColumn> &cols, const
     t.marginLeft = t.marginRight = 10;
     t.marginTop = 12;
     t.marginBottom = 10;
-    double size = 9;
     const double pad = 2.4;  // inside a cell's frame, both sides
     const double lineW = 10;
-    // Natural width: the caption and the widest value of (at most) the first 500 rows.
+    const double cap = 60;   // mm of text; longer texts wrap
+    // Text widths at 9 points: the caption and the widest value of (at most) the first 500 rows.
     QList<double> natural, least;
+    double capped = 0;
     for (const TableColumn &c : cols) {
-        double n = textWidth(c.caption, size, true);
+        double n = textWidth(c.caption, 9, true);
         const int f = data.fieldIndex(c.field);
         for (int r = 0; f >= 0 && r < qMin(500, data.count()); ++r)
-            n = qMax(n, textWidth(formatValue(data.rows[r].value(f)), size, false));
-        natural << n + pad;
-        // At least four characters, or the whole value when shorter.
-        least << qMin(n, textWidth(QStringLiteral("四个汉字"), size, false)) + pad;
+            n = qMax(n, textWidth(formatValue(data.rows[r].value(f)), 9, false));
+        natural << n;
+        capped += qMin(n, cap);
     }
-    double sum = lineW;
-    for (double n : natural)
-        sum += qMin(n, 60.0);
-    t.landscape = sum > t.printableWidth() + 0.01;
+    t.landscape = capped + cols.size() * pad + lineW > t.printableWidth() + 0.01;
     const double W = t.printableWidth();
-    QList<double> widths = fitWidths(natural, least, W - lineW);
-    double leastSum = lineW;
-    for (double l : least)
-        leastSum += l;
-    if (leastSum > W)
-        size = qMax(6.0, size * W / leastSum);
+    // Many columns print smaller rather than wrap, down to 6 points.
+    const double room = W - lineW - cols.size() * pad;
+    const double size = capped <= 0 ? 9 : qBound(6.0, 9 * room / capped, 9.0);
+    const double four = textWidth(QStringLiteral("四个汉字"), 9, false);
+    for (double &n : natural) {
+        least << qMin(n, four) * size / 9 + pad;  // at least four characters, or the whole value
+        n = n * size / 9 + pad;
+    }
+    const QList<double> widths = fitWidths(natural, least, W - lineW);
 
     ReportBand header = band(BandKind::PageHeader, 33);
     header.objects << text(QStringLiteral("Meo_Company"), 0, 0, W, 7, QString(), 12, C, false, false, kTitleFont);
