@@ -338,13 +338,14 @@ void FillBaseTemp(const GridModel *model, const QList<int> &rows)
 }
 
 namespace {
-bool personnelListReady(QWidget *parent, const DBGridEh *grid)
+// Rows to print, the card template (unless a table is printed), printinfo.
+bool personnelListReady(QWidget *parent, const DBGridEh *grid, bool card = true)
 {
     if (!grid || !grid->gridModel() || grid->gridModel()->rowCount() == 0) {
         Msg::info(parent, kTip, QStringLiteral("表格内没有可打印的人员数据！"));
         return false;
     }
-    if (!Reports::checkTemplate(parent, kCard))
+    if (card && !Reports::checkTemplate(parent, kCard))
         return false;
     return Rights::check(QStringLiteral("printinfo"), parent);
 }
@@ -413,11 +414,7 @@ QString ShownListTitle() { return QStringLiteral("员工信息列表"); }
 
 void PrintShownList(QWidget *parent, const DBGridEh *grid)
 {
-    if (!grid || !grid->gridModel() || grid->gridModel()->rowCount() == 0) {
-        Msg::info(parent, kTip, QStringLiteral("表格内没有可打印的人员数据！"));
-        return;
-    }
-    if (!Rights::check(QStringLiteral("printinfo"), parent))
+    if (!personnelListReady(parent, grid, false))
         return;
     QList<ReportStock::TableColumn> cols;
     for (const GridColumn &c : grid->shownColumns()) {

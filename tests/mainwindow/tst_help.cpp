@@ -102,6 +102,11 @@ private slots:
             chapters += s.level == 2;
         QCOMPARE(w.TocTree->topLevelItemCount(), chapters);
         w.SearchEdt->setText(QStringLiteral("数据恢复"));
+        if (const QByteArray dir = qgetenv("HC_SHOTS"); !dir.isEmpty()) {
+            w.show();
+            QTest::qWait(300);
+            w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/help.png"));
+        }
         QVERIFY(w.TocTree->topLevelItemCount() >= 1);
         QCOMPARE(w.TocTree->topLevelItem(0)->text(0), w.manual().sections()[indexOf("scr-restore")].title);
         QCOMPARE(w.TocTree->currentItem(), w.TocTree->topLevelItem(0));
