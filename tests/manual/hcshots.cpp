@@ -10,6 +10,7 @@
 #include "ground/msgbox.h"
 #include "mainwindow/main.h"
 #include "output/reportpreview.h"
+#include "reference/birthday.h"
 #include "output/reportservice.h"
 #include "testenv.h"
 #include <QApplication>
@@ -93,6 +94,19 @@ void sampleData()
                   QString::fromUtf8(p.polity), QString::fromUtf8(p.literacy), QString::fromUtf8(p.business),
                   QString::fromUtf8(p.phone), QStringLiteral("43010219800101%1").arg(QString::fromLatin1(p.bid))});
     DM->exec(QStringLiteral("insert into ldht (BID, StartDate, EndDate) values ('0001','2021-03-01','2026-02-28')"));
+    DM->exec(QStringLiteral("insert into ldht (BID, StartDate, EndDate, Start1, End1) "
+                            "values ('0003','2015-01-01','2019-12-31','2020-01-01','2029-12-31')"));
+    DM->exec(QStringLiteral("insert into qingjia (BID, Qjrq, Qjts, Yuanyin, Pizhunren, Xjrq, Zt) "
+                            "values ('0002','2026-03-02',3,'事假','张明','2026-03-05','已销假'),"
+                            "('0006','2026-04-10',5,'婚假','周静','2026-04-15','未销假')"));
+    DM->exec(QStringLiteral("insert into gongzi (BID, Gz1, Gz2, Gz3) values ('0001',6800,6800,7200),"
+                            "('0004',4200,4200,4500),('0005',5600,6100,5900)"));
+    DM->exec(QStringLiteral("insert into address (Name, Sex, OfficePhone, MobilePhone, Email, Memo) values "
+                            "('黄海','男','0731-84561234','13907311234','huanghai@example.com','供应商联系人'),"
+                            "('林晓','女','0731-84565678','13907315678','linxiao@example.com','社保局经办人')"));
+    DM->exec(QStringLiteral("insert into daily (DailyDate, DailyType, DailyTitle, Memo) values "
+                            "('2026-03-01','会议','季度工作会','布置第二季度招聘和培训计划。'),"
+                            "('2026-03-08','活动','三八节慰问','向全体女职工发放节日慰问品。')"));
 }
 }  // namespace
 
@@ -178,10 +192,13 @@ int main(int argc, char *argv[])
         pump(600);
         save(&preview, QStringLiteral("preview"));
     }
-    // The birthday reminder opens inside the main window.
+    // The birthday reminder is the one screen that does not wait.
     main.runCommand(QStringLiteral("生日提醒"));
     pump(600);
-    save(&main, QStringLiteral("birthday"));
+    if (frmBithSearch)
+        save(frmBithSearch.data(), QStringLiteral("birthday"));
+    else
+        std::fprintf(stderr, "birthday: no window\n");
     std::printf("%d pictures in %s\n", g_saved, qPrintable(g_folder));
     TestEnv::stop();
     return 0;
