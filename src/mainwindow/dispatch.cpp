@@ -154,6 +154,7 @@ QList<MainCommand> buildCommands()
       << cmd(M, "删除(&D)", "", [](TfrmMain *m) { DeleteSelectedRecords(m); })
       << cmd(M, "打印选中行", "", [](TfrmMain *m) { PrintSelectedRows(m, m->grid()); }, false, "打印(&P)")
       << cmd(M, "打印全部行", "", [](TfrmMain *m) { PrintAllRows(m, m->grid()); }, false, "打印(&P)")
+      << cmd(M, "打印列表", "", [](TfrmMain *m) { PrintShownList(m, m->grid()); }, false, "打印(&P)")
       << cmd(M, "查询(&S)", "searchinfo", [](TfrmMain *m) { OpenSearch(m); }, true)
       << cmd(M, "导出EXCEL(&E)", "export", [](TfrmMain *m) {
           if (m->requireRows(QStringLiteral("表格内没有要导出的数据！")))

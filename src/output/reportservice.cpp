@@ -6,6 +6,7 @@
 #include "data/hcdata.h"
 #include "output/reportdesigner.h"
 #include "output/reportpreview.h"
+#include "output/reportstock.h"
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
@@ -156,11 +157,17 @@ bool preview(QWidget *parent, const QString &templateName, const ReportData &dat
     ReportTemplate t;
     if (!loadTemplate(parent, templateName, &t))
         return false;
+    return previewTemplate(parent, t, templateName, data, namedTexts);
+}
+
+bool previewTemplate(QWidget *parent, ReportTemplate t, const QString &name, const ReportData &data,
+                     const QMap<QString, QString> &namedTexts)
+{
     applyNamedTexts(t, namedTexts);
     {
         WaitCursor wait;
         g_lastPrepared = prepare(t, data);
-        g_lastTemplate = templateName;
+        g_lastTemplate = name;
     }
     if (UiHooks::enabled())
         return true;
@@ -331,13 +338,14 @@ void FillBaseTemp(const GridModel *model, const QList<int> &rows)
 }
 
 namespace {
-bool personnelListReady(QWidget *parent, const DBGridEh *grid)
+// Rows to print, the card template (unless a table is printed), printinfo.
+bool personnelListReady(QWidget *parent, const DBGridEh *grid, bool card = true)
 {
     if (!grid || !grid->gridModel() || grid->gridModel()->rowCount() == 0) {
         Msg::info(parent, kTip, QStringLiteral("表格内没有可打印的人员数据！"));
         return false;
     }
-    if (!Reports::checkTemplate(parent, kCard))
+    if (card && !Reports::checkTemplate(parent, kCard))
         return false;
     return Rights::check(QStringLiteral("printinfo"), parent);
 }
@@ -400,6 +408,22 @@ void PrintCard(QWidget *parent, const QString &bid)
         return;
     }
     Reports::preview(parent, kCard, data, texts);
+}
+
+QString ShownListTitle() { return QStringLiteral("员工信息列表"); }
+
+void PrintShownList(QWidget *parent, const DBGridEh *grid)
+{
+    if (!personnelListReady(parent, grid, false))
+        return;
+    QList<ReportStock::TableColumn> cols;
+    for (const GridColumn &c : grid->shownColumns()) {
+        const Qt::Alignment h = c.align & Qt::AlignHorizontal_Mask;
+        cols.append({c.field, c.title.trimmed(), h & Qt::AlignRight ? 2 : h & Qt::AlignHCenter ? 1 : 0});
+    }
+    const ReportData data = ReportData::fromModel(grid->gridModel());
+    const ReportTemplate t = ReportStock::table(ShownListTitle(), cols, data);
+    Reports::previewTemplate(parent, t, ShownListTitle(), data, {{QStringLiteral("Meo_Company"), Reports::companyName()}});
 }
 
 void DesignCard(QWidget *parent)

@@ -56,6 +56,9 @@ bool loadTemplate(QWidget *parent, const QString &templateName, Report::ReportTe
 // False when nothing was shown (missing or damaged template).
 bool preview(QWidget *parent, const QString &templateName, const ReportData &data,
              const QMap<QString, QString> &namedTexts = {});
+// The same for a template built in code; name stands for it in lastTemplate().
+bool previewTemplate(QWidget *parent, Report::ReportTemplate t, const QString &name, const ReportData &data,
+                     const QMap<QString, QString> &namedTexts = {});
 // Opens the designer on the template (no rights check here).
 bool design(QWidget *parent, const QString &templateName);
 // Preparation without a window (the preview and tests).
@@ -96,6 +99,10 @@ void PrintSelectedRows(QWidget *parent, const DBGridEh *grid, const QMap<QString
 void PrintAllRows(QWidget *parent, const DBGridEh *grid, const QMap<QString, QString> &extraTexts = {});
 void PrintCard(QWidget *parent, const QString &bid);
 void DesignCard(QWidget *parent);
+// "打印列表": the main list as shown (its shown columns, all rows in their
+// order) printed as a table. Needs printinfo.
+void PrintShownList(QWidget *parent, const DBGridEh *grid);
+QString ShownListTitle();  // "员工信息列表"
 // Copies the given rows of the main list into the local basetemp table,
 // replacing what it held. Throws DbError.
 void FillBaseTemp(const GridModel *model, const QList<int> &rows);

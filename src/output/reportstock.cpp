@@ -1,5 +1,7 @@
 #include "output/reportstock.h"
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
 
 using namespace Report;
 
@@ -297,6 +299,124 @@ ReportTemplate build(const QString &name)
     if (name == QLatin1String("baseinfo.rmf"))
         return card();
     return buildList(name);
+}
+
+namespace {
+constexpr double kPxPerMm = 10;  // measuring scale
+
+// Width in mm of the widest line of a text at a size in points.
+double textWidth(const QString &text, double pt, bool bold)
+{
+    QFont f(QString::fromLatin1(kDefaultFont));
+    f.setPixelSize(qMax(1, qRound(pt * 25.4 / 72.0 * kPxPerMm)));
+    f.setBold(bold);
+    const QFontMetricsF fm(f);
+    double w = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        w = qMax(w, fm.horizontalAdvance(line));
+    return w / kPxPerMm;
+}
+
+// Fits the natural widths into the room: long columns (wider than a cap)
+// take what short ones leave; when even the least widths do not fit, the
+// caller prints smaller. Returns the widths.
+QList<double> fitWidths(const QList<double> &natural, const QList<double> &least, double room)
+{
+    constexpr double cap = 60 + 2.4;
+    QList<double> w;
+    double sum = 0;
+    for (double n : natural) {
+        w << qMin(n, cap);
+        sum += w.last();
+    }
+    if (sum <= room) {
+        // The room left goes to the columns cut by the cap, then to all.
+        double extra = room - sum, want = 0;
+        for (int i = 0; i < w.size(); ++i)
+            want += natural[i] - w[i];
+        if (want > 0) {
+            const double give = qMin(extra, want);
+            for (int i = 0; i < w.size(); ++i)
+                w[i] += give * (natural[i] - w[i]) / want;
+            extra -= give;
+        }
+        if (extra > 0.01 && sum > 0) {
+            const double total = room - extra;
+            for (double &x : w)
+                x += extra * x / total;
+        }
+        return w;
+    }
+    // Too wide: each column gives up what it has above its least width.
+    double spare = 0, leastSum = 0;
+    for (int i = 0; i < w.size(); ++i) {
+        spare += qMax(0.0, w[i] - least[i]);
+        leastSum += least[i];
+    }
+    if (leastSum >= room) {
+        for (int i = 0; i < w.size(); ++i)
+            w[i] = least[i] * room / leastSum;
+        return w;
+    }
+    const double cut = sum - room;
+    for (int i = 0; i < w.size(); ++i)
+        w[i] -= cut * qMax(0.0, w[i] - least[i]) / spare;
+    return w;
+}
+}  // namespace
+
+ReportTemplate table(const QString &title, const QList<TableColumn> &cols, const ReportData &data)
+{
+    ReportTemplate t;
+    t.title = title;
+    t.marginLeft = t.marginRight = 10;
+    t.marginTop = 12;
+    t.marginBottom = 10;
+    const double pad = 2.4;  // inside a cell's frame, both sides
+    const double lineW = 10;
+    const double cap = 60;   // mm of text; longer texts wrap
+    // Text widths at 9 points: the caption and the widest value of (at most) the first 500 rows.
+    QList<double> natural, least;
+    double capped = 0;
+    for (const TableColumn &c : cols) {
+        double n = textWidth(c.caption, 9, true);
+        const int f = data.fieldIndex(c.field);
+        for (int r = 0; f >= 0 && r < qMin(500, data.count()); ++r)
+            n = qMax(n, textWidth(formatValue(data.rows[r].value(f)), 9, false));
+        natural << n;
+        capped += qMin(n, cap);
+    }
+    t.landscape = capped + cols.size() * pad + lineW > t.printableWidth() + 0.01;
+    const double W = t.printableWidth();
+    // Many columns print smaller rather than wrap, down to 6 points.
+    const double room = W - lineW - cols.size() * pad;
+    const double size = capped <= 0 ? 9 : qBound(6.0, 9 * room / capped, 9.0);
+    const double four = textWidth(QStringLiteral("四个汉字"), 9, false);
+    for (double &n : natural) {
+        least << qMin(n, four) * size / 9 + pad;  // at least four characters, or the whole value
+        n = n * size / 9 + pad;
+    }
+    const QList<double> widths = fitWidths(natural, least, W - lineW);
+
+    ReportBand header = band(BandKind::PageHeader, 33);
+    header.objects << text(QStringLiteral("Meo_Company"), 0, 0, W, 7, QString(), 12, C, false, false, kTitleFont);
+    header.objects << text(QStringLiteral("Meo_ReportTitle"), 0, 7, W, 10, title, 16, C, false, true, kTitleFont);
+    header.objects << text(QStringLiteral("Meo_Records"), 0, 18, W / 2, 5.5, QStringLiteral("共 [COUNT] 人"), 9, L);
+    header.objects << text(QStringLiteral("Meo_PrintDate"), W / 2, 18, W / 2, 5.5, QStringLiteral("打印日期：[DATE]"), 9, R);
+    ReportBand data_ = band(BandKind::MasterData, 7, true);
+    double x = 0;
+    auto addCol = [&](const QString &field, const QString &caption, const QString &value, double w, int align) {
+        header.objects << text(QStringLiteral("Cap_") + field, x, 24, w, 9, caption, size, C, true, true);
+        ReportObject v = text(QStringLiteral("Val_") + field, x, 0, w, 7, value, size, align, true);
+        v.stretch = true;
+        data_.objects << v;
+        x += w;
+    };
+    addCol(QStringLiteral("Line"), QStringLiteral("序号"), QStringLiteral("[LINE]"), lineW, C);
+    for (int i = 0; i < cols.size(); ++i)
+        addCol(cols[i].field, cols[i].caption, QStringLiteral("[%1]").arg(cols[i].field), widths[i], cols[i].align);
+    t.bands << header << data_ << pageFooter(W);
+    return t;
 }
 
 bool writeAll(const QString &folder, QString *error)

@@ -208,6 +208,87 @@ private slots:
         QVERIFY(qAbs(memos[1]->rect.top() - memos[0]->rect.bottom()) < 0.01);
     }
 
+    // "打印列表": the main list's shown columns as a table, the company and
+    // the date atop every page, page numbers at the foot.
+    void shownListPrintsAsTable()
+    {
+        for (int i = 1; i <= 60; ++i)
+            addPerson(QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("员工%1").arg(i));
+        DBGridEh grid;
+        GridColumn bid, name, dept;
+        bid.field = QStringLiteral("BID");
+        bid.title = QStringLiteral("编号");
+        name.field = QStringLiteral("Name");
+        name.title = QStringLiteral("姓名");
+        dept.field = QStringLiteral("Department");
+        dept.title = QStringLiteral("部    门");
+        grid.setColumns({bid, name, dept});
+        QSqlQuery q = DM->run(QStringLiteral("select * from baseinfo where sflz=0 order by id"));
+        grid.loadQuery(q);
+        PrintShownList(nullptr, &grid);
+        QCOMPARE(TestEnv::messages(), QStringList());
+        const PreparedReport &r = Reports::lastPrepared();
+        QCOMPARE(Reports::lastTemplate(), ShownListTitle());
+        QCOMPARE(r.dataBands, 60);
+        QVERIFY(r.pageCount() >= 2);
+        const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        for (int p = 0; p < r.pageCount(); ++p) {
+            const QStringList texts = r.pageTexts(p);
+            QVERIFY(texts.contains(QStringLiteral("衡川科技有限公司")));
+            QVERIFY(texts.contains(ShownListTitle()));
+            QVERIFY(texts.contains(QStringLiteral("打印日期：") + date));
+            QVERIFY(texts.contains(QStringLiteral("第 %1 页 / 共 %2 页").arg(p + 1).arg(r.pageCount())));
+            // The shown columns' captions, nothing else of the record.
+            QVERIFY(texts.contains(QStringLiteral("编号")));
+            QVERIFY(texts.contains(QStringLiteral("姓名")));
+            QVERIFY(texts.contains(QStringLiteral("部    门")));
+            QVERIFY(r.firstNamed(QStringLiteral("Cap_Sex"), p) == nullptr);
+        }
+        QCOMPARE(r.firstNamed(QStringLiteral("Val_BID"))->text, QStringLiteral("A001"));
+        QCOMPARE(r.firstNamed(QStringLiteral("Val_Name"))->text, QStringLiteral("员工1"));
+        QCOMPARE(r.firstNamed(QStringLiteral("Val_Department"))->text, QStringLiteral("总公司/办公室"));
+        QCOMPARE(r.itemsNamed(QStringLiteral("Val_Name")).last()->text, QStringLiteral("员工60"));
+
+        // Refusals: an empty list, and an operator without printinfo.
+        UiHooks::reset();
+        DBGridEh empty;
+        PrintShownList(nullptr, &empty);
+        DM->exec(QStringLiteral("update operator set printinfo=0 where username=?"), {CurrentOperator});
+        PrintShownList(nullptr, &grid);
+        QCOMPARE(TestEnv::messages(), (QStringList{"提示|表格内没有可打印的人员数据！", "提示|对不起，您没有这个权限！"}));
+    }
+
+    // A 300-character note wraps within its cell: the note takes the width
+    // the short columns leave, its row stays on one page, and a row that
+    // does not fit at the foot of a page moves whole to the next one.
+    void longTextWrapsWithinItsRow()
+    {
+        const QString note = QStringLiteral("该员工于二零一五年入职，先后在生产、技术和销售部门工作，表现突出。").repeated(9).left(300);
+        QList<ReportStock::TableColumn> cols{{"BID", "编号", 0}, {"Name", "姓名", 0}, {"Memo", "备注", 0}};
+        const ReportData d = rows({"BID", "Name", "Memo"}, 40, [&](int i) {
+            return QVariantList{QString::number(i + 1), QStringLiteral("员工%1").arg(i + 1), i == 25 || i == 39 ? note : QStringLiteral("无")};
+        });
+        const ReportTemplate t = ReportStock::table(QStringLiteral("列表"), cols, d);
+        const PreparedReport r = prepare(t, d);
+        if (const QByteArray dir = qgetenv("HC_SHOTS"); !dir.isEmpty())
+            for (int p = 0; p < r.pageCount(); ++p)
+                renderPage(r, p, 60).save(QString::fromLocal8Bit(dir) + QStringLiteral("/table%1.png").arg(p));
+        const auto memos = r.itemsNamed(QStringLiteral("Val_Memo"));
+        QCOMPARE(memos.size(), 40);  // no row was cut in two
+        const auto bids = r.itemsNamed(QStringLiteral("Val_BID"));
+        QVERIFY(memos[25]->rect.width() > 3 * bids[25]->rect.width());
+        QCOMPARE(memos[25]->text, note);
+        QVERIFY2(memos[25]->rect.height() > 7 && memos[25]->rect.height() < 40, qPrintable(QString::number(memos[25]->rect.height())));
+        // The cells of the row grow with the note, the text keeps its size.
+        QCOMPARE(bids[25]->rect.height(), memos[25]->rect.height());
+        QCOMPARE(memos[25]->fontSize, memos[0]->fontSize);
+        const double foot = r.pageSize.height() - 10 - 8;
+        for (const PreparedPage &p : r.pages)
+            for (const PreparedItem &it : p.items)
+                if (it.name.startsWith(QLatin1String("Val_")))
+                    QVERIFY(it.rect.bottom() <= foot + 0.01);
+    }
+
     void cardCaptionsFollowZdsz_data()
     {
         QTest::addColumn<int>("sg");

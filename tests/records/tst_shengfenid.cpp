@@ -174,7 +174,38 @@ private slots:
         QCOMPARE(t.lookup("429004"), QStringLiteral("湖北省仙桃市"));
         // Retired since 2021 (merged into 上城区), kept for older numbers.
         QCOMPARE(t.lookup("330104"), QStringLiteral("浙江省杭州市江干区"));
-        QCOMPARE(t.lookup("440524"), QStringLiteral("广东省汕头市"));
+        // A county code no edition has: the province and the city.
+        QCOMPARE(t.lookup("440599"), QStringLiteral("广东省汕头市"));
+    }
+
+    // Codes retired since 1980 stay in the shipped file under their last
+    // name, so numbers issued under them still name the county.
+    void retiredCodes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("region");
+        const char *const rows[][2] = {
+            {"110103", "北京市崇文区"},          {"110104", "北京市宣武区"},
+            {"310103", "上海市卢湾区"},          {"310108", "上海市闸北区"},
+            {"440102", "广东省广州市东山区"},    {"440107", "广东省广州市芳村区"},
+            {"120107", "天津市塘沽区"},          {"120108", "天津市汉沽区"},
+            {"120109", "天津市大港区"},          {"320103", "江苏省南京市白下区"},
+            {"130182", "河北省石家庄市藁城市"},  {"130122", "河北省石家庄市获鹿县"},
+            {"130603", "河北省保定市北市区"},    {"130230", "河北省唐山市唐海县"},
+            {"131027", "河北省廊坊市霸县"},      {"132321", "河北省石家庄地区束鹿县"},
+            {"440524", "广东省汕头市潮阳县"},    {"110110", "北京市燕山区"},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << QString::fromUtf8(r[1]);
+    }
+    void retiredCodes()
+    {
+        static RegionTable t;
+        if (t.isEmpty())
+            t.load(QStringLiteral(HC_DIST_DIR "/regioncode.dat"));
+        QFETCH(QString, code);
+        QFETCH(QString, region);
+        QCOMPARE(t.lookup(code), region);
     }
 
     void screen()

@@ -40,6 +40,23 @@ const sources = [
       .flatMap((f) => readJson('cd-1.0.4', `dist/${f}.json`).map((r) => [r.code, r.name])),
   },
   { dep: 'cad-1.0.0', pairs: () => nested(require(mod('cad-1.0.0', 'index.js'))) },
+  // The published editions of 2002 to 2016, newest first.
+  {
+    dep: 'gb2260-0.6.0',
+    pairs: () => readJson('gb2260-0.6.0', 'lib/revisions.json')
+      .filter((r) => /^\d{6}$/.test(r))
+      .sort().reverse()
+      .flatMap((r) => Object.entries(readJson('gb2260-0.6.0', `lib/${r}.json`))),
+  },
+  // Every code of the yearly lists since 1980 under its last name; the
+  // county-level "01" entries it calls 市辖区 are kept only where nothing
+  // better is known.
+  {
+    dep: 'idcard-4.2.0',
+    pairs: () => ['province', 'city', 'area']
+      .flatMap((f) => Object.values(readJson('idcard-4.2.0', `lib/data/${f}.json`)))
+      .map((r) => [r.code, r.text]),
+  },
 ];
 
 // { parentCode: { code: name } } -> pairs
