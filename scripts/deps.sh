@@ -7,6 +7,7 @@ PKGS=(
   libgl-dev libqt6opengl6-dev libxkbcommon-dev
   mariadb-server mariadb-client
   galera-4 mariadb-backup
+  openssl
   nettle-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
   libbenchmark-dev libmariadb-dev
   fonts-noto-cjk xvfb xauth
