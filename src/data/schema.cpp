@@ -184,6 +184,8 @@ bool ensureAccounts(QSqlDatabase db, QString *error)
         QStringLiteral("GRANT SELECT, INSERT, CREATE, DROP, ALTER ON `%1`.* TO 'hcswap'@'localhost'").arg(staging),
         QStringLiteral("DROP PROCEDURE IF EXISTS `%1`.`hc_swap_restore`").arg(dbName),
         swapProcedure(),
+        // The server checks the right to run it for its definer too.
+        QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'hcswap'@'localhost'").arg(dbName),
         QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'dbremote'@'%'").arg(dbName),
     };
     // Older data folders: root and anonymous accounts without a password,

@@ -157,6 +157,9 @@ ServerTls::Peer ServerTls::fetch(const QString &host, int port, int timeoutMs)
     packet.append(char(1));
     packet.append(request);
     s.write(packet);
+    // The request goes out in the clear before the TLS handshake starts.
+    while (s.bytesToWrite() > 0 && s.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())))) {
+    }
     // Whoever signed it: the program compares the fingerprint itself.
     s.setPeerVerifyMode(QSslSocket::QueryPeer);
     s.ignoreSslErrors();

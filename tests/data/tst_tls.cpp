@@ -262,7 +262,7 @@ private slots:
         QString error;
         QVERIFY(DM->connectTo(network(), &error));
         QSqlQuery q(DM->db());
-        QCOMPARE(q.exec(sql), allowed);
+        QVERIFY2(q.exec(sql) == allowed, qPrintable(q.lastError().text()));
         if (!allowed)
             QVERIFY(DM->scalar("select count(*) from information_schema.tables where table_schema=? and table_name='baseinfo'",
                                {Schema::databaseName()})
@@ -300,10 +300,9 @@ private slots:
         Tfrmlogin_net_set dlg;
         auto *port = dlg.findChild<QLineEdit *>("EdtPort");
         QCOMPARE(port->text(), QString::number(TestEnv::port()));
-        dlg.show();
-        port->setFocus();
         port->clear();
-        dlg.findChild<QLineEdit *>("EdtServerName")->setFocus();
+        QFocusEvent left(QEvent::FocusOut);
+        QApplication::sendEvent(port, &left);
         QCOMPARE(port->text(), QString::number(TestEnv::port()));
         dlg.findChild<QCheckBox *>("CheckBox1")->click();
         QVERIFY(!dlg.findChild<QLineEdit *>("EdtPassword")->isEnabled());
