@@ -120,6 +120,7 @@ bool DbError::isConnectionLost(int code, const QString &serverText)
     case 2003:  // cannot connect to the server
     case 2006:  // server has gone away
     case 2013:  // lost connection during the query
+    case 2026:  // an encrypted connection broken off (the server went away)
     case 2055:  // lost connection, system error
     case 4031:  // disconnected by the server for inactivity
     case 1053:  // server shutdown in progress
