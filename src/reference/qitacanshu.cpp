@@ -207,16 +207,17 @@ Tfrmqitacanshu::Tfrmqitacanshu(QWidget *parent) : QDialog(parent)
         NetPasswordEdt = new QLineEdit(tab3);
         NetPasswordEdt->setObjectName(QStringLiteral("NetPasswordEdt"));
         NetPasswordEdt->setReadOnly(true);
-        CertFpEdt = new QLineEdit(tab3);
-        CertFpEdt->setObjectName(QStringLiteral("CertFpEdt"));
-        CertFpEdt->setReadOnly(true);
+        CertFpLbl = new QLabel(tab3);
+        CertFpLbl->setObjectName(QStringLiteral("CertFpLbl"));
+        CertFpLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        CertFpLbl->setFrameShape(QFrame::StyledPanel);
         NetPasswordBtn = new QPushButton(QStringLiteral("更换网络密码"), tab3);
         NetPasswordBtn->setObjectName(QStringLiteral("NetPasswordBtn"));
         auto *v = new QVBoxLayout(tab3);
         v->addWidget(new QLabel(QStringLiteral("其他电脑（工作站）连接本服务器时，请在其“系统登陆设置”中填写网络密码："), tab3));
         v->addWidget(NetPasswordEdt);
         v->addWidget(new QLabel(QStringLiteral("本服务器的加密证书指纹（工作站第一次连接时记下）："), tab3));
-        v->addWidget(CertFpEdt);
+        v->addWidget(CertFpLbl);
         auto *note = new QLabel(QStringLiteral("更换网络密码后，每台工作站都要在连接设置中填写新密码才能连接。"), tab3);
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("color: red;"));
@@ -232,8 +233,8 @@ Tfrmqitacanshu::Tfrmqitacanshu(QWidget *parent) : QDialog(parent)
         const LocalDbService service(AppPaths::programDir());
         NetPasswordEdt->setText(service.networkPassword());
         QFile cert(service.certPath());
-        CertFpEdt->setText(cert.open(QIODevice::ReadOnly) ? ServerTls::fingerprint(cert.readAll()) : QString());
-        CertFpEdt->setCursorPosition(0);
+        CertFpLbl->setText(cert.open(QIODevice::ReadOnly) ? ServerTls::readable(ServerTls::fingerprint(cert.readAll()))
+                                                         : QString());
     }
 
     auto *lay = new QVBoxLayout(this);

@@ -55,7 +55,7 @@ public:
     // workstations type into their connection settings, and the server's
     // certificate fingerprint they see at their first connection.
     QLineEdit *NetPasswordEdt = nullptr;
-    QLineEdit *CertFpEdt = nullptr;
+    QLabel *CertFpLbl = nullptr;
     QPushButton *NetPasswordBtn = nullptr;
 
     void FormShow();

@@ -9,6 +9,7 @@
 #include "data/servertls.h"
 #include "maintenance/dbtools.h"
 #include "maintenance/restoredb.h"
+#include "reference/qitacanshu.h"
 #include "testenv.h"
 #include <QCheckBox>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
+#include <QLabel>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -290,6 +292,39 @@ private slots:
                             {Schema::stagingDatabase()})
                      .toInt(),
                  0);
+    }
+
+    // On the server computer the super user alone sees the network password
+    // and the certificate's fingerprint; a new password shuts out the old one.
+    void superUserSeesAndChangesThePassword()
+    {
+        CurrentOperator = QStringLiteral("张三");
+        {
+            Tfrmqitacanshu other;
+            QVERIFY(!other.findChild<QLineEdit *>("NetPasswordEdt"));
+        }
+        CurrentOperator = QStringLiteral("管理员");
+        Tfrmqitacanshu dlg;
+        auto *shown = dlg.findChild<QLineEdit *>("NetPasswordEdt");
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), AppConfig::databasePassword());
+        QCOMPARE(dlg.findChild<QLabel *>("CertFpLbl")->text(), ServerTls::readable(serverFingerprint()));
+        UiHooks::answerNext(QMessageBox::Yes);
+        dlg.findChild<QPushButton *>("NetPasswordBtn")->click();
+        const QString changed = shown->text();
+        QVERIFY(changed != AppConfig::databasePassword() && changed.size() == 16);
+        QCOMPARE(service()->networkPassword(), changed);
+        QString error;
+        QVERIFY(!DM->connectTo(network(AppConfig::databasePassword()), &error));
+        QCOMPARE(DM->lastRefusal(), TDM::Refusal::Password);
+        QVERIFY2(DM->connectTo(network(changed), &error), qPrintable(error));
+        // The network account cannot change it itself. Back to the password the other tests use.
+        QVERIFY(!Schema::setNetworkPassword(DM->db(), AppConfig::databasePassword(), &error));
+        QVERIFY(service()->openAdmin(&error));
+        QVERIFY(Schema::setNetworkPassword(QSqlDatabase::database(service()->adminConnectionName(), false),
+                                           AppConfig::databasePassword(), &error));
+        service()->closeAdmin();
+        QVERIFY(service()->setNetworkPassword(AppConfig::databasePassword(), &error));
     }
 
     // The dialog proposes the port this folder's server uses, and in local
