@@ -114,6 +114,26 @@ private slots:
         QVERIFY(!cipher.isEmpty());
     }
 
+    // The password and the fingerprints stay with the connection settings,
+    // enciphered, in a file only its owner reads; a file without them reads as before.
+    void settingsKeepPasswordAndFingerprints()
+    {
+        ConnSettings s{"server-1", "3310", "0"};
+        s.password = QStringLiteral("Abc23xyz");
+        s.certs = ConnSettings::fingerprintsText({{"server-1:3310", serverFingerprint()}});
+        QVERIFY(ConnSettings::write(ConnSettings::filePath(), s));
+        const QByteArray raw = bytesOf(ConnSettings::filePath());
+        QVERIFY(!raw.contains("Abc23xyz") && !raw.contains(serverFingerprint().left(11).toLatin1()));
+        QCOMPARE(QFileInfo(ConnSettings::filePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+        const ConnSettings back = ConnSettings::read(ConnSettings::filePath());
+        QCOMPARE(back.password, s.password);
+        QCOMPARE(back.fingerprints().value("server-1:3310"), serverFingerprint());
+        QVERIFY(ConnSettings::write(ConnSettings::filePath(), {"server-1", "3310", "0"}));
+        QVERIFY(ConnSettings::read(ConnSettings::filePath()).password.isEmpty());
+        QVERIFY(ConnSettings::read(ConnSettings::filePath()).fingerprints().isEmpty());
+    }
+
     // The right password without encryption, or encryption against another
     // certificate, gets nowhere.
     void unprotectedConnectionsRefused()
