@@ -371,6 +371,7 @@ private slots:
     // with the settings as they are; nothing is written.
     void refusedWorkstationOpensTheDialog()
     {
+        QVERIFY(TestEnv::stageProgramFolder(m_dir.path()));
         ConnSettings settings{"127.0.0.1", QString::number(m_port), "0"};
         settings.password = QStringLiteral("not-the-password");
         QVERIFY(ConnSettings::write(ConnSettings::filePath(), settings));
