@@ -12,6 +12,11 @@ bool FloorClient::connect(const std::string &host, int port, const std::string &
 {
     m_db = mysql_init(nullptr);
     mysql_options(m_db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // Over TCP the program's workstations are encrypted; the floor is too.
+    if (socket.empty()) {
+        const my_bool on = 1;
+        mysql_options(m_db, MYSQL_OPT_SSL_ENFORCE, &on);
+    }
     if (!mysql_real_connect(m_db, host.c_str(), user.c_str(), password.empty() ? nullptr : password.c_str(), db.c_str(), unsigned(port), socket.empty() ? nullptr : socket.c_str(),
                             CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
         m_error = mysql_error(m_db);

@@ -20,6 +20,7 @@ PKGS=(
   qt6-base-dev libqt6sql6-mysql libqt6sql6-sqlite qt6-charts-dev qt6-multimedia-dev
   libgl-dev libqt6opengl6-dev libxkbcommon-dev
   mariadb-server-core mariadb-client libmariadb-dev
+  openssl
   nettle-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
   fonts-noto-cjk qt6-translations-l10n xdg-utils
 )

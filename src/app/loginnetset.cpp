@@ -3,6 +3,11 @@
 #include "ground/uiutil.h"
 #include "data/connsettings.h"
 #include "data/hcdata.h"
+#include "data/inifile.h"
+#include "data/localservice.h"
+#include "ground/appconfig.h"
+#include "ground/paths.h"
+#include <QInputDialog>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -47,7 +52,8 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent) : QDialog(parent)
     EdtServerName->setObjectName(QStringLiteral("EdtServerName"));
     EdtServerName->setToolTip(QStringLiteral("填写用作服务器电脑的名称或IP地址"));
     auto *lblPort = new QLabel(QStringLiteral("端    口"), this);
-    EdtPort = new QLineEdit(QStringLiteral("3310"), this);
+    m_port = proposedPort();
+    EdtPort = new QLineEdit(m_port, this);
     EdtPort->setObjectName(QStringLiteral("EdtPort"));
     EdtPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtPort));
     // Further servers of the network (a cluster's other computers), tried in order.
@@ -56,6 +62,12 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent) : QDialog(parent)
     EdtBackupServers->setObjectName(QStringLiteral("EdtBackupServers"));
     EdtBackupServers->setToolTip(QStringLiteral("第一台服务器连不上时依次尝试的其他服务器电脑，用逗号或分号分隔，"
                                                 "可写“名称或IP”或“名称或IP:端口”"));
+    // The network account's password of the server's installation.
+    auto *lblPassword = new QLabel(QStringLiteral("网络密码"), this);
+    EdtPassword = new QLineEdit(this);
+    EdtPassword->setObjectName(QStringLiteral("EdtPassword"));
+    EdtPassword->setEchoMode(QLineEdit::Password);
+    EdtPassword->setToolTip(QStringLiteral("服务器电脑上“其它参数设置”中显示的网络密码，由超级用户填写"));
     BtnConnect = new QPushButton(QStringLiteral("连接(&C)"), this);
     BtnConnect->setObjectName(QStringLiteral("BtnConnect"));
     BtnSaveInI = new QPushButton(QStringLiteral("保存(&S)"), this);
@@ -73,6 +85,8 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent) : QDialog(parent)
     grid->addWidget(EdtPort, 2, 1);
     grid->addWidget(lblBackup, 3, 0);
     grid->addWidget(EdtBackupServers, 3, 1);
+    grid->addWidget(lblPassword, 4, 0);
+    grid->addWidget(EdtPassword, 4, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BtnConnect);
@@ -91,6 +105,7 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent) : QDialog(parent)
     UiUtil::selectAllOnClick(EdtServerName);
     UiUtil::selectAllOnClick(EdtPort);
     UiUtil::selectAllOnClick(EdtBackupServers);
+    UiUtil::selectAllOnClick(EdtPassword);
     UiUtil::enterMovesFocus(this);
     EdtPort->installEventFilter(this);
 
@@ -98,6 +113,36 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent) : QDialog(parent)
     connect(BtnConnect, &QPushButton::clicked, this, &Tfrmlogin_net_set::BtnConnectClick);
     connect(BtnSaveInI, &QPushButton::clicked, this, &Tfrmlogin_net_set::BtnSaveInIClick);
     connect(BtnExit, &QPushButton::clicked, this, &Tfrmlogin_net_set::BtnExitClick);
+
+    // Opened again after the server refused this workstation: the settings as they are.
+    if (ConnSettings::exists()) {
+        const ConnSettings cs = ConnSettings::read(ConnSettings::filePath());
+        m_storedPassword = cs.password;
+        m_fingerprints = cs.fingerprints();
+        if (!cs.port.trimmed().isEmpty())
+            EdtPort->setText(cs.port.trimmed());
+        if (cs.stage.trimmed() == QLatin1String("1")) {
+            CheckBox1->setChecked(true);
+            CheckBox1Click();
+        } else {
+            EdtServerName->setText(cs.server.trimmed());
+            EdtBackupServers->setText(cs.backup.trimmed());
+            EdtPassword->setText(cs.password);
+        }
+    }
+}
+
+QString Tfrmlogin_net_set::proposedPort()
+{
+    // Written at this start by the local service from the settings or hcperson.conf.
+    IniFile ini(LocalDbService(AppPaths::programDir()).configPath());
+    if (ini.load()) {
+        const int port = ini.value(QStringLiteral("mysqld"), QStringLiteral("port")).trimmed().toInt();
+        if (port > 0 && port <= 65535)
+            return QString::number(port);
+    }
+    const int port = AppConfig::number(QStringLiteral("Server/DefaultPort"));
+    return QString::number(port > 0 ? port : 3310);
 }
 
 void Tfrmlogin_net_set::showEvent(QShowEvent *e)
@@ -109,7 +154,7 @@ void Tfrmlogin_net_set::showEvent(QShowEvent *e)
 bool Tfrmlogin_net_set::eventFilter(QObject *obj, QEvent *ev)
 {
     if (obj == EdtPort && ev->type() == QEvent::FocusOut && EdtPort->text().isEmpty())
-        EdtPort->setText(QStringLiteral("3310"));
+        EdtPort->setText(m_port);
     return QDialog::eventFilter(obj, ev);
 }
 
@@ -121,10 +166,14 @@ void Tfrmlogin_net_set::CheckBox1Click()
         // This machine is the server: no other server to go on with.
         EdtBackupServers->clear();
         EdtBackupServers->setEnabled(false);
+        // Through this folder's own socket: no password.
+        EdtPassword->clear();
+        EdtPassword->setEnabled(false);
         BtnConnect->setFocus();
     } else {
         EdtServerName->setEnabled(true);
         EdtBackupServers->setEnabled(true);
+        EdtPassword->setEnabled(true);
         EdtServerName->clear();
         EdtServerName->setFocus();
     }
@@ -180,10 +229,27 @@ void Tfrmlogin_net_set::BtnConnectClick()
     bool ok;
     {
         WaitCursor wait;
-        ok = DM->connectTo(ConnParams::make(CheckBox1->isChecked(), EdtServerName->text(), EdtPort->text(), backup),
-                           &error);
+        ConnParams p = ConnParams::make(CheckBox1->isChecked(), EdtServerName->text(), EdtPort->text(), backup);
+        if (!p.local) {
+            p.password = EdtPassword->text();
+            p.fingerprints = m_fingerprints;
+        }
+        ok = DM->connectTo(p, &error);
+    }
+    if (!ok && DM->lastRefusal() == TDM::Refusal::CertificateChanged) {
+        Msg::warn(this, QStringLiteral("提示"), error);
+        if (acceptNewCertificate())
+            BtnConnectClick();
+        return;
+    }
+    if (!ok && DM->lastRefusal() != TDM::Refusal::None) {
+        Msg::warn(this, QStringLiteral("提示"), error);
+        return;
     }
     if (ok) {
+        // The certificates seen at this first connection are trusted from now on.
+        if (!CheckBox1->isChecked())
+            m_fingerprints = DM->fingerprints();
         Msg::info(this, QStringLiteral("提醒"), QStringLiteral("与服务器数据库连接成功，请保存设置！"));
         BtnSaveInI->setEnabled(true);
         BtnSaveInI->setFocus();
@@ -213,6 +279,10 @@ void Tfrmlogin_net_set::BtnSaveInIClick()
         return;
     }
     s.backup = ConnSettings::serversText(backup);
+    if (!CheckBox1->isChecked()) {
+        s.password = EdtPassword->text();
+        s.certs = ConnSettings::fingerprintsText(m_fingerprints);
+    }
     if (!ConnSettings::write(ConnSettings::filePath(), s, &error)) {
         Msg::failure(this, error);
         return;
@@ -231,6 +301,34 @@ bool Tfrmlogin_net_set::backupServers(QList<ServerAddress> *out, QString *error)
     if (CheckBox1->isChecked())
         return true;
     return ConnSettings::parseServers(EdtBackupServers->text(), EdtPort->text().trimmed().toInt(), out, error);
+}
+
+bool Tfrmlogin_net_set::acceptNewCertificate()
+{
+    const TDM::CertificateChange change = DM->certificateChange();
+    if (!Msg::ask(this, QStringLiteral("提示"),
+                  QStringLiteral("只有超级用户可以接受服务器（%1）的新证书，接受时需要输入网络密码。\n\n"
+                                 "确实是超级用户更换了服务器的证书，要接受新证书吗？")
+                      .arg(change.server.text())))
+        return false;
+    QInputDialog ask(this);
+    ask.setObjectName(QStringLiteral("NetPasswordDlg"));
+    ask.setWindowTitle(QStringLiteral("接受新证书"));
+    ask.setLabelText(QStringLiteral("请输入网络密码："));
+    ask.setTextEchoMode(QLineEdit::Password);
+    ask.setOkButtonText(QStringLiteral("确定"));
+    ask.setCancelButtonText(QStringLiteral("取消"));
+    if (ask.exec() != QDialog::Accepted)
+        return false;
+    // Checked here against what this workstation already knows, not by the
+    // server that is in question.
+    const QString known = m_storedPassword.isEmpty() ? AppConfig::databasePassword() : m_storedPassword;
+    if (ask.textValue() != known) {
+        Msg::warn(this, QStringLiteral("提示"), QStringLiteral("网络密码不对，没有接受新证书！"));
+        return false;
+    }
+    m_fingerprints.insert(ConnSettings::fingerprintKey(change.server), change.seen);
+    return true;
 }
 
 void Tfrmlogin_net_set::BtnExitClick()

@@ -18,6 +18,8 @@ public:
     // empty when the failure's own message is to be shown.
     static QString knownFailureText(const QString &driverMessage);
     static QString probeFailureText(const QString &host, int port);
+    // The port this folder's server uses (its configuration), else the default.
+    static QString proposedPort();
 
 public slots:
     void CheckBox1Click();
@@ -32,13 +34,21 @@ protected:
 private:
     // The further servers typed in network mode, each without a port taking the port box's.
     bool backupServers(QList<ServerAddress> *out, QString *error) const;
+    // After a refusal for a changed certificate: the super user may take the
+    // new one by typing the network password.
+    bool acceptNewCertificate();
     QCheckBox *CheckBox1;
     QLineEdit *EdtServerName;
     QLineEdit *EdtPort;
     QLineEdit *EdtBackupServers;
+    QLineEdit *EdtPassword;
     QPushButton *BtnConnect;
     QPushButton *BtnSaveInI;
     QPushButton *BtnExit;
     bool m_exit = false;
     bool m_saved = false;
+    QString m_port;  // the proposed port, put back when the box is left empty
+    // From the settings file: the password and the trusted fingerprints.
+    QString m_storedPassword;
+    QHash<QString, QString> m_fingerprints;
 };

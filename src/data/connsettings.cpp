@@ -22,6 +22,8 @@ ConnSettings ConnSettings::read(const QString &path)
     s.server = cipher.decryptUnicodeString(ini.value(sec, QStringLiteral("Server")));
     s.stage = cipher.decryptUnicodeString(ini.value(sec, QStringLiteral("Stage")));
     s.backup = cipher.decryptUnicodeString(ini.value(sec, QStringLiteral("Backup")));
+    s.password = cipher.decryptUnicodeString(ini.value(sec, QStringLiteral("Pwd")));
+    s.certs = cipher.decryptUnicodeString(ini.value(sec, QStringLiteral("Cert")));
     return s;
 }
 
@@ -34,15 +36,21 @@ bool ConnSettings::write(const QString &path, const ConnSettings &s, QString *er
     ini.setValue(sec, QStringLiteral("Server"), cipher.encryptUnicodeString(s.server));
     ini.setValue(sec, QStringLiteral("dk"), cipher.encryptUnicodeString(s.port));
     ini.setValue(sec, QStringLiteral("Stage"), cipher.encryptUnicodeString(s.stage));
-    // A file of one server stays exactly the three keys; an earlier list is emptied.
+    // A file of one server stays exactly the three keys; an earlier value is emptied.
     const QString absent = QStringLiteral("\x01");
-    if (!s.backup.trimmed().isEmpty() || ini.value(sec, QStringLiteral("Backup"), absent) != absent)
-        ini.setValue(sec, QStringLiteral("Backup"), cipher.encryptUnicodeString(s.backup.trimmed()));
+    const QList<std::pair<QString, QString>> more{{QStringLiteral("Backup"), s.backup.trimmed()},
+                                                  {QStringLiteral("Pwd"), s.password},
+                                                  {QStringLiteral("Cert"), s.certs.trimmed()}};
+    for (const auto &[key, value] : more)
+        if (!value.isEmpty() || ini.value(sec, key, absent) != absent)
+            ini.setValue(sec, key, cipher.encryptUnicodeString(value));
     if (!ini.save()) {
         if (error)
             *error = ini.errorString();
         return false;
     }
+    // It holds the network account's password.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
 
@@ -139,4 +147,25 @@ QString ConnSettings::serversText(const QList<ServerAddress> &list)
     for (const ServerAddress &a : list)
         parts << a.text();
     return parts.join(QStringLiteral("; "));
+}
+
+QHash<QString, QString> ConnSettings::fingerprints() const
+{
+    QHash<QString, QString> out;
+    for (const QString &entry : certs.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            out.insert(entry.left(eq).trimmed().toLower(), entry.mid(eq + 1).trimmed().toUpper());
+    }
+    return out;
+}
+
+QString ConnSettings::fingerprintsText(const QHash<QString, QString> &fps)
+{
+    QStringList keys = fps.keys();
+    keys.sort();
+    QStringList parts;
+    for (const QString &k : keys)
+        parts << k + QLatin1Char('=') + fps.value(k);
+    return parts.join(QLatin1Char(';'));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -19,14 +20,21 @@ struct ConnSettings {
     QString stage;
     // Further servers: "host" or "host:port", separated by commas or semicolons.
     QString backup;
+    // The network account's password of this installation (empty: the one
+    // built in before each installation had its own).
+    QString password;
+    // The certificate fingerprint of each server seen at the first
+    // connection: "host:port=AB:CD:..." entries separated by ";".
+    QString certs;
 
     static QString fileName() { return QStringLiteral("Dedaduruzove.ini"); }
     static QString filePath();  // in the program folder
     static bool exists();
-    // Reads dk, Server, Stage, then Backup (missing keys read as empty text).
+    // Reads dk, Server, Stage, then Backup, Pwd and Cert (missing keys read as empty text).
     static ConnSettings read(const QString &path);
-    // Writes Server, dk, Stage in that order, then Backup when there are further
-    // servers (or the file had them); returns false with an error text on failure.
+    // Writes Server, dk, Stage in that order, then Backup, Pwd and Cert when
+    // they hold something (or the file had them); returns false with an error
+    // text on failure.
     static bool write(const QString &path, const ConnSettings &s, QString *error = nullptr);
 
     // Stage as an integer; false when it is not one (error gets the conversion message).
@@ -44,4 +52,9 @@ struct ConnSettings {
     static bool parseServers(const QString &text, int defaultPort, QList<ServerAddress> *out, QString *error);
     // The list written back in the form parseServers() reads ("a:3310; b:3311").
     static QString serversText(const QList<ServerAddress> &list);
+
+    // The fingerprints of certs by server ("host:port", lower case).
+    QHash<QString, QString> fingerprints() const;
+    static QString fingerprintsText(const QHash<QString, QString> &fps);
+    static QString fingerprintKey(const ServerAddress &a) { return a.text().toLower(); }
 };

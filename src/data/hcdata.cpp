@@ -6,6 +6,7 @@
 #include "data/connsettings.h"
 #include "data/localservice.h"
 #include "data/schema.h"
+#include "data/servertls.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QTemporaryDir>
 #include <QStringDecoder>
 #include <QMutex>
 #include <QThread>
@@ -118,6 +120,7 @@ bool DbError::isConnectionLost(int code, const QString &serverText)
     case 2003:  // cannot connect to the server
     case 2006:  // server has gone away
     case 2013:  // lost connection during the query
+    case 2026:  // an encrypted connection broken off (the server went away)
     case 2055:  // lost connection, system error
     case 4031:  // disconnected by the server for inactivity
     case 1053:  // server shutdown in progress
@@ -209,6 +212,16 @@ ConnParams ConnParams::make(bool local, const QString &host, const QString &port
     return p;
 }
 
+ConnParams ConnParams::fromSettings(const ConnSettings &s, bool local, const QList<ServerAddress> &backup)
+{
+    ConnParams p = make(local, s.server, s.port, backup);
+    if (!local) {
+        p.password = s.password;
+        p.fingerprints = s.fingerprints();
+    }
+    return p;
+}
+
 QList<ServerAddress> ConnParams::servers() const
 {
     QList<ServerAddress> list{{host, port}};
@@ -240,7 +253,16 @@ namespace {
 // off must not hold the workstation long before the next one is tried.
 constexpr int kConnectTimeoutSec = 5;
 
-void applyParams(QSqlDatabase &d, bool local, const ServerAddress &s, const QString &socket, const QString &password)
+// How a connection logs in: local mode through this folder's socket; network
+// mode with the network account's password, encrypted, checked against the
+// server's certificate file (caFile).
+struct Login {
+    QString socket;
+    QString password;
+    QString caFile;
+};
+
+void applyParams(QSqlDatabase &d, bool local, const ServerAddress &s, const Login &login)
 {
     d.setDatabaseName(Schema::databaseName());
     d.setPort(s.port);
@@ -249,12 +271,14 @@ void applyParams(QSqlDatabase &d, bool local, const ServerAddress &s, const QStr
         d.setHostName(QStringLiteral("localhost"));
         d.setUserName(LocalDbService::localAccount());
         d.setPassword(QString());
-        d.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socket);
+        d.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + login.socket);
     } else {
         d.setHostName(s.host);
         d.setUserName(QStringLiteral("dbremote"));
-        d.setPassword(password);
-        d.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(kConnectTimeoutSec));
+        d.setPassword(login.password);
+        // A certificate file makes the client library encrypt and refuse
+        // any other certificate.
+        d.setConnectOptions(QStringLiteral("SSL_CA=%1;MYSQL_OPT_CONNECT_TIMEOUT=%2").arg(login.caFile).arg(kConnectTimeoutSec));
     }
 }
 
@@ -272,6 +296,34 @@ bool clusterNodeReady(const QSqlDatabase &d)
 }
 }
 
+QString TDM::networkPassword() const
+{
+    return m_params.password.isEmpty() ? AppConfig::databasePassword() : m_params.password;
+}
+
+QString TDM::wrongPasswordText(const QString &server)
+{
+    return QStringLiteral("数据库服务器（%1）拒绝了连接：网络密码不对。\n请向超级用户询问服务器电脑上“其它参数设置”中显示的网络密码，"
+                          "在连接设置中重新填写。")
+        .arg(server);
+}
+
+QString TDM::noTlsText(const QString &server)
+{
+    return QStringLiteral("数据库服务器（%1）不提供加密连接（TLS），为了数据安全没有连接！\n"
+                          "请在服务器电脑上用本版本的软件重新启动一次数据库服务后再连接。")
+        .arg(server);
+}
+
+QString TDM::certificateChangedText(const QString &server, const QString &trusted, const QString &seen)
+{
+    return QStringLiteral("数据库服务器（%1）的加密证书与第一次连接时记下的不同，为了数据安全没有连接！\n\n"
+                          "记下的证书指纹：\n%2\n\n服务器现在的证书指纹：\n%3\n\n"
+                          "如果是超级用户更换了服务器的证书，请超级用户在连接设置中接受新证书；"
+                          "否则可能有其他电脑冒充服务器，请与管理员联系。")
+        .arg(server, ServerTls::readable(trusted), ServerTls::readable(seen));
+}
+
 bool TDM::openOn(const ServerAddress &s, QString *error)
 {
     QSqlDatabase d = QSqlDatabase::contains(connectionName())
@@ -279,11 +331,76 @@ bool TDM::openOn(const ServerAddress &s, QString *error)
                          : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName());
     d.close();
     const bool local = m_params.local;
-    applyParams(d, local, s, local ? localSocket() : QString(), local ? QString() : AppConfig::databasePassword());
+    Login login;
+    QString seen;
+    if (local) {
+        login.socket = localSocket();
+    } else {
+        // The certificate the server shows, compared with the one trusted for it.
+        const ServerTls::Peer peer = ServerTls::fetch(s.host, s.port, kConnectTimeoutSec * 1000);
+        if (!peer.error.isEmpty()) {
+            if (error)
+                *error = peer.error;
+            return false;
+        }
+        if (!peer.offersTls || peer.fingerprint.isEmpty()) {
+            m_refusal = Refusal::NoTls;
+            if (error)
+                *error = noTlsText(s.text());
+            return false;
+        }
+        seen = peer.fingerprint;
+        const QString key = ConnSettings::fingerprintKey(s);
+        const QString trusted = m_params.fingerprints.value(key);
+        if (!trusted.isEmpty() && trusted != seen) {
+            m_refusal = Refusal::CertificateChanged;
+            m_certChange = {s, trusted, seen};
+            if (error)
+                *error = certificateChangedText(s.text(), trusted, seen);
+            return false;
+        }
+        if (!m_certDir)
+            m_certDir = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/hcperson-tls-XXXXXX"));
+        QString hex = seen;
+        hex.remove(QLatin1Char(':'));
+        const QString file = m_certDir->filePath(hex + QStringLiteral(".pem"));
+        QFile f(file);
+        if (!m_certDir->isValid() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(peer.pem) < 0) {
+            if (error)
+                *error = QStringLiteral("无法写入临时文件：%1").arg(f.errorString());
+            return false;
+        }
+        f.close();
+        m_caFiles.insert(key, file);
+        login.caFile = file;
+        login.password = networkPassword();
+    }
+    applyParams(d, local, s, login);
     if (!d.open()) {
+        const int code = d.lastError().nativeErrorCode().toInt();
+        if (!local && code == 1045)
+            m_refusal = Refusal::Password;
         if (error)
-            *error = d.lastError().text();
+            *error = !local && code == 1045 ? wrongPasswordText(s.text()) + QStringLiteral("\n详细信息：") + d.lastError().text()
+                                            : d.lastError().text();
         return false;
+    }
+    if (!local) {
+        // Only an encrypted session counts, whatever the client library did.
+        QSqlQuery tls(d);
+        if (!tls.exec(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'")) || !tls.next() ||
+            tls.value(1).toString().isEmpty()) {
+            d.close();
+            m_refusal = Refusal::NoTls;
+            if (error)
+                *error = noTlsText(s.text());
+            return false;
+        }
+        const QString key = ConnSettings::fingerprintKey(s);
+        if (m_params.fingerprints.value(key).isEmpty()) {
+            m_params.fingerprints.insert(key, seen);
+            m_learned = true;
+        }
     }
     if (!local && !clusterNodeReady(d)) {
         d.close();
@@ -304,6 +421,8 @@ bool TDM::connectTo(const ConnParams &p, QString *error)
     ++m_txGeneration;
     const ConnParams previous = m_params;
     m_params = p;
+    m_refusal = Refusal::None;
+    m_learned = false;
     const QList<ServerAddress> list = p.servers();
     QStringList failures;
     for (const ServerAddress &s : list) {
@@ -359,6 +478,7 @@ bool TDM::reconnect()
         qWarning("database connection not made again: %s", qPrintable(error));
         return false;
     }
+    keepLearnedFingerprints();
     return true;
 }
 
@@ -665,14 +785,36 @@ bool TDM::create(const std::function<void(const QString &)> &progress)
     if (haveSettings) {
         ServerHost = settings.server;
         IsLocalServer = stage == 1;
-        if (!connectTo(ConnParams::make(IsLocalServer, ServerHost, settings.port, backup), &error)) {
+        if (!connectTo(ConnParams::fromSettings(settings, IsLocalServer, backup), &error)) {
             Msg::failure(nullptr, error);
-            return false;
+            // A server that refused this workstation (password, certificate,
+            // no encryption): the settings are put right in the dialog.
+            if (m_refusal == Refusal::None)
+                return false;
+            return askConnection && askConnection() && isConnected();
         }
+        keepLearnedFingerprints();
         return true;
     }
     // No settings file: the connection dialog of the start-up asks for the server.
     return askConnection && askConnection() && isConnected();
+}
+
+void TDM::keepLearnedFingerprints()
+{
+    if (!m_learned || !ConnSettings::exists())
+        return;
+    ConnSettings s = ConnSettings::read(ConnSettings::filePath());
+    QHash<QString, QString> fps = s.fingerprints();
+    for (auto it = m_params.fingerprints.cbegin(); it != m_params.fingerprints.cend(); ++it)
+        if (!fps.contains(it.key()))
+            fps.insert(it.key(), it.value());
+    s.certs = ConnSettings::fingerprintsText(fps);
+    QString error;
+    if (ConnSettings::write(ConnSettings::filePath(), s, &error))
+        m_learned = false;
+    else
+        qWarning("connection settings not written: %s", qPrintable(error));
 }
 
 DbTransaction::DbTransaction()
@@ -728,22 +870,24 @@ std::shared_ptr<ApartRead> ApartRead::start(const QString &sql, const QVariantLi
     // first, so the worker does not go to a server that is gone.
     bool local = true;
     ServerAddress server;
-    QString socket;
+    Login login;
     if (DM) {
         if (!DM->isConnected() && !DM->inTransaction())
             DM->reconnect();
         local = DM->m_params.local;
         server = DM->m_current;
-        socket = local ? DM->localSocket() : QString();
+        if (local)
+            login.socket = DM->localSocket();
+        else
+            login = {QString(), DM->networkPassword(), DM->certificateFile(server)};
     }
     const QString serverName = DM ? DM->currentServer() : QString();
-    const QString password = local ? QString() : AppConfig::databasePassword();
     QThreadPool::globalInstance()->start([job, sql, binds, read = std::move(read), finished = std::move(finished), name,
-                                          local, server, socket, serverName, password] {
+                                          local, server, login, serverName] {
         QString error;
         {
             QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-            applyParams(d, local, server, socket, password);
+            applyParams(d, local, server, login);
             if (!d.open()) {
                 const QSqlError e = d.lastError();
                 error = DbError::lost(serverName, e.text()).message();

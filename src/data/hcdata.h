@@ -14,6 +14,7 @@
 
 class LocalDbService;
 class QLineEdit;
+class QTemporaryDir;
 
 // Shared run-time values.
 extern QString CurrentOperator;
@@ -76,9 +77,18 @@ struct ConnParams {
     int port = 3310;
     // Network mode: further servers, tried in order after host:port.
     QList<ServerAddress> backup;
+    // Network mode: the network account's password (empty: the setting,
+    // for workstations set up before each installation had its own).
+    QString password;
+    // Network mode: the certificate fingerprint trusted for each server
+    // (ConnSettings::fingerprintKey); a server without one is trusted at
+    // its first connection and added.
+    QHash<QString, QString> fingerprints;
     // Local mode: root from this machine; network mode: the shared account.
     static ConnParams make(bool local, const QString &host, const QString &port,
                            const QList<ServerAddress> &backup = {});
+    // From the connection settings file's values.
+    static ConnParams fromSettings(const ConnSettings &s, bool local, const QList<ServerAddress> &backup);
     // The servers in the order they are tried (local mode: this machine alone).
     QList<ServerAddress> servers() const;
 };
@@ -144,6 +154,31 @@ public:
     // (lastConnectError() then says why).
     bool reconnect();
     QString lastConnectError() const { return m_connectError; }
+
+    // Why the last network connection was refused by the server's side
+    // (not a network failure); the settings dialog is opened for these.
+    enum class Refusal { None, Password, CertificateChanged, NoTls };
+    Refusal lastRefusal() const { return m_refusal; }
+    // After CertificateChanged: the server and both fingerprints.
+    struct CertificateChange {
+        ServerAddress server;
+        QString trusted;
+        QString seen;
+    };
+    CertificateChange certificateChange() const { return m_certChange; }
+    // The fingerprints the connection trusts now, with those first seen.
+    QHash<QString, QString> fingerprints() const { return m_params.fingerprints; }
+    // True once a server's certificate was trusted at its first connection
+    // and is not yet in the settings file.
+    bool learnedFingerprints() const { return m_learned; }
+    // The server's certificate file the client library checks a network
+    // connection against; empty for local mode.
+    QString certificateFile(const ServerAddress &s) const { return m_caFiles.value(ConnSettings::fingerprintKey(s)); }
+    QString networkPassword() const;
+    // The messages for the three refusals.
+    static QString wrongPasswordText(const QString &server);
+    static QString noTlsText(const QString &server);
+    static QString certificateChangedText(const QString &server, const QString &trusted, const QString &seen);
     bool inTransaction() const { return m_transactions > 0; }
     // Rolls back a transaction left open by work that failed; the
     // DbTransaction objects of it no longer act.
@@ -165,6 +200,13 @@ private:
     ServerAddress m_current;
     QString m_connectError;
     bool m_hasParams = false;
+    Refusal m_refusal = Refusal::None;
+    CertificateChange m_certChange;
+    bool m_learned = false;
+    QHash<QString, QString> m_caFiles;
+    std::shared_ptr<QTemporaryDir> m_certDir;
+    // Writes fingerprints first trusted at this start into the settings file.
+    void keepLearnedFingerprints();
     int m_transactions = 0;
     quint64 m_txGeneration = 0;
     mutable QHash<QString, int> m_columnLengths;

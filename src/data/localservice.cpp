@@ -1,5 +1,8 @@
 #include "data/localservice.h"
 #include "data/inifile.h"
+#include "data/servertls.h"
+#include "data/settingscipher.h"
+#include "ground/appconfig.h"
 #include "ground/systemtext.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -8,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStandardPaths>
@@ -82,6 +87,46 @@ QString LocalDbService::pidPath() const { return serverFolder() + QStringLiteral
 QString LocalDbService::errorLogPath() const { return serverFolder() + QStringLiteral("/mysqld.err"); }
 QString LocalDbService::filesDir() const { return serverFolder() + QStringLiteral("/files"); }
 QString LocalDbService::tmpDir() const { return serverFolder() + QStringLiteral("/tmp"); }
+QString LocalDbService::privateDir() const { return serverFolder() + QStringLiteral("/tls"); }
+QString LocalDbService::certPath() const { return privateDir() + QStringLiteral("/server-cert.pem"); }
+QString LocalDbService::keyPath() const { return privateDir() + QStringLiteral("/server-key.pem"); }
+
+namespace {
+QString networkPasswordFile(const LocalDbService &s) { return s.privateDir() + QStringLiteral("/network.key"); }
+}
+
+QString LocalDbService::networkPassword() const
+{
+    QFile f(networkPasswordFile(*this));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return SettingsCipher(AppConfig::settingsPassphrase()).decryptUnicodeString(QString::fromLatin1(f.readAll()).trimmed());
+}
+
+bool LocalDbService::setNetworkPassword(const QString &password, QString *error)
+{
+    if (!makePrivateDir(privateDir(), error))
+        return false;
+    QSaveFile f(networkPasswordFile(*this));
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+        f.write(SettingsCipher(AppConfig::settingsPassphrase()).encryptUnicodeString(password).toLatin1()) < 0 ||
+        !f.commit()) {
+        if (error)
+            *error = QStringLiteral("无法保存网络密码：%1").arg(f.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString LocalDbService::newNetworkPassword()
+{
+    // Letters and digits that cannot be mistaken for each other when read off the screen.
+    static const QString chars = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789");
+    QString p;
+    for (int i = 0; i < 16; ++i)
+        p += chars[int(QRandomGenerator::system()->bounded(quint32(chars.size())))];
+    return p;
+}
 
 QString LocalDbService::socketDir() const
 {
@@ -130,7 +175,11 @@ bool LocalDbService::writeConfig(int port, const QStringList &extraKeys, QString
             *error = QStringLiteral("无法创建文件夹：%1").arg(serverFolder());
         return false;
     }
-    if (!makePrivateDir(socketDir(), error) || !makePrivateDir(filesDir(), error) || !makePrivateDir(tmpDir(), error))
+    if (!makePrivateDir(socketDir(), error) || !makePrivateDir(filesDir(), error) || !makePrivateDir(tmpDir(), error) ||
+        !makePrivateDir(privateDir(), error))
+        return false;
+    // Workstations reach the server only encrypted, with this folder's own certificate.
+    if (!ServerTls::ensureCertificate(certPath(), keyPath(), error))
         return false;
     if (QFileInfo::exists(dataDir()))
         QFile::setPermissions(dataDir(), kOwnerOnly);
@@ -147,6 +196,8 @@ bool LocalDbService::writeConfig(int port, const QStringList &extraKeys, QString
     // A folder of its own for temporary tables: a server starting elsewhere on
     // this machine clears the "#sql" files of a shared temporary folder.
     ini.setValue(s, QStringLiteral("tmpdir"), tmpDir());
+    ini.setValue(s, QStringLiteral("ssl_cert"), certPath());
+    ini.setValue(s, QStringLiteral("ssl_key"), keyPath());
     for (const QString &kv : extraKeys) {
         const int eq = kv.indexOf(QLatin1Char('='));
         ini.setValue(s, eq < 0 ? kv : kv.left(eq), eq < 0 ? QString() : kv.mid(eq + 1));

@@ -20,6 +20,19 @@ public:
     // The only folder the server may read or write files in (secure_file_priv).
     QString filesDir() const;
     QString tmpDir() const;
+    // Owner-only folder of the server's certificate, its key and the network
+    // account's password.
+    QString privateDir() const;
+    QString certPath() const;
+    QString keyPath() const;
+
+    // The password of the network account of this installation, made once at
+    // the server's first start; empty while none is kept (the file is
+    // enciphered like the connection settings).
+    QString networkPassword() const;
+    bool setNetworkPassword(const QString &password, QString *error);
+    // A new random password for the network account.
+    static QString newNetworkPassword();
 
     // Writes the mysqld keys of the configuration (other lines stay).
     bool writeConfig(int port, const QStringList &extraKeys, QString *error);

@@ -3,6 +3,7 @@
 #include "ground/resources.h"
 #include "ground/passwordhash.h"
 #include "data/localservice.h"
+#include "ground/paths.h"
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
@@ -30,9 +31,13 @@ bool run(QSqlDatabase db, const QString &sql, QString *error, const QVariantList
     return ok;
 }
 
-bool runScript(QSqlDatabase db, const QString &resource, QString *error)
+// database: the scripts name the personnel database; another (a restore's
+// staging database) takes its place in them.
+bool runScript(QSqlDatabase db, const QString &resource, QString *error, const QString &database = {})
 {
-    const QString text = Schema::resourceText(resource);
+    QString text = Schema::resourceText(resource);
+    if (!database.isEmpty() && database != Schema::databaseName())
+        text.replace(QLatin1Char('`') + Schema::databaseName() + QLatin1Char('`'), QLatin1Char('`') + database + QLatin1Char('`'));
     if (text.isEmpty()) {
         if (error)
             *error = QStringLiteral("缺少数据库脚本：") + resource;
@@ -73,10 +78,82 @@ QString quoted(const QString &text)
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
+bool accountExists(QSqlDatabase db, const QString &user, bool *exists, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM mysql.user WHERE User=?"));
+    q.addBindValue(user);
+    if (!q.exec() || !q.next()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    *exists = q.value(0).toInt() > 0;
+    return true;
+}
+
+// The program's tables as a list of SQL strings ('a', 'b', ...); names from the delivered schema.
+QString tableList(const QString &prefix = {})
+{
+    QStringList out;
+    for (const QString &t : Schema::tables())
+        out << QLatin1Char('\'') + prefix + t + QLatin1Char('\'');
+    return out.join(QStringLiteral(", "));
+}
+
+// The swap of a restore, run with the rights of a locked account that only
+// it uses: the network account may call it but cannot rename or drop a table
+// of the personnel database itself. Every program table must be in the
+// staging database; the current ones move there as "hcold_" in the same
+// statement (one RENAME TABLE: all or nothing).
+QString swapProcedure()
+{
+    const QString live = Schema::databaseName();
+    const QString stage = Schema::stagingDatabase();
+    QStringList in;
+    for (const QString &t : Schema::tables())
+        in << QStringLiteral("`%1`.`%2` TO `%3`.`%2`").arg(stage, t, live);
+    return QStringLiteral(
+               "CREATE DEFINER='hcswap'@'localhost' PROCEDURE `%1`.`hc_swap_restore`() SQL SECURITY DEFINER\n"
+               "BEGIN\n"
+               "  DECLARE staged INT;\n"
+               "  SELECT COUNT(*) INTO staged FROM information_schema.tables\n"
+               "   WHERE table_schema = '%2' AND table_name IN (%3);\n"
+               "  IF staged <> %4 THEN\n"
+               "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'The staging database lacks tables of the program';\n"
+               "  END IF;\n"
+               "  SET @hc_swap = NULL;\n"
+               "  SELECT GROUP_CONCAT(CONCAT('`%1`.`', table_name, '` TO `%2`.`hcold_', table_name, '`') SEPARATOR ', ')\n"
+               "    INTO @hc_swap FROM information_schema.tables WHERE table_schema = '%1' AND table_name IN (%3);\n"
+               "  SET @hc_swap = CONCAT('RENAME TABLE ', IF(@hc_swap IS NULL, '', CONCAT(@hc_swap, ', ')), '%5');\n"
+               "  PREPARE hc_swap FROM @hc_swap;\n"
+               "  EXECUTE hc_swap;\n"
+               "  DEALLOCATE PREPARE hc_swap;\n"
+               "  SET @hc_swap = NULL;\n"
+               "END")
+        .arg(live, stage, tableList())
+        .arg(Schema::tables().size())
+        .arg(in.join(QStringLiteral(", ")));
+}
+
 bool ensureAccounts(QSqlDatabase db, QString *error)
 {
     const QString dbName = Schema::databaseName();
+    const QString staging = QString(Schema::stagingDatabase()).replace(QLatin1Char('_'), QLatin1String("\\_"));
     const QString me = quoted(LocalDbService::localAccount());
+    // The network account's password: this installation's own, made at the
+    // first start. An installation from before keeps the one it had (the
+    // setting) until the super user changes it.
+    LocalDbService service(AppPaths::programDir());
+    QString password = service.networkPassword();
+    bool remoteExists = false;
+    if (!accountExists(db, QStringLiteral("dbremote"), &remoteExists, error))
+        return false;
+    if (password.isEmpty()) {
+        password = remoteExists ? AppConfig::databasePassword() : LocalDbService::newNetworkPassword();
+        if (!service.setNetworkPassword(password, error))
+            return false;
+    }
     QStringList sql{
         // Local mode: the OS account that runs the program, through the
         // socket only; root of the database likewise only for OS root.
@@ -84,19 +161,32 @@ bool ensureAccounts(QSqlDatabase db, QString *error)
         QStringLiteral("ALTER USER %1@'localhost' IDENTIFIED VIA unix_socket").arg(me),
         QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO %1@'localhost' WITH GRANT OPTION").arg(me),
         QStringLiteral("ALTER USER 'root'@'localhost' IDENTIFIED VIA unix_socket"),
-        // Network mode: the shared account of the other workstations, with
-        // rights on the personnel database only.
-        QStringLiteral("CREATE USER IF NOT EXISTS 'dbremote'@'%' IDENTIFIED BY PASSWORD '%1'")
-            .arg(nativeHash(AppConfig::databasePassword())),
-        QStringLiteral("ALTER USER 'dbremote'@'%' IDENTIFIED BY PASSWORD '%1'")
-            .arg(nativeHash(AppConfig::databasePassword())),
-        QStringLiteral("REVOKE ALL PRIVILEGES ON *.* FROM 'dbremote'@'%'"),
-        QStringLiteral("GRANT ALL PRIVILEGES ON `%1`.* TO 'dbremote'@'%'").arg(dbName),
-        // The staging database of a restore, and only what loading, checking
-        // and swapping tables need (the escaped "_" is no wildcard).
-        QStringLiteral("GRANT SELECT, INSERT, CREATE, DROP, ALTER, INDEX, LOCK TABLES ON `%1\\_restore`.* "
+        // Network mode: the shared account of the other workstations, over
+        // TLS only. Its password is set here only when it is made; later
+        // only the super user changes it (every server of a cluster shares it).
+        QStringLiteral("CREATE USER IF NOT EXISTS 'dbremote'@'%' IDENTIFIED BY PASSWORD '%1'").arg(nativeHash(password)),
+        QStringLiteral("ALTER USER 'dbremote'@'%' REQUIRE SSL"),
+        QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'dbremote'@'%'"),
+        // Rows of the personnel database only: every screen reads and writes
+        // rows; no table is made, changed or dropped there.
+        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO 'dbremote'@'%'").arg(dbName),
+        // The staging database of a restore: loading the backup, bringing an
+        // older backup up to date and dropping what is left (the escaped "_"
+        // is no wildcard).
+        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, INDEX, LOCK TABLES ON `%1`.* "
                        "TO 'dbremote'@'%'")
-            .arg(dbName),
+            .arg(staging),
+        // The account whose rights the swap of a restore runs with; nobody logs in as it.
+        QStringLiteral("CREATE USER IF NOT EXISTS 'hcswap'@'localhost' IDENTIFIED VIA unix_socket ACCOUNT LOCK"),
+        QStringLiteral("ALTER USER 'hcswap'@'localhost' IDENTIFIED VIA unix_socket ACCOUNT LOCK"),
+        QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'hcswap'@'localhost'"),
+        QStringLiteral("GRANT SELECT, INSERT, CREATE, DROP, ALTER ON `%1`.* TO 'hcswap'@'localhost'").arg(dbName),
+        QStringLiteral("GRANT SELECT, INSERT, CREATE, DROP, ALTER ON `%1`.* TO 'hcswap'@'localhost'").arg(staging),
+        QStringLiteral("DROP PROCEDURE IF EXISTS `%1`.`hc_swap_restore`").arg(dbName),
+        swapProcedure(),
+        // The server checks the right to run it for its definer too.
+        QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'hcswap'@'localhost'").arg(dbName),
+        QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'dbremote'@'%'").arg(dbName),
     };
     // Older data folders: root and anonymous accounts without a password,
     // reachable over the network.
@@ -146,9 +236,8 @@ bool createFilled(QSqlDatabase db, QString *error)
            runScript(db, QStringLiteral(":/schema/firstrows.sql"), error);
 }
 
-bool upgrade(QSqlDatabase db, QString *error)
+bool upgrade(QSqlDatabase db, QString *error, const QString &name = Schema::databaseName())
 {
-    const QString name = Schema::databaseName();
     if (!run(db, QStringLiteral("USE `%1`").arg(name), error))
         return false;
     // Databases from before the version table count as version 0.
@@ -169,7 +258,7 @@ bool upgrade(QSqlDatabase db, QString *error)
         // what exists); later steps change the database in place.
         const QString res = next == 1 ? QStringLiteral(":/schema/schema.sql")
                                       : QStringLiteral(":/schema/upgrade_%1.sql").arg(next);
-        if (!runScript(db, res, error))
+        if (!runScript(db, res, error, name))
             return false;
         if (!run(db, QStringLiteral("DELETE FROM schema_version"), error) ||
             !run(db, QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), error, {next}))
@@ -181,6 +270,20 @@ bool upgrade(QSqlDatabase db, QString *error)
 }
 
 QString Schema::databaseName() { return QStringLiteral("persondata41"); }
+QString Schema::stagingDatabase() { return databaseName() + QStringLiteral("_restore"); }
+
+QStringList Schema::tables()
+{
+    static const QStringList tables = [] {
+        QStringList out;
+        static const QRegularExpression re(QStringLiteral("CREATE TABLE IF NOT EXISTS `(\\w+)`"));
+        auto it = re.globalMatch(resourceText(QStringLiteral(":/schema/schema.sql")));
+        while (it.hasNext())
+            out << it.next().captured(1).toLower();
+        return out;
+    }();
+    return tables;
+}
 int Schema::currentVersion() { return 5; }
 QString Schema::collation() { return QStringLiteral("utf8mb4_unicode_520_ci"); }
 
@@ -226,10 +329,24 @@ bool Schema::ensure(QSqlDatabase admin, QString *error)
 
 bool Schema::upgradeData(QSqlDatabase db, QString *error) { return upgrade(db, error); }
 
+bool Schema::upgradeStaged(QSqlDatabase db, QString *error)
+{
+    // The connection goes back to the personnel database whatever happened.
+    const bool ok = upgrade(db, error, stagingDatabase());
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("USE `%1`").arg(databaseName()));
+    return ok;
+}
+
 bool Schema::recreate(QSqlDatabase admin, QString *error)
 {
     return run(admin, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(databaseName()), error) &&
            createFilled(admin, error) && upgrade(admin, error) && ensureAccounts(admin, error);
+}
+
+bool Schema::setNetworkPassword(QSqlDatabase db, const QString &password, QString *error)
+{
+    return run(db, QStringLiteral("ALTER USER 'dbremote'@'%' IDENTIFIED BY PASSWORD '%1'").arg(nativeHash(password)), error);
 }
 
 bool Schema::createLocalFile(const QString &path, QString *error)

@@ -7,6 +7,10 @@
 // in-place upgrade of older databases.
 namespace Schema {
 QString databaseName();  // persondata41
+// The staging database of a restore.
+QString stagingDatabase();
+// The program's tables, as the delivered schema creates them (lower case).
+QStringList tables();
 int currentVersion();
 // Collation of every text of the personnel database.
 QString collation();
@@ -22,6 +26,10 @@ bool recreate(QSqlDatabase admin, QString *error);
 // Brings persondata41 up to the current version on a connection with rights
 // on it (a database restored from an older backup).
 bool upgradeData(QSqlDatabase db, QString *error);
+// The same for a backup loaded into the staging database, before it is swapped in.
+bool upgradeStaged(QSqlDatabase db, QString *error);
+// Gives the network account a new password (a connection with the rights to).
+bool setNetworkPassword(QSqlDatabase db, const QString &password, QString *error);
 // The local settings file persontemp.mdb with its tables and first row.
 bool createLocalFile(const QString &path, QString *error);
 }

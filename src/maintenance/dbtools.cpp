@@ -91,6 +91,8 @@ QStringList connectionArgs(const OptionFile &opt, const DbTools::Target &t)
         a << QStringLiteral("--port=") + QString::number(t.port);
     if (!t.user.isEmpty())
         a << QStringLiteral("--user=") + t.user;
+    if (!t.sslCa.isEmpty() && t.socket.isEmpty())
+        a << QStringLiteral("--ssl") << QStringLiteral("--ssl-ca=") + t.sslCa;
     return a;
 }
 
@@ -271,9 +273,13 @@ DbTools::Target DbTools::current()
     t.password = db.password();
     t.database = db.databaseName();
     // Local mode reaches this folder's server through its socket.
-    for (const QString &opt : db.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    // A workstation reaches the server encrypted, checked against its certificate.
+    for (const QString &opt : db.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         if (opt.trimmed().startsWith(QLatin1String("UNIX_SOCKET=")))
             t.socket = opt.trimmed().mid(12);
+        else if (opt.trimmed().startsWith(QLatin1String("SSL_CA=")))
+            t.sslCa = opt.trimmed().mid(7);
+    }
     return t;
 }
 

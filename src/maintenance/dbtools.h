@@ -16,6 +16,9 @@ struct Target {
     QString password;
     QString database;
     QString socket;  // local mode: the program folder's server socket
+    // Network mode: the server's certificate; the tools then connect
+    // encrypted and refuse any other certificate.
+    QString sslCa;
 };
 // The data module's current connection.
 Target current();

@@ -14,12 +14,6 @@ namespace {
 // workstations never share the staging database; the server frees it when the
 // connection ends.
 const char *kLockName = "persondata41_restore";
-const QString kOld = QStringLiteral("hcold_");
-
-QString quotedName(const QString &db, const QString &table)
-{
-    return QStringLiteral("`%1`.`%2`").arg(db, table);
-}
 
 QSet<QString> tablesOf(const QString &database)
 {
@@ -69,20 +63,9 @@ QString busyText()
 }
 }
 
-QString RestoreDb::stagingDatabase() { return Schema::databaseName() + QStringLiteral("_restore"); }
+QString RestoreDb::stagingDatabase() { return Schema::stagingDatabase(); }
 
-QStringList RestoreDb::programTables()
-{
-    static const QStringList tables = [] {
-        QStringList out;
-        static const QRegularExpression re(QStringLiteral("CREATE TABLE IF NOT EXISTS `(\\w+)`"));
-        auto it = re.globalMatch(Schema::resourceText(QStringLiteral(":/schema/schema.sql")));
-        while (it.hasNext())
-            out << it.next().captured(1).toLower();
-        return out;
-    }();
-    return tables;
-}
+QStringList RestoreDb::programTables() { return Schema::tables(); }
 
 bool RestoreDb::checkFile(const QString &file, QString *why)
 {
@@ -154,13 +137,11 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
     if (stopHere(Step::Loaded))
         return out;
 
-    QStringList renames;
     try {
         const QSet<QString> staged = tablesOf(stage);
-        const QSet<QString> current = tablesOf(live);
         QStringList missing;
         for (const QString &t : programTables()) {
-            // Older databases had no version table; the next start adds it.
+            // Older databases had no version table; the upgrade below adds it.
             if (!staged.contains(t) && t != QLatin1String("schema_version"))
                 missing << t;
         }
@@ -171,16 +152,18 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
                             .arg(file, missing.join(QStringLiteral("、")));
             return out;
         }
+        // A backup of an older version gets today's tables and keys before it
+        // is swapped in.
+        QString upgradeError;
+        if (!Schema::upgradeStaged(DM->db(), &upgradeError)) {
+            dropStaging();
+            unlock();
+            out.error = QStringLiteral("备份文件〖%1〗的数据结构无法升级到当前版本，不能恢复！\n\n详细信息：").arg(file) +
+                        upgradeError;
+            return out;
+        }
         if (stopHere(Step::Checked))
             return out;
-        // Each table of the program: the current one moves aside, the
-        // backup's takes its place, in one statement.
-        for (const QString &t : programTables()) {
-            if (current.contains(t))
-                renames << quotedName(live, t) + QStringLiteral(" to ") + quotedName(stage, kOld + t);
-            if (staged.contains(t))
-                renames << quotedName(stage, t) + QStringLiteral(" to ") + quotedName(live, t);
-        }
         // Other workstations' open transactions hold the tables: wait a while, not forever.
         DM->exec(QStringLiteral("set session lock_wait_timeout = ?"), {60});
     } catch (const DbError &e) {
@@ -191,7 +174,10 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
     }
     QString renameError;
     try {
-        DM->exec(QStringLiteral("rename table ") + renames.join(QStringLiteral(", ")));
+        // Each table of the program: the current one moves aside, the
+        // backup's takes its place, in one statement run by the server's
+        // own procedure (the network account cannot drop or rename tables).
+        DM->exec(QStringLiteral("call `%1`.`hc_swap_restore`()").arg(live));
     } catch (const DbError &e) {
         renameError = e.message();
     }
@@ -232,16 +218,7 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
         return out;
     // The data as they were; a drop that fails leaves them for the next restore.
     dropStaging();
-    // A backup of an older version gets today's tables and keys at once; every
-    // step may run again, so a step stopped midway is finished at the next start.
-    QString upgradeError;
-    const bool upgraded = Schema::upgradeData(DM->db(), &upgradeError);
     unlock();
-    if (!upgraded) {
-        out.unchanged = false;
-        out.error = QStringLiteral("数据已从备份完整恢复，但数据结构升级失败，请重新启动软件！\n\n详细信息：") + upgradeError;
-        return out;
-    }
     out.ok = true;
     return out;
 }

@@ -2,6 +2,10 @@
 #include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "data/hcdata.h"
+#include "data/localservice.h"
+#include "data/schema.h"
+#include "data/servertls.h"
+#include <QFile>
 #include "reference/settings.h"
 #include <QCheckBox>
 #include <QFileInfo>
@@ -197,6 +201,41 @@ Tfrmqitacanshu::Tfrmqitacanshu(QWidget *parent) : QDialog(parent)
     b2->addWidget(Cancel2Btn);
     g->addLayout(b2, row, 0, 1, 3);
     PageC1->addTab(tab2, QStringLiteral("其它配置"));
+
+    if (showsNetwork()) {
+        auto *tab3 = new QWidget(PageC1);
+        NetPasswordEdt = new QLineEdit(tab3);
+        NetPasswordEdt->setObjectName(QStringLiteral("NetPasswordEdt"));
+        NetPasswordEdt->setReadOnly(true);
+        CertFpLbl = new QLabel(tab3);
+        CertFpLbl->setObjectName(QStringLiteral("CertFpLbl"));
+        CertFpLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        CertFpLbl->setFrameShape(QFrame::StyledPanel);
+        NetPasswordBtn = new QPushButton(QStringLiteral("更换网络密码"), tab3);
+        NetPasswordBtn->setObjectName(QStringLiteral("NetPasswordBtn"));
+        auto *v = new QVBoxLayout(tab3);
+        v->addWidget(new QLabel(QStringLiteral("其他电脑（工作站）连接本服务器时，请在其“系统登陆设置”中填写网络密码："), tab3));
+        v->addWidget(NetPasswordEdt);
+        v->addWidget(new QLabel(QStringLiteral("本服务器的加密证书指纹（工作站第一次连接时记下）："), tab3));
+        v->addWidget(CertFpLbl);
+        auto *note = new QLabel(QStringLiteral("更换网络密码后，每台工作站都要在连接设置中填写新密码才能连接。"), tab3);
+        note->setWordWrap(true);
+        note->setStyleSheet(QStringLiteral("color: red;"));
+        v->addWidget(note);
+        auto *b3 = new QHBoxLayout;
+        b3->addStretch();
+        b3->addWidget(NetPasswordBtn);
+        v->addLayout(b3);
+        v->addStretch();
+        PageC1->addTab(tab3, QStringLiteral("网络连接"));
+        NetPasswordBtn->setAutoDefault(false);
+        connect(NetPasswordBtn, &QPushButton::clicked, this, &Tfrmqitacanshu::NetPasswordBtnClick);
+        const LocalDbService service(AppPaths::programDir());
+        NetPasswordEdt->setText(service.networkPassword());
+        QFile cert(service.certPath());
+        CertFpLbl->setText(cert.open(QIODevice::ReadOnly) ? ServerTls::readable(ServerTls::fingerprint(cert.readAll()))
+                                                         : QString());
+    }
 
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(PageC1);
@@ -410,4 +449,22 @@ void Tfrmqitacanshu::Save2BtnClick()
         return;
     }
     Msg::info(this, QStringLiteral("提示"), QStringLiteral("各参数保存成功！"));
+}
+
+bool Tfrmqitacanshu::showsNetwork() { return IsLocalServer && CurrentOperator.trimmed() == QStringLiteral("管理员"); }
+
+void Tfrmqitacanshu::NetPasswordBtnClick()
+{
+    if (!Msg::ask(this, QStringLiteral("提示"),
+                  QStringLiteral("更换网络密码后，每台工作站都要在连接设置中填写新密码才能连接。\n确实要更换网络密码吗？")))
+        return;
+    const QString password = LocalDbService::newNetworkPassword();
+    QString error;
+    if (!Schema::setNetworkPassword(DM->db(), password, &error) ||
+        !LocalDbService(AppPaths::programDir()).setNetworkPassword(password, &error)) {
+        Msg::failure(this, error);
+        return;
+    }
+    NetPasswordEdt->setText(password);
+    Msg::info(this, QStringLiteral("提示"), QStringLiteral("网络密码已更换，请在每台工作站的连接设置中填写新密码。"));
 }

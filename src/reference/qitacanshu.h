@@ -51,6 +51,12 @@ public:
     TNumberEdit *BHWSEdt;
     QPushButton *Save2Btn;
     QPushButton *Cancel2Btn;
+    // On the server computer, for the super user: the network password the
+    // workstations type into their connection settings, and the server's
+    // certificate fingerprint they see at their first connection.
+    QLineEdit *NetPasswordEdt = nullptr;
+    QLabel *CertFpLbl = nullptr;
+    QPushButton *NetPasswordBtn = nullptr;
 
     void FormShow();
     void PicSelectBtnClick();
@@ -58,6 +64,10 @@ public:
     void Save1BtnClick();
     void PathSelectBtnClick();
     void Save2BtnClick();
+    void NetPasswordBtnClick();
+    // Whether the network tab is shown: this computer is the server and the
+    // super user is logged in.
+    static bool showsNetwork();
 
     // A chosen folder as stored: a folder already ending in "/" (a drive
     // root) unchanged, any other with one "/" added.

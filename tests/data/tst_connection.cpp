@@ -31,6 +31,8 @@ class TestConnection : public QObject {
             d.setDatabaseName(Schema::databaseName());
             d.setUserName(QStringLiteral("dbremote"));
             d.setPassword(AppConfig::databasePassword());
+            // Workstations reach the server only encrypted.
+            d.setConnectOptions(QStringLiteral("SSL_CA=") + DM->service()->certPath());
             d.open();
         }
         return d;

@@ -119,6 +119,8 @@ private slots:
             d.setDatabaseName(Schema::databaseName());
             d.setUserName("dbremote");
             d.setPassword(AppConfig::databasePassword());
+            // Workstations reach the server only encrypted.
+            d.setConnectOptions("SSL_CA=" + service()->certPath());
             QVERIFY2(d.open(), qPrintable(d.lastError().text()));
             QSqlQuery q(d);
             QVERIFY(q.exec("select count(*) from nation_set") && q.next());
@@ -131,13 +133,18 @@ private slots:
             QStringList grants;
             while (q.next())
                 grants << q.value(0).toString();
-            QCOMPARE(grants.size(), 3);
+            QCOMPARE(grants.size(), 4);
             QVERIFY2(grants[0].startsWith("GRANT USAGE ON *.*"), qPrintable(grants.join('\n')));
-            QVERIFY2(grants.filter("`persondata41`.*").size() == 1, qPrintable(grants.join('\n')));
-            // The staging database of a restore, without the rights to change rows in place.
+            // Rows only in the personnel database: no table made, changed or dropped there.
+            const QStringList live = grants.filter("`persondata41`.*");
+            QVERIFY2(live.size() == 1 && live[0].startsWith("GRANT SELECT, INSERT, UPDATE, DELETE ON"),
+                     qPrintable(grants.join('\n')));
+            // The staging database of a restore (an older backup is brought up to date there).
             const QStringList staging = grants.filter("`persondata41\\_restore`.*");
-            QVERIFY2(staging.size() == 1 && !staging[0].contains("ALL") && !staging[0].contains("UPDATE") &&
-                         !staging[0].contains("DELETE") && !staging[0].contains("GRANT OPTION"),
+            QVERIFY2(staging.size() == 1 && !staging[0].contains("ALL") && !staging[0].contains("GRANT OPTION"),
+                     qPrintable(grants.join('\n')));
+            // The swap of a restore, run with the rights of its own locked account.
+            QVERIFY2(grants.filter("EXECUTE ON PROCEDURE `persondata41`.`hc_swap_restore`").size() == 1,
                      qPrintable(grants.join('\n')));
             QVERIFY(q.exec("select count(*) from information_schema.processlist") && q.next());
             QCOMPARE(q.value(0).toInt(), 1);  // only its own session

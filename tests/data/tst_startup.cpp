@@ -44,6 +44,9 @@ private slots:
         AppPaths::setProgramDir(m_dir.path());
         m_port = TestEnv::freePort();
         AppConfig::set(QStringLiteral("Server/DefaultPort"), m_port);
+        // The folder's network account keeps the setting's password (see TestEnv::start).
+        QString error;
+        QVERIFY2(LocalDbService(m_dir.path()).setNetworkPassword(AppConfig::databasePassword(), &error), qPrintable(error));
     }
     void init() { UiHooks::reset(); }
     void cleanup() { QFile::remove(ConnSettings::filePath()); }
@@ -362,6 +365,33 @@ private slots:
         QCOMPARE(dm.currentServer(), QStringLiteral("127.0.0.1:%1").arg(m_port));
         QVERIFY(dm.scalar("select count(*) from nation_set").toInt() >= 56);
         QVERIFY(TestEnv::messages().isEmpty());
+    }
+
+    // A server that refuses this workstation says why and opens the dialog
+    // with the settings as they are; nothing is written.
+    void refusedWorkstationOpensTheDialog()
+    {
+        QVERIFY(TestEnv::stageProgramFolder(m_dir.path()));
+        ConnSettings settings{"127.0.0.1", QString::number(m_port), "0"};
+        settings.password = QStringLiteral("not-the-password");
+        QVERIFY(ConnSettings::write(ConnSettings::filePath(), settings));
+        QFile f(ConnSettings::filePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        TDM dm;
+        QString shownPassword;
+        TestEnv::whenModal([&shownPassword](QWidget *w) {
+            shownPassword = w->findChild<QLineEdit *>("EdtPassword")->text();
+            button(w, "BtnExit")->click();
+        });
+        QVERIFY(!dm.create(nullptr));
+        QCOMPARE(shownPassword, settings.password);
+        const QStringList shown = TestEnv::messages();
+        QVERIFY2(shown.size() == 1 && shown[0].contains(TDM::wrongPasswordText(QStringLiteral("127.0.0.1:%1").arg(m_port))),
+                 qPrintable(shown.join('\n')));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
     }
 
     void dialogExitEnds()

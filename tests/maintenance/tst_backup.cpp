@@ -2,6 +2,7 @@
 #include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "data/hcdata.h"
+#include "data/schema.h"
 #include "data/localservice.h"
 #include "mainwindow/dispatch.h"
 #include "mainwindow/main.h"
@@ -366,9 +367,14 @@ private slots:
         QCOMPARE(TestEnv::messages().size(), 2);
         QVERIFY(TestEnv::messages()[1].startsWith("提示|数据已在本地电脑中已成功备份为"));
 
-        // The restore in network mode reads the same way.
+        // The restore in network mode reads the same way (into the staging
+        // database, the only one whose tables the network account may replace).
         DbTools::setWatcher([&](qint64, const QString &optionFile) { option = optionFile; });
-        const DbTools::Result r = DbTools::restore(DbTools::current(), dir.path() + "/" + today(), 60);
+        DM->exec(QStringLiteral("create database `%1`").arg(Schema::stagingDatabase()));
+        DbTools::Target staging = DbTools::current();
+        staging.database = Schema::stagingDatabase();
+        const DbTools::Result r = DbTools::restore(staging, dir.path() + "/" + today(), 60);
+        DM->exec(QStringLiteral("drop database `%1`").arg(Schema::stagingDatabase()));
         QVERIFY2(r.ok, qPrintable(r.error));
         QVERIFY(!QFile::exists(option));
     }

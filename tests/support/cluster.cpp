@@ -198,6 +198,9 @@ bool Cluster::start()
         e.error = QStringLiteral("cannot stage the program folder or find free ports");
         return false;
     }
+    // The network account keeps the setting's password (see TestEnv::start).
+    if (!LocalDbService(e.dir->path()).setNetworkPassword(AppConfig::databasePassword(), &e.error))
+        return false;
     for (int i = 0; i < kNodes; ++i) {
         if (!TestEnv::stageProgramFolder(nodeDir(i))) {
             e.error = QStringLiteral("cannot stage %1").arg(nodeDir(i));
@@ -310,6 +313,8 @@ QSqlDatabase Cluster::open(int node, const QString &name)
     db.setDatabaseName(Schema::databaseName());
     db.setUserName(QStringLiteral("dbremote"));
     db.setPassword(AppConfig::databasePassword());
+    // Workstations reach a server only encrypted.
+    db.setConnectOptions(QStringLiteral("SSL_CA=") + env().nodes[node].service->certPath());
     if (!db.open())
         return db;
     QSqlQuery(db).exec(QStringLiteral("SET NAMES utf8mb4 COLLATE ") + Schema::collation());

@@ -79,6 +79,10 @@ bool TestEnv::start(bool shippedServer)
     }
     e.port = freePort();
     auto service = std::make_unique<LocalDbService>(dir);
+    // The network account keeps the setting's password, as in an installation
+    // from before each had its own (the tests of a new one make their own folder).
+    if (!service->setNetworkPassword(AppConfig::databasePassword(), &e.error))
+        return false;
     QStringList fast{QStringLiteral("innodb_flush_log_at_trx_commit=2"),
                      QStringLiteral("innodb_buffer_pool_size=64M"), QStringLiteral("skip-log-bin"),
                      QStringLiteral("innodb_doublewrite=0")};
