@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QImageReader>
@@ -579,6 +580,7 @@ void TfrmMain::ShowRecords(const QString &sql, const QVariantList &binds)
                 blocks = read->take();
             }
             m_listRead = read;
+            m_rowsShownAt = QDateTime::currentMSecsSinceEpoch();
             for (size_t i = 0; i < blocks.size(); ++i) {
                 auto *rows = static_cast<GridRows *>(blocks[i].get());
                 if (i == 0)
@@ -604,6 +606,20 @@ void TfrmMain::takeListRows()
         return;
     const std::shared_ptr<ListRead> read = m_listRead;
     const bool done = read->done();  // before taking, so no block comes after the last taken
+    // Each addition repaints the grid: while rows come, at most a few times a second.
+    constexpr qint64 kRowsEvery = 300;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!done && now - m_rowsShownAt < kRowsEvery) {
+        if (!m_rowsLater) {
+            m_rowsLater = true;
+            QTimer::singleShot(kRowsEvery - (now - m_rowsShownAt), this, [this] {
+                m_rowsLater = false;
+                takeListRows();
+            });
+        }
+        return;
+    }
+    m_rowsShownAt = now;
     for (auto &block : read->take())
         m_grid->appendRows(std::move(*static_cast<GridRows *>(block.get())));
     if (!done)

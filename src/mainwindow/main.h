@@ -123,6 +123,8 @@ private:
 
     DBGridEh *m_grid = nullptr;
     std::shared_ptr<ListRead> m_listRead;  // the list while its rows come in
+    qint64 m_rowsShownAt = 0;              // when rows were last added to the grid (ms)
+    bool m_rowsLater = false;              // rows wait for the next addition
     QString m_lastSql;
     QVariantList m_lastBinds;
     QToolBar *ToolBar1 = nullptr;
