@@ -154,10 +154,14 @@ void interleaved(benchmark::State &state, const std::function<void()> &prepare, 
 
 QToolButton *button(const char *name) { return g_window->findChild<QToolButton *>(QString::fromLatin1(name)); }
 
-// "全部" on the toolbar.
+// "全部" on the toolbar. Resident memory with the whole list shown and
+// scrolled to its end (the window of the list benchmarks only).
 void BM_ShowAll(benchmark::State &state)
 {
     interleaved(state, [] {}, [] { button("TBtn_ShowAll")->click(); });
+    g_window->grid()->scrollToBottom();
+    g_window->grid()->viewport()->repaint();
+    state.counters["resident_MB"] = Bench::residentMb();
 }
 
 QTreeWidgetItem *treeItem(const QString &text)

@@ -171,15 +171,15 @@ public:
         }
         m_cv.notify_all();
     }
+    // Returns once the connection is closed (after the list being read).
     void requestClose()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_thread.joinable())
-                return;
-            m_close = true;
-        }
+        std::unique_lock lock(m_mutex);
+        if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id())
+            return;
+        m_close = true;
         m_cv.notify_all();
+        m_cv.wait(lock, [this] { return !m_close; });
     }
     std::atomic<unsigned long> connectionId{0};
     std::atomic<int> made{0};
@@ -203,8 +203,9 @@ private:
                 std::unique_lock lock(m_mutex);
                 m_cv.wait(lock, [this] { return m_stop || m_close || !m_jobs.empty(); });
                 if (m_close || m_stop) {
-                    m_close = false;
                     close();
+                    m_close = false;
+                    m_cv.notify_all();
                 }
                 if (m_stop)
                     break;
@@ -323,9 +324,10 @@ private:
             columns.append({QString::fromUtf8(fields[i].name, fields[i].name_length), columnType(fields[i])});
         auto block = job.make();
         block->begin(columns);
-        // The first screenful at once, then larger blocks, and whatever came
-        // in within a fifth of a second.
-        int limit = 64, inBlock = 0;
+        // The first screenful at once (or what a slow search found within
+        // 30 ms), then larger blocks, and whatever came in within a fifth of
+        // a second.
+        int limit = 64, inBlock = 0, wait = 30;
         QElapsedTimer since;
         since.start();
         while (MYSQL_ROW row = mysql_fetch_row(res)) {
@@ -335,7 +337,8 @@ private:
             }
             block->row(row, mysql_fetch_lengths(res));
             ++rows;
-            if (++inBlock >= limit || (inBlock >= 64 && since.elapsed() >= 200)) {
+            if (++inBlock >= limit || since.elapsed() >= wait) {
+                wait = 200;
                 deliver(job, std::move(block), false);
                 block = job.make();
                 block->begin(columns);

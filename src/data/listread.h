@@ -55,7 +55,8 @@ public:
     // and how many times it was made.
     static unsigned long connectionId();
     static int connectionsMade();
-    // Closes the reading connection (the main connection was closed).
+    // Closes the reading connection (the main connection was closed); waits
+    // for a list being read.
     static void closeConnection();
     // Tests: called in the reading thread after each block with the rows
     // read so far; true cuts the connection there, as a network failure would.
