@@ -91,8 +91,11 @@ double clickToLastRow(const std::function<void()> &click, double *firstMs)
     QElapsedTimer t;
     t.start();
     click();
+    const bool whole = !g_window->listReading();
     grid->viewport()->repaint();
     *firstMs = ms(t);
+    if (whole)
+        return *firstMs;  // the last row was painted with the first
     while (g_window->listReading())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     grid->viewport()->repaint();
