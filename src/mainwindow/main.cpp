@@ -634,6 +634,7 @@ void TfrmMain::takeListRows()
         m_grid->finishRows(QStringLiteral("id"));
         UpdateHeadCount();
         Msg::failure(this, error);
+        return;
     }
     UpdateHeadCount();
 }
