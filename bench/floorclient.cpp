@@ -35,6 +35,15 @@ long long FloorClient::run(const std::string &sql)
     long long rows = 0;
     for (;;) {
         if (MYSQL_RES *res = mysql_store_result(m_db)) {
+            // Every field of every row touched, nothing converted.
+            const unsigned n = mysql_num_fields(res);
+            unsigned long long bytes = 0;
+            while (MYSQL_ROW row = mysql_fetch_row(res)) {
+                const unsigned long *len = mysql_fetch_lengths(res);
+                for (unsigned i = 0; i < n; ++i)
+                    bytes += row[i] ? len[i] + (unsigned char)row[i][0] : 0;
+            }
+            m_touched += bytes;
             rows += (long long)mysql_num_rows(res);
             mysql_free_result(res);
         } else if (mysql_field_count(m_db) != 0) {

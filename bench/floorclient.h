@@ -5,7 +5,8 @@ struct st_mysql;
 
 // The floor of the benchmarks: statements sent through the MariaDB C client
 // with the values written in, every result read whole into the client's
-// memory (mysql_store_result) and nothing formatted or converted.
+// memory (mysql_store_result), every field of every row touched, nothing
+// formatted or converted.
 class FloorClient {
 public:
     FloorClient() = default;
@@ -27,4 +28,5 @@ public:
 private:
     st_mysql *m_db = nullptr;
     std::string m_error;
+    unsigned long long m_touched = 0;
 };

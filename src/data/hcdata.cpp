@@ -4,6 +4,7 @@
 #include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "data/connsettings.h"
+#include "data/listread.h"
 #include "data/localservice.h"
 #include "data/schema.h"
 #include "data/servertls.h"
@@ -530,6 +531,7 @@ bool TDM::runOnce(QSqlQuery &q, const QString &sql, const QVariantList &binds) c
 
 void TDM::disconnect()
 {
+    ListRead::closeConnection();
     if (QSqlDatabase::contains(connectionName()))
         db().close();
 }
@@ -655,12 +657,17 @@ static QString withValues(const QSqlDatabase &db, const QString &sql, const QVar
     return next == binds.size() ? out : QString();
 }
 
+QString TDM::textWithValues(const QString &sql, const QVariantList &binds) const
+{
+    return binds.isEmpty() ? sql : withValues(db(), sql, binds);
+}
+
 // A one-off statement as text with its values written in; reconnects once
 // outside a transaction when the connection was lost, like run().
 QSqlQuery TDM::runAsText(const QString &sql, const QVariantList &binds) const
 {
     ensureOpen();
-    const QString text = binds.isEmpty() ? sql : withValues(db(), sql, binds);
+    const QString text = textWithValues(sql, binds);
     if (text.isEmpty())
         return run(sql, binds);
     QSqlQuery q(db());
@@ -673,7 +680,7 @@ QSqlQuery TDM::runAsText(const QString &sql, const QVariantList &binds) const
             throw DbError::lost(currentServer(), first.text());
         q = QSqlQuery(db());
         q.setForwardOnly(true);
-        const QString again = binds.isEmpty() ? sql : withValues(db(), sql, binds);
+        const QString again = textWithValues(sql, binds);
         if (q.exec(again.isEmpty() ? text : again))
             return q;
     }

@@ -134,6 +134,9 @@ public:
     // are written into the text by the client library's escaping (large
     // byte values still go bound). scalar() and exec() use it.
     QSqlQuery runAsText(const QString &sql, const QVariantList &binds = {}) const;
+    // sql with the values written in as runAsText() sends it; empty when
+    // they cannot be (a value too large to go as text).
+    QString textWithValues(const QString &sql, const QVariantList &binds) const;
 
     LocalDbService *service() const { return m_service.get(); }
     // Takes over a running service (tests).

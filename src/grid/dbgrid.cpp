@@ -11,8 +11,11 @@
 #include <QSqlQuery>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QStringDecoder>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -112,6 +115,108 @@ struct GridField {
             break;
         }
         case Any: any[r] = v; break;
+        }
+    }
+
+    // Appends a value in the server's text form (v null: NULL).
+    void appendRaw(const char *v, unsigned long n, QStringDecoder &utf8)
+    {
+        const size_t r = size();
+        grow();
+        if (!v)
+            return;
+        const char *end = v + n;
+        switch (kind) {
+        case Whole: {
+            qint64 x = 0;
+            if (std::from_chars(v, end, x).ptr != end)
+                break;
+            whole[r] = x;
+            null[r] = 0;
+            return;
+        }
+        case Real: {
+            double x = 0;
+            if (std::from_chars(v, end, x).ptr != end)
+                break;
+            real[r] = x;
+            null[r] = 0;
+            return;
+        }
+        case Date:
+        case DateTime: {
+            // yyyy-mm-dd[ hh:mm:ss[.f]]; a zero date is read as none, as the driver reads it.
+            int part[6] = {};
+            const char *p = v;
+            for (int i = 0; i < 6 && p < end; ++i) {
+                auto [next, ec] = std::from_chars(p, end, part[i]);
+                if (ec != std::errc())
+                    break;
+                p = next < end ? next + 1 : next;
+            }
+            const QDate d(part[0], part[1], part[2]);
+            if (!d.isValid())
+                return;
+            whole[r] = kind == Date ? d.toJulianDay()
+                                    : QDateTime(d, QTime(part[3], part[4], part[5])).toMSecsSinceEpoch();
+            null[r] = 0;
+            return;
+        }
+        case Text: {
+            const size_t at = pool.size();
+            pool.resize(at + n);
+            char16_t *out = pool.data() + at;
+            bool ascii = true;
+            for (unsigned long i = 0; i < n && ascii; ++i)
+                ascii = quint8(v[i]) < 0x80;
+            if (ascii) {
+                for (unsigned long i = 0; i < n; ++i)
+                    out[i] = char16_t(quint8(v[i]));
+            } else {
+                QChar *e = utf8.appendToBuffer(reinterpret_cast<QChar *>(out), QByteArrayView(v, qsizetype(n)));
+                pool.resize(at + size_t(reinterpret_cast<char16_t *>(e) - out));
+            }
+            start[r] = quint32(at);
+            len[r] = quint32(pool.size() - at);
+            null[r] = 0;
+            return;
+        }
+        case Any:
+            break;
+        }
+        // Anything else as the driver would hand it over.
+        if (type == QMetaType::QByteArray) {
+            set(r, QByteArray(v, qsizetype(n)));
+            return;
+        }
+        QVariant x = QString::fromUtf8(v, qsizetype(n));
+        if (type != QMetaType::QString && x.canConvert(QMetaType(type)))
+            x.convert(QMetaType(type));
+        set(r, x);
+    }
+
+    // Appends the rows of another field of the same column.
+    void appendFrom(GridField &&o)
+    {
+        if (o.kind != kind) {
+            if (kind != Any)
+                toAny();
+            if (o.kind != Any)
+                o.toAny();
+        }
+        null.insert(null.end(), o.null.begin(), o.null.end());
+        switch (kind) {
+        case Whole: case Date: case DateTime: whole.insert(whole.end(), o.whole.begin(), o.whole.end()); break;
+        case Real: real.insert(real.end(), o.real.begin(), o.real.end()); break;
+        case Text: {
+            const quint32 base = quint32(pool.size());
+            pool += o.pool;
+            for (quint32 s : o.start)
+                start.push_back(s + base);
+            len.insert(len.end(), o.len.begin(), o.len.end());
+            break;
+        }
+        case Any: std::move(o.any.begin(), o.any.end(), std::back_inserter(any)); break;
         }
     }
 
@@ -332,6 +437,7 @@ struct GridRows::Data {
     QList<int> types;
     std::vector<GridField> fields;
     size_t rows = 0;
+    QStringDecoder utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
 
 GridRows::GridRows() : d(std::make_unique<Data>()) {}
@@ -373,6 +479,27 @@ void GridRows::read(QSqlQuery &q)
     d->rows = r;
 }
 
+void GridRows::begin(const QList<ListColumn> &columns)
+{
+    d->names.clear();
+    d->types.clear();
+    d->fields.assign(size_t(columns.size()), GridField());
+    d->rows = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        d->names << columns[i].name;
+        d->types << columns[i].type;
+        d->fields[size_t(i)].init(columns[i].type);
+    }
+}
+
+void GridRows::row(const char *const *values, const unsigned long *lengths)
+{
+    const size_t n = d->fields.size();
+    for (size_t i = 0; i < n; ++i)
+        d->fields[i].appendRaw(values[i], lengths[i], d->utf8);
+    ++d->rows;
+}
+
 void GridModel::load(QSqlQuery &q)
 {
     GridRows rows;
@@ -389,6 +516,34 @@ void GridModel::adopt(GridRows &&rows)
     rows.d->rows = 0;
     mapColumns();
     endResetModel();
+}
+
+void GridModel::append(GridRows &&rows)
+{
+    const size_t n = rows.d->rows;
+    bool same = rows.d->names.size() <= m_fields.size();
+    for (int i = 0; same && i < rows.d->names.size(); ++i)
+        same = rows.d->names[i].compare(m_fields[i], Qt::CaseInsensitive) == 0;
+    if (!same) {
+        adopt(std::move(rows));
+        return;
+    }
+    if (n == 0)
+        return;
+    const int from = rowCount();
+    beginInsertRows({}, from, from + int(n) - 1);
+    for (size_t i = 0; i < m_store->fields.size(); ++i) {
+        if (i < rows.d->fields.size()) {
+            m_store->fields[i].appendFrom(std::move(rows.d->fields[i]));
+        } else {
+            // A field read on demand meanwhile: the new rows read it when asked again.
+            for (size_t r = 0; r < n; ++r)
+                m_store->fields[i].grow();
+        }
+    }
+    m_store->rows += n;
+    rows.d->rows = 0;
+    endInsertRows();
 }
 
 void GridModel::clear()
@@ -864,35 +1019,42 @@ void DBGridEh::setColumns(const QList<GridColumn> &cols)
 
 void DBGridEh::loadQuery(QSqlQuery &q)
 {
+    GridRows rows;
+    rows.read(q);
+    loadRows(std::move(rows));
+}
+
+void DBGridEh::loadRows(GridRows &&rows)
+{
     m_partial = false;
     m_sort.clear();
     horizontalHeader()->setSortIndicatorShown(false);
-    m_model->load(q);
+    m_model->adopt(std::move(rows));
     // Column settings survive a reload.
     for (int i = 0; i < m_model->columns().size(); ++i)
         setColumnHidden(i, !m_model->columns()[i].visible);
 }
 
-void DBGridEh::replaceRows(GridRows &&rows, const QString &keyField)
+void DBGridEh::appendRows(GridRows &&rows) { m_model->append(std::move(rows)); }
+
+void DBGridEh::finishRows(const QString &keyField)
 {
-    const QVariant key = currentValue(keyField);
-    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    const int scroll = verticalScrollBar()->value();
     m_partial = false;
-    m_model->adopt(std::move(rows));
-    for (int i = 0; i < m_model->columns().size(); ++i)
-        setColumnHidden(i, !m_model->columns()[i].visible);
-    if (!m_sort.isEmpty())
+    if (!m_sort.isEmpty()) {
+        // Sorted while the rows came: all of them in that order now, the current row kept.
+        const QVariant key = currentValue(keyField);
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        const int scroll = verticalScrollBar()->value();
         m_model->sortBy(m_sort);
-    if (key.isValid()) {
-        const int f = m_model->fieldIndex(keyField);
-        for (int r = 0; f >= 0 && r < m_model->rowCount(); ++r)
-            if (m_model->value(r, keyField) == key) {
-                setCurrentIndex(m_model->index(r, column));
-                break;
-            }
+        if (key.isValid() && m_model->fieldIndex(keyField) >= 0)
+            for (int r = 0; r < m_model->rowCount(); ++r)
+                if (m_model->value(r, keyField) == key) {
+                    setCurrentIndex(m_model->index(r, column));
+                    break;
+                }
+        verticalScrollBar()->setValue(scroll);
     }
-    verticalScrollBar()->setValue(scroll);
+    updateFooter();
 }
 
 QList<GridColumn> DBGridEh::shownColumns() const

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/listread.h"
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
@@ -23,8 +24,8 @@ struct GridColumn {
 enum class FooterKind { None, Text, Count, Sum };
 
 // Rows read from a statement apart from any model, in any thread; a model
-// takes them over whole (GridModel::adopt).
-class GridRows {
+// takes them over whole (GridModel::adopt) or adds them (GridModel::append).
+class GridRows : public ListSink {
 public:
     GridRows();
     ~GridRows();
@@ -33,6 +34,9 @@ public:
     // Fetches every row, keeping every field the statement selected.
     void read(QSqlQuery &q);
     int size() const;
+    // Rows as the server sends them (a list read as it streams).
+    void begin(const QList<ListColumn> &columns) override;
+    void row(const char *const *values, const unsigned long *lengths) override;
 
 private:
     friend class GridModel;
@@ -57,6 +61,9 @@ public:
     void load(QSqlQuery &q);
     // Takes over rows read elsewhere (a worker thread).
     void adopt(GridRows &&rows);
+    // Adds rows of the same statement after the held ones (a list read in
+    // blocks); rows of another statement replace them.
+    void append(GridRows &&rows);
     void clear();
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -111,9 +118,12 @@ public:
 
     void setColumns(const QList<GridColumn> &cols);
     void loadQuery(QSqlQuery &q);
-    // The rest of a list shown first in part: the rows replace the shown ones
-    // in the sort order chosen meanwhile, the current row kept by keyField.
-    void replaceRows(GridRows &&rows, const QString &keyField);
+    // A list read in blocks: the first block replaces the rows, the next ones
+    // are added; at the end the rows take the sort order chosen meanwhile,
+    // the current row kept by keyField.
+    void loadRows(GridRows &&rows);
+    void appendRows(GridRows &&rows);
+    void finishRows(const QString &keyField);
     // The rows shown are the first part of a longer list: counts and sums
     // in the footer wait for the rest ("…").
     void setPartial(bool partial);

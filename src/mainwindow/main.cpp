@@ -4,6 +4,7 @@
 #include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "data/hcdata.h"
+#include "data/listread.h"
 #include "mainwindow/captions.h"
 #include "mainwindow/depttree.h"
 #include "mainwindow/dispatch.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QImageReader>
@@ -541,34 +543,54 @@ QString TfrmMain::listColumns() const
     return cols.join(QLatin1Char(','));
 }
 
-int TfrmMain::firstPageRows = 200;
-
 void TfrmMain::ShowRecords(const QString &sql, const QVariantList &binds)
 {
     m_lastSql = sql;
     m_lastBinds = binds;
     // A list still being read is no longer wanted.
     m_listRead.reset();
-    m_listRest.reset();
     try {
         WaitCursor wait;
         // The list statements select every column of baseinfo; the list
         // reads only those it shows.
         static const QString all = QStringLiteral("select * from baseinfo ");
         QString listSql = sql;
-        bool inParts = false;
+        std::shared_ptr<ListRead> read;
         if (sql.startsWith(all, Qt::CaseInsensitive)) {
             listSql = QStringLiteral("select ") + listColumns() + QStringLiteral(" from baseinfo ") + sql.mid(all.size());
-            inParts = firstPageRows > 0 && !sql.contains(QLatin1String(" limit "), Qt::CaseInsensitive);
+            QPointer<TfrmMain> self(this);
+            auto slot = std::make_shared<std::weak_ptr<ListRead>>();
+            read = ListRead::start(
+                listSql, binds, [] { return std::make_unique<GridRows>(); },
+                [self, slot] {
+                    if (self && self->m_listRead && self->m_listRead == slot->lock())
+                        self->takeListRows();
+                });
+            *slot = read;
         }
-        if (inParts) {
-            // The first rows at once; when there are more, the whole list is read apart.
-            QSqlQuery q = DM->run(listSql + QStringLiteral(" limit %1").arg(firstPageRows + 1), binds);
-            m_grid->loadQuery(q);
-            if (m_grid->gridModel()->rowCount() > firstPageRows) {
-                readRestApart(listSql, binds);
-                m_grid->setPartial(true);
+        if (read) {
+            // The first rows (or the failure) before the window goes on; the
+            // grid keeps its rows when the statement fails.
+            read->waitFirst();
+            std::vector<std::unique_ptr<ListSink>> blocks = read->take();
+            if (blocks.empty()) {
+                read->waitDone();
+                const QString error = read->error();
+                if (!error.isEmpty())
+                    throw DbError(error);
+                blocks = read->take();
             }
+            m_listRead = read;
+            m_rowsShownAt = QDateTime::currentMSecsSinceEpoch();
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                auto *rows = static_cast<GridRows *>(blocks[i].get());
+                if (i == 0)
+                    m_grid->loadRows(std::move(*rows));
+                else
+                    m_grid->appendRows(std::move(*rows));
+            }
+            m_grid->setPartial(true);
+            takeListRows();
         } else {
             QSqlQuery q = DM->run(listSql, binds);
             m_grid->loadQuery(q);
@@ -579,43 +601,52 @@ void TfrmMain::ShowRecords(const QString &sql, const QVariantList &binds)
     UpdateHeadCount();
 }
 
-void TfrmMain::readRestApart(const QString &sql, const QVariantList &binds)
+void TfrmMain::takeListRows()
 {
-    auto rows = std::make_shared<GridRows>();
-    QPointer<TfrmMain> self(this);
-    m_listSql = sql;
-    m_listBinds = binds;
-    m_listRest = rows;
-    m_listRead = ApartRead::start(
-        sql, binds, [rows](QSqlQuery &q) { rows->read(q); },
-        [self, rows] {
-            if (self && self->m_listRest == rows)
-                self->completeList();
-        });
+    if (!m_listRead)
+        return;
+    const std::shared_ptr<ListRead> read = m_listRead;
+    const bool done = read->done();  // before taking, so no block comes after the last taken
+    // Each addition repaints the grid: while rows come, at most a few times a second.
+    constexpr qint64 kRowsEvery = 300;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!done && now - m_rowsShownAt < kRowsEvery) {
+        if (!m_rowsLater) {
+            m_rowsLater = true;
+            QTimer::singleShot(kRowsEvery - (now - m_rowsShownAt), this, [this] {
+                m_rowsLater = false;
+                takeListRows();
+            });
+        }
+        return;
+    }
+    m_rowsShownAt = now;
+    for (auto &block : read->take())
+        m_grid->appendRows(std::move(*static_cast<GridRows *>(block.get())));
+    if (!done)
+        return;
+    m_listRead.reset();
+    const QString error = read->error();
+    if (error.isEmpty()) {
+        m_grid->finishRows(QStringLiteral("id"));
+    } else {
+        // Part of a list is not shown as the list.
+        m_grid->gridModel()->clear();
+        m_grid->finishRows(QStringLiteral("id"));
+        UpdateHeadCount();
+        Msg::failure(this, error);
+        return;
+    }
+    UpdateHeadCount();
 }
 
 void TfrmMain::completeList()
 {
     if (!m_listRead)
         return;
-    const std::shared_ptr<ApartRead> job = std::move(m_listRead);
-    const std::shared_ptr<GridRows> rows = std::move(m_listRest);
-    m_listRead.reset();
-    m_listRest.reset();
     WaitCursor wait;
-    job->wait();
-    if (job->error().isEmpty()) {
-        m_grid->replaceRows(std::move(*rows), QStringLiteral("id"));
-    } else {
-        // Read apart failed: read here instead (reconnecting when the connection was lost).
-        try {
-            QSqlQuery q = DM->run(m_listSql, m_listBinds);
-            m_grid->loadQuery(q);
-        } catch (const DbError &e) {
-            Msg::failure(this, e.message());
-        }
-    }
-    UpdateHeadCount();
+    m_listRead->waitDone();
+    takeListRows();
 }
 
 void TfrmMain::ShowAll()

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-class ApartRead;
+class ListRead;
 class DBGridEh;
 class GridRows;
 class QAction;
@@ -27,10 +27,9 @@ public:
     // The personnel list, for the screens that change or narrow it.
     DBGridEh *grid() const;
     // Runs a selection on the main list ("select * from baseinfo where ... order by id") and updates the head count.
-    // A long list shows its first rows at once and the rest when read.
+    // The list is read as the server sends it: its first rows show at once,
+    // the rest as they come.
     void ShowRecords(const QString &sql, const QVariantList &binds = {});
-    // Rows shown before the rest of a long list is read (0: read whole at once).
-    static int firstPageRows;
     // True while the rest of the list is being read.
     bool listReading() const { return m_listRead != nullptr; }
     // Waits for the rest of the list and shows it (before any command uses the list).
@@ -119,13 +118,13 @@ private:
     void treeItemExpanded(QTreeWidgetItem *item);
     void Timer1Timer();
     void runReminders();
-    void readRestApart(const QString &sql, const QVariantList &binds);
+    // Shows the blocks of the list read so far; at the end the whole list or the failure.
+    void takeListRows();
 
     DBGridEh *m_grid = nullptr;
-    std::shared_ptr<ApartRead> m_listRead;  // the rest of a long list, read apart
-    std::shared_ptr<GridRows> m_listRest;
-    QString m_listSql;
-    QVariantList m_listBinds;
+    std::shared_ptr<ListRead> m_listRead;  // the list while its rows come in
+    qint64 m_rowsShownAt = 0;              // when rows were last added to the grid (ms)
+    bool m_rowsLater = false;              // rows wait for the next addition
     QString m_lastSql;
     QVariantList m_lastBinds;
     QToolBar *ToolBar1 = nullptr;

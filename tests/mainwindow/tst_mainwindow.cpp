@@ -1,6 +1,9 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "data/listread.h"
+#include <QSemaphore>
+#include <atomic>
 #include "mainwindow/captions.h"
 #include "mainwindow/depttree.h"
 #include "mainwindow/main.h"
@@ -13,6 +16,42 @@
 
 // The main window: first showing with its reminders, the tree's selections,
 // the grid columns and the command dispatch.
+// Holds the list reader after each block until released.
+class ReaderGate {
+public:
+    ReaderGate()
+    {
+        auto st = m_state;
+        ListRead::afterBlock = [st](int) {
+            if (st->holding)
+                st->open.acquire();
+            return false;
+        };
+    }
+    ~ReaderGate()
+    {
+        release();
+        ListRead::afterBlock = nullptr;
+    }
+    void hold()
+    {
+        m_state->open.tryAcquire(m_state->open.available());
+        m_state->holding = true;
+    }
+    void release()
+    {
+        m_state->holding = false;
+        m_state->open.release(100);
+    }
+
+private:
+    struct State {
+        QSemaphore open;
+        std::atomic<bool> holding{true};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 class TestMainWindow : public QObject {
     Q_OBJECT
     int m_logins = 0;
@@ -367,28 +406,35 @@ private slots:
                      {QString("%1").arg(i, 4, 10, QChar('0')), QString("员工%1").arg(i), i % 2 ? "男" : "女", i,
                       QString("简历%1").arg(i), QString("成员%1").arg(999 - i), "jpg", photo + QByteArray::number(i)});
         DM->exec("update fieldshow set is_show=0 where field_name='Cym'");
+        ReaderGate gate;
         TfrmMain w;
         start(w);
         GridModel *m = w.grid()->gridModel();
-        // A long list shows its first rows at once; the rest is read on a
-        // connection of its own and replaces them, the current row kept.
-        QCOMPARE(m->rowCount(), TfrmMain::firstPageRows + 1);
+        // A long list shows its first rows at once; the rest is added as it
+        // is read, on the reading connection, the current row kept.
+        QVERIFY(m->rowCount() > 0 && m->rowCount() < 450);
         QVERIFY(w.listReading());
         QCOMPARE(w.panelText(2), QStringLiteral("人数统计中…"));
         QCOMPARE(w.grid()->footerText(w.grid()->shownColumns().value(1).field), QStringLiteral("…"));
         w.grid()->selectRow(5);
+        gate.release();
         QTRY_VERIFY(!w.listReading());
         QCOMPARE(w.currentKey(), QString("0005"));
         QCOMPARE(w.panelText(2), QStringLiteral("人数450人"));
         QCOMPARE(w.grid()->footerText(w.grid()->shownColumns().value(1).field), QStringLiteral("450"));
         QCOMPARE(m->rowCount(), 450);
         // A command waits for the whole list; a newer selection drops the old reading.
+        gate.hold();
         w.ShowAll();
         QVERIFY(w.listReading());
+        gate.release();
         w.runCommand(QStringLiteral("no such command"));
         QVERIFY(!w.listReading());
         QCOMPARE(m->rowCount(), 450);
+        gate.hold();
         w.ShowAll();
+        QVERIFY(w.listReading());
+        gate.release();
         w.ShowRecords("select * from baseinfo where Sex=? and sflz=0 order by id", {QStringLiteral("男")});
         QTRY_VERIFY(!w.listReading());
         QCOMPARE(m->rowCount(), 225);
@@ -445,6 +491,115 @@ private slots:
         QCOMPARE(m->value(0, "BID").toString(), QString("0001"));
         m->sortBy({{"BID", Qt::DescendingOrder}});
         QCOMPARE(m->value(0, "Name").toString(), QString("新"));
+    }
+
+    // Many rows of every kind the list shows, read in blocks as they stream:
+    // the same rows, values and types as the driver reads them, in order, and
+    // sorted as before.
+    void streamedListHoldsEveryRow()
+    {
+        const int n = 1500;
+        for (int i = 0; i < n; ++i)
+            DM->exec("insert into baseinfo (BID,Name,Sex,BirthDate,gl,bdwgl,Department,Phone1,regdate,sflz) "
+                     "values (?,?,?,?,?,?,?,?,?,?)",
+                     {QString("B%1").arg(i, 5, 10, QChar('0')), i % 7 ? QString("员工%1").arg(n - i) : QString("Worker %1").arg(i),
+                      i % 2 ? "男" : "女", i % 5 ? QVariant(QDate(1960, 1, 1).addDays(i * 11)) : QVariant(QMetaType(QMetaType::QDate)),
+                      i % 3 ? QVariant(i - 700) : QVariant(QMetaType(QMetaType::Int)), i, QString("生产部/车间%1").arg(i % 9),
+                      i % 4 ? QString("1380000%1").arg(i) : QString(), QDate(2020, 5, 6), i % 10 == 9 ? 1 : 0});
+        TfrmMain w;
+        start(w);
+        w.completeList();
+        GridModel *m = w.grid()->gridModel();
+        GridModel driver;
+        QSqlQuery q = DM->run("select " + w.listColumns() + " from baseinfo where sflz=0 order by id");
+        driver.load(q);
+        QCOMPARE(m->rowCount(), 1350);
+        QCOMPARE(m->heldFields(), driver.heldFields());
+        QCOMPARE(w.panelText(2), QStringLiteral("人数1350人"));
+        auto same = [&] {
+            for (int r = 0; r < driver.rowCount(); ++r)
+                for (const QString &f : driver.heldFields()) {
+                    const QVariant a = m->value(r, f), b = driver.value(r, f);
+                    if (a != b || a.typeId() != b.typeId() || a.isNull() != b.isNull())
+                        return QString("row %1 %2: %3 / %4").arg(r).arg(f, a.toString(), b.toString());
+                }
+            return QString();
+        };
+        QCOMPARE(same(), QString());
+        for (int r = 1; r < m->rowCount(); ++r)
+            QVERIFY(m->value(r - 1, "id").toInt() < m->value(r, "id").toInt());
+        for (const char *f : {"Name", "BirthDate", "gl"}) {
+            m->sortBy({{f, Qt::DescendingOrder}, {"id", Qt::AscendingOrder}});
+            driver.sortBy({{f, Qt::DescendingOrder}, {"id", Qt::AscendingOrder}});
+            QCOMPARE(same(), QString());
+        }
+        // A selection with a bound value, read the same way.
+        w.ShowRecords("select * from baseinfo where Name like ? and sflz=0 order by id", {QStringLiteral("%员工1%")});
+        w.completeList();
+        QSqlQuery f = DM->run("select count(*) from baseinfo where Name like '%员工1%' and sflz=0");
+        QVERIFY(f.next());
+        QCOMPARE(m->rowCount(), f.value(0).toInt());
+        QCOMPARE(w.panelText(2), QStringLiteral("人数%1人").arg(f.value(0).toInt()));
+    }
+
+    // Lists are read on one connection that stays open, one statement each.
+    void readerConnectionIsKept()
+    {
+        for (int i = 0; i < 700; ++i)
+            person(QString::number(i), QString("员工%1").arg(i), i % 2 ? "男" : "女", {}, "生产部");
+        TfrmMain w;
+        start(w);
+        w.completeList();
+        const unsigned long id = ListRead::connectionId();
+        const int made = ListRead::connectionsMade();
+        QVERIFY(id != 0);
+        // Connections made and selects run on the server, in one statement.
+        auto status = [] {
+            QSqlQuery q = DM->run("select (select variable_value from information_schema.global_status "
+                                  "where variable_name='CONNECTIONS'), (select variable_value from "
+                                  "information_schema.global_status where variable_name='COM_SELECT')");
+            q.next();
+            return std::pair(q.value(0).toLongLong(), q.value(1).toLongLong());
+        };
+        const auto before = status();
+        for (int i = 0; i < 3; ++i) {
+            w.ShowAll();
+            w.completeList();
+            QCOMPARE(w.grid()->gridModel()->rowCount(), 700);
+        }
+        const auto after = status();
+        QCOMPARE(ListRead::connectionId(), id);
+        QCOMPARE(ListRead::connectionsMade(), made);
+        QCOMPARE(after.first, before.first);
+        // Three lists and the status statement after them.
+        QCOMPARE(after.second - before.second, qint64(4));
+    }
+
+    // A connection lost while the list streams in: the error in Chinese and
+    // no part of the list shown as if it were all; the next list reads again.
+    void lostConnectionDuringTheRead()
+    {
+        const QString dept = QString(600, QChar(0x90E8));
+        for (int i = 0; i < 1500; ++i)
+            person(QString::number(i), QString("员工%1").arg(i), "男", {}, dept);
+        TfrmMain w;
+        start(w);
+        w.completeList();
+        QCOMPARE(w.panelText(2), QStringLiteral("人数1500人"));
+        UiHooks::reset();
+        ListRead::afterBlock = [](int) { return true; };
+        w.ShowAll();
+        w.completeList();
+        ListRead::afterBlock = nullptr;
+        QCOMPARE(TestEnv::messages().size(), 1);
+        QVERIFY2(TestEnv::messages().value(0).contains(QStringLiteral("连接已断开")), qPrintable(TestEnv::messages().value(0)));
+        QCOMPARE(w.grid()->gridModel()->rowCount(), 0);
+        QCOMPARE(w.panelText(2), QStringLiteral("人数0人"));
+        QVERIFY(!w.listReading());
+        w.ShowAll();
+        w.completeList();
+        QCOMPARE(w.grid()->gridModel()->rowCount(), 1500);
+        QCOMPARE(TestEnv::messages().size(), 1);
     }
 
     void exitQuestion()
