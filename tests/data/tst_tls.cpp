@@ -4,6 +4,7 @@
 #include "ground/paths.h"
 #include "data/connsettings.h"
 #include "data/hcdata.h"
+#include "data/listread.h"
 #include "data/localservice.h"
 #include "data/schema.h"
 #include "data/servertls.h"
@@ -112,6 +113,24 @@ private slots:
         job->wait();
         QVERIFY2(job->error().isEmpty(), qPrintable(job->error()));
         QVERIFY(!cipher.isEmpty());
+        // And so is the connection the lists stream on.
+        struct Sink : ListSink {
+            QString *out;
+            explicit Sink(QString *o) : out(o) {}
+            void begin(const QList<ListColumn> &) override {}
+            void row(const char *const *v, const unsigned long *len) override
+            {
+                if (v[1])
+                    *out = QString::fromUtf8(v[1], int(len[1]));
+            }
+        };
+        QString listCipher;
+        auto list = ListRead::start("show session status like 'Ssl_cipher'", {},
+                                    [&listCipher] { return std::make_unique<Sink>(&listCipher); }, [] {});
+        QVERIFY(list);
+        list->waitDone();
+        QVERIFY2(list->error().isEmpty(), qPrintable(list->error()));
+        QVERIFY(!listCipher.isEmpty());
     }
 
     // The password and the fingerprints stay with the connection settings,
