@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QHorizontalStackedBarSeries>
+#include <QScrollArea>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -199,7 +201,35 @@ Statistics::Result Statistics::compute(int index, const QDateTime &now)
     return fromRows(index, rows, now);
 }
 
-QString Statistics::chartTitle(const QString &label) { return QStringLiteral("按“") + label + QStringLiteral("”统计人数"); }
+QString Statistics::plainLabel(const QString &label)
+{
+    // The blanks that pad a two-character caption ("部    门") go; blanks
+    // between Latin words stay.
+    const QString s = label.simplified();
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u' ' && i > 0 && i + 1 < s.size() && (s[i - 1].unicode() >= 0x2E80 || s[i + 1].unicode() >= 0x2E80))
+            continue;
+        out += s[i];
+    }
+    return out;
+}
+
+QString Statistics::chartTitle(const QString &label)
+{
+    return QStringLiteral("按“") + plainLabel(label) + QStringLiteral("”统计人数");
+}
+
+bool Statistics::barsAcross(const Result &r, const QFont &labelFont)
+{
+    const QFontMetrics fm(labelFont);
+    int widest = 0;
+    for (const Group &g : r.groups)
+        widest = qMax(widest, fm.horizontalAdvance(g.label));
+    return r.groups.size() * qint64(qMax(widest + 12, 28)) <= kPlotWidth;
+}
+
+int Statistics::rowHeight(const QFont &labelFont) { return QFontMetrics(labelFont).height() + 10; }
 
 QChart *Statistics::buildChart(const Result &r, const QString &title)
 {
@@ -225,7 +255,13 @@ QChart *Statistics::buildChart(const Result &r, const QString &title)
         labels << r.groups[i].label;
         max = qMax(max, r.groups[i].count);
     }
-    auto *series = new QStackedBarSeries;
+    // Few groups stand side by side with their labels under them; more
+    // groups lie as rows, one label each, and the chart grows downwards
+    // (the screen scrolls it).
+    auto *x = new QBarCategoryAxis;
+    const bool across = barsAcross(r, x->labelsFont());
+    QAbstractBarSeries *series = across ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+                                        : static_cast<QAbstractBarSeries *>(new QHorizontalStackedBarSeries);
     QList<QBarSet *> barSets;
     for (int s = 0; s < sets; ++s) {
         auto *set = new QBarSet(QString());
@@ -236,23 +272,17 @@ QChart *Statistics::buildChart(const Result &r, const QString &title)
         barSets << set;
     }
     series->append(barSets);
-    series->setBarWidth(0.6);
+    series->setBarWidth(across ? 0.6 : 0.7);
     chart->addSeries(series);
 
-    auto *x = new QBarCategoryAxis;
     for (QString &l : labels)
         l = shownText(l);
     x->append(labels);
     x->setTitleText(QStringLiteral("类型"));
     x->setGridLineVisible(false);
-    // Labels stand upright when they do not fit side by side under their bars.
-    const QFontMetrics fm(x->labelsFont());
-    int widest = 0;
-    for (const QString &l : labels)
-        widest = qMax(widest, fm.horizontalAdvance(l));
-    if (n > 0 && widest + 16 > kPlotWidth / n)
-        x->setLabelsAngle(-90);
-    chart->addAxis(x, Qt::AlignBottom);
+    if (!across)
+        x->setReverse(true);  // the first group on top
+    chart->addAxis(x, across ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(x);
 
     auto *y = new QValueAxis;
@@ -264,7 +294,7 @@ QChart *Statistics::buildChart(const Result &r, const QString &title)
     y->setTickType(QValueAxis::TicksDynamic);
     y->setTickAnchor(0);
     y->setTickInterval(qreal(step));
-    chart->addAxis(y, Qt::AlignLeft);
+    chart->addAxis(y, across ? Qt::AlignLeft : Qt::AlignBottom);
     series->attachAxis(y);
     return chart;
 }
@@ -278,6 +308,19 @@ void Statistics::fillTable(QTreeWidget *table, const Result &r)
         auto *it = new QTreeWidgetItem({r.groups[i].label, QString::number(r.groups[i].count), r.percent(i)});
         it->setTextAlignment(1, Qt::AlignCenter);
         it->setTextAlignment(2, Qt::AlignCenter);
+        items << it;
+    }
+    if (!r.groups.isEmpty()) {
+        qint64 sum = 0;
+        for (const Group &g : r.groups)
+            sum += g.count;
+        auto *it = new QTreeWidgetItem({QStringLiteral("合计"), QString::number(sum), percentText(sum, r.total)});
+        it->setTextAlignment(1, Qt::AlignCenter);
+        it->setTextAlignment(2, Qt::AlignCenter);
+        QFont bold = table->font();
+        bold.setBold(true);
+        for (int c = 0; c < 3; ++c)
+            it->setFont(c, bold);
         items << it;
     }
     table->addTopLevelItems(items);
@@ -301,9 +344,16 @@ TfrmDB_Chart::TfrmDB_Chart(int index, QWidget *parent) : QDialog(parent), m_pres
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    DBChart2 = new QChartView(PageControl1);
+    // Many groups make the chart taller than the page: it scrolls.
+    ChartScroll = new QScrollArea(PageControl1);
+    ChartScroll->setObjectName(QStringLiteral("ChartScroll"));
+    ChartScroll->setWidgetResizable(true);
+    ChartScroll->setFrameShape(QFrame::NoFrame);
+    ChartScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBChart2 = new QChartView(ChartScroll);
     DBChart2->setObjectName(QStringLiteral("DBChart2"));
     DBChart2->setRenderHint(QPainter::Antialiasing);
+    ChartScroll->setWidget(DBChart2);
     ListView1 = new QTreeWidget(PageControl1);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
@@ -318,7 +368,7 @@ TfrmDB_Chart::TfrmDB_Chart(int index, QWidget *parent) : QDialog(parent), m_pres
     ListView1->setColumnWidth(0, 200);
     ListView1->setColumnWidth(1, 100);
     ListView1->setColumnWidth(2, 150);
-    PageControl1->addTab(DBChart2, QStringLiteral(" 统计图 "));
+    PageControl1->addTab(ChartScroll, QStringLiteral(" 统计图 "));
     PageControl1->addTab(ListView1, QStringLiteral(" 统计表 "));
 
     CmdExport = new QPushButton(QStringLiteral("保存图片(&S)"), this);
@@ -388,19 +438,26 @@ void TfrmDB_Chart::CountListBoxClick(int index)
     if (m_reverting || index < 0 || index >= Statistics::Count)
         return;
     const int previous = m_index;
+    // Refused or failed: the previous statistic stays, and the list marks it
+    // again once the click that chose the other item is done.
+    auto back = [this, previous] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, previous] {
+                m_reverting = true;
+                CountListBox->setCurrentRow(previous, QItemSelectionModel::ClearAndSelect);
+                m_reverting = false;
+            },
+            Qt::QueuedConnection);
+    };
     if (!Rights::check(QString::fromLatin1(Statistics::kind(index).right), this)) {
-        // Refused: the previous statistic stays, and so does its list item.
-        m_reverting = true;
-        CountListBox->setCurrentRow(previous);
-        m_reverting = false;
+        back();
         return;
     }
     m_index = index;
     if (!refresh()) {
         m_index = previous;
-        m_reverting = true;
-        CountListBox->setCurrentRow(previous);
-        m_reverting = false;
+        back();
         return;
     }
     ListView1->headerItem()->setText(0, m_labels.value(index));
@@ -426,6 +483,17 @@ void TfrmDB_Chart::rebuildChart()
     QChart *old = DBChart2->chart();
     DBChart2->setChart(Statistics::buildChart(m_result, Statistics::chartTitle(m_labels.value(m_index))));
     delete old;
+    fitChartHeight();
+}
+
+void TfrmDB_Chart::fitChartHeight()
+{
+    QChart *chart = DBChart2->chart();
+    auto *axis = chart ? qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Vertical).value(0)) : nullptr;
+    // Lying bars: one readable row per group, plus title and value axis.
+    const int rows = axis ? int(axis->count()) : 0;
+    const int needed = rows > 0 ? rows * Statistics::rowHeight(axis->labelsFont()) + 150 : 0;
+    DBChart2->setMinimumHeight(needed);
 }
 
 void TfrmDB_Chart::rebuildTable()
