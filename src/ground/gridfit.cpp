@@ -9,9 +9,8 @@
 namespace {
 // Rows looked at: enough for the usual values, few enough for long lists.
 constexpr int kSampleRows = 200;
-// Room for the cell's margins and, in a title, the sort arrow.
+// Room for the cell's margins.
 constexpr int kCellPad = 16;
-constexpr int kTitlePad = 28;
 }
 
 void GridFit::widen(QTableView *view)
@@ -21,12 +20,11 @@ void GridFit::widen(QTableView *view)
         return;
     QHeaderView *h = view->horizontalHeader();
     const QFontMetrics cell(view->font());
-    const QFontMetrics title(h->font());
     const int rows = qMin(m->rowCount(), kSampleRows);
     for (int c = 0; c < m->columnCount(); ++c) {
         if (view->isColumnHidden(c))
             continue;
-        int need = title.horizontalAdvance(m->headerData(c, Qt::Horizontal).toString()) + kTitlePad;
+        int need = 0;
         for (int r = 0; r < rows; ++r) {
             const QString t = m->index(r, c).data().toString();
             if (!t.isEmpty())

@@ -1,8 +1,7 @@
 #pragma once
-// List columns wide enough for what they show: a column narrower than its
-// title or than the values of its first rows (dates, amounts, names) is
-// widened; long texts are not followed beyond a sensible width, and no
-// column is made narrower.
+// List columns wide enough for what they show: a column narrower than the
+// values of its first rows (dates, amounts, names) is widened; long texts are
+// not followed beyond a sensible width, and no column is made narrower.
 class QTableView;
 
 namespace GridFit {

@@ -1,7 +1,6 @@
 #include "mainwindow/main.h"
 #include "access/rights.h"
 #include "grid/dbgrid.h"
-#include "ground/gridfit.h"
 #include "ground/listkeys.h"
 #include "ground/msgbox.h"
 #include "ground/toolicons.h"
@@ -108,7 +107,6 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TfrmMain::treeSelectionChanged);
     connect(TreeView1, &QTreeWidget::itemExpanded, this, &TfrmMain::treeItemExpanded);
     connect(m_grid, &DBGridEh::dataRowDoubleClicked, this, [this] { runCommand(QStringLiteral("修改")); });
-    GridFit::keepWide(m_grid);
     ListKeys::install(this, m_grid, [this](ListKeys::Command c) {
         using C = ListKeys::Command;
         static const QHash<C, QString> commands = {{C::New, QStringLiteral("档案登记")}, {C::Edit, QStringLiteral("修改")},

@@ -2,7 +2,6 @@
 #include "data/likepattern.h"
 #include "ground/enterkey.h"
 #include "ground/dateedit.h"
-#include "ground/gridfit.h"
 #include "ground/listkeys.h"
 #include "ground/toolicons.h"
 #include "access/rights.h"
@@ -240,7 +239,6 @@ TSubListForm::TSubListForm(const Kind &kind, QWidget *parent) : QDialog(parent),
     if (m_buttons.contains(QStringLiteral("EditBtn")))
         connect(m_grid, &DBGridEh::dataRowDoubleClicked, this, &TSubListForm::EditBtnClick);
     ListKeys::installButtons(this, m_grid);
-    GridFit::keepWide(m_grid);
 }
 
 void TSubListForm::showEvent(QShowEvent *e)

@@ -276,6 +276,11 @@ private slots:
         dlg.CountListBox->setCurrentRow(0);
         QCOMPARE(dlg.ListView1->topLevelItemCount(), 0);
         QVERIFY(dlg.DBChart2->chart());
+        if (qEnvironmentVariableIsSet("HC_SHOTS")) {
+            dlg.PageControl1->setCurrentIndex(0);
+            QTest::qWait(200);
+            dlg.grab().save(qEnvironmentVariable("HC_SHOTS") + QStringLiteral("/chart_empty.png"));
+        }
         QVERIFY(UiHooks::shown().isEmpty());
     }
 
@@ -394,6 +399,8 @@ private slots:
             QCOMPARE(axis->titleText(), QStringLiteral("类型"));
             QVERIFY(dlg.DBChart2->height() >= groups * fm.height());
         }
+        if (qEnvironmentVariableIsSet("HC_SHOTS"))  // a picture to look at
+            dlg.grab().save(qEnvironmentVariable("HC_SHOTS") + QStringLiteral("/chart_%1.png").arg(QTest::currentDataTag()));
         // the table closes with the total
         dlg.PageControl1->setCurrentIndex(1);
         QCOMPARE(dlg.ListView1->topLevelItemCount(), groups + 1);
