@@ -64,6 +64,12 @@ constexpr int kPlotWidth = 540;
 // caption ("性    别"): they are kept as no-break spaces.
 QString shownText(QString s) { return s.replace(u' ', QChar(0x00A0)); }
 
+QFont chineseFont(QFont f)
+{
+    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), f.family()});
+    return f;
+}
+
 bool isEmptyValue(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
@@ -235,31 +241,34 @@ QChart *Statistics::buildChart(const Result &r, const QString &title)
 {
     auto *chart = new QChart;
     chart->setTitle(shownText(title));
-    QFont tf = chart->titleFont();
+    QFont tf = chineseFont(chart->titleFont());
     tf.setPointSize(tf.pointSize() + 3);
     tf.setBold(true);
     chart->setTitleFont(tf);
     chart->legend()->hide();
     chart->setAnimationOptions(QChart::NoAnimation);
 
+    // Few groups stand side by side with their labels under them; more
+    // groups lie as rows, one label each, and the chart grows downwards
+    // (the screen scrolls it).
+    auto *x = new QBarCategoryAxis;
+    const bool across = barsAcross(r, chineseFont(x->labelsFont()));
+
     // One stacked set per colour: a group's bar stands in the set of its
     // colour, the other sets hold 0 there, so each bar keeps its own colour
-    // and the work stays linear in the number of groups.
+    // and the work stays linear in the number of groups. Lying bars are
+    // drawn from the bottom up: the first group goes last, to stand on top.
     const int n = int(r.groups.size());
     const int sets = qMin(n, kPaletteSize);
     QList<QList<qreal>> values(sets, QList<qreal>(n, 0.0));
     QStringList labels;
     qint64 max = 0;
-    for (int i = 0; i < n; ++i) {
-        values[i % sets][i] = qreal(r.groups[i].count);
+    for (int k = 0; k < n; ++k) {
+        const int i = across ? k : n - 1 - k;
+        values[i % sets][k] = qreal(r.groups[i].count);
         labels << r.groups[i].label;
         max = qMax(max, r.groups[i].count);
     }
-    // Few groups stand side by side with their labels under them; more
-    // groups lie as rows, one label each, and the chart grows downwards
-    // (the screen scrolls it).
-    auto *x = new QBarCategoryAxis;
-    const bool across = barsAcross(r, x->labelsFont());
     QAbstractBarSeries *series = across ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
                                         : static_cast<QAbstractBarSeries *>(new QHorizontalStackedBarSeries);
     QList<QBarSet *> barSets;
@@ -279,9 +288,8 @@ QChart *Statistics::buildChart(const Result &r, const QString &title)
         l = shownText(l);
     x->append(labels);
     x->setTitleText(QStringLiteral("类型"));
+    x->setTitleVisible(n > 0);  // without groups there is no row of labels to name
     x->setGridLineVisible(false);
-    if (!across)
-        x->setReverse(true);  // the first group on top
     chart->addAxis(x, across ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(x);
 
@@ -294,8 +302,15 @@ QChart *Statistics::buildChart(const Result &r, const QString &title)
     y->setTickType(QValueAxis::TicksDynamic);
     y->setTickAnchor(0);
     y->setTickInterval(qreal(step));
-    chart->addAxis(y, across ? Qt::AlignLeft : Qt::AlignBottom);
+    chart->addAxis(y, across ? Qt::AlignLeft : Qt::AlignTop);  // the scale stays in sight above long lists
     series->attachAxis(y);
+    // The chart measures its texts with the font's own metrics: a Latin font
+    // that leaves Chinese to a taller fallback font makes it cut labels and
+    // the upright axis title to "⋮". The Chinese font measures true.
+    for (QAbstractAxis *a : {static_cast<QAbstractAxis *>(x), static_cast<QAbstractAxis *>(y)}) {
+        a->setLabelsFont(chineseFont(a->labelsFont()));
+        a->setTitleFont(chineseFont(a->titleFont()));
+    }
     return chart;
 }
 

@@ -11,6 +11,7 @@
 #include <QChartView>
 #include <QDate>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QImageReader>
 #include <QListWidget>
 #include <QPushButton>
@@ -80,6 +81,16 @@ class TestChart : public QObject {
             if (colours)
                 *colours << colour;
         }
+        return out;
+    }
+    // Every text the chart draws, as drawn (a text cut short ends in "...").
+    static QStringList drawnTexts(QChartView *view)
+    {
+        QCoreApplication::processEvents();
+        QStringList out;
+        for (QGraphicsItem *item : view->scene()->items())
+            if (auto *t = dynamic_cast<QGraphicsTextItem *>(item); t && t->isVisible())
+                out << plain(t->toPlainText());
         return out;
     }
     // Chart texts as read (blanks are drawn as no-break spaces).
@@ -276,8 +287,9 @@ private slots:
         dlg.CountListBox->setCurrentRow(0);
         QCOMPARE(dlg.ListView1->topLevelItemCount(), 0);
         QVERIFY(dlg.DBChart2->chart());
+        dlg.PageControl1->setCurrentIndex(0);
+        QTRY_VERIFY(drawnTexts(dlg.DBChart2).contains(QStringLiteral("人数")));
         if (qEnvironmentVariableIsSet("HC_SHOTS")) {
-            dlg.PageControl1->setCurrentIndex(0);
             QTest::qWait(200);
             dlg.grab().save(qEnvironmentVariable("HC_SHOTS") + QStringLiteral("/chart_empty.png"));
         }
@@ -399,6 +411,11 @@ private slots:
             QCOMPARE(axis->titleText(), QStringLiteral("类型"));
             QVERIFY(dlg.DBChart2->height() >= groups * fm.height());
         }
+        // every label and both axis titles drawn whole
+        const QStringList drawn = drawnTexts(dlg.DBChart2);
+        for (const QString &l : axis->categories())
+            QVERIFY2(drawn.contains(plain(l)), qPrintable(plain(l) + QStringLiteral(" not in ") + drawn.join(u',')));
+        QVERIFY2(drawn.contains(QStringLiteral("人数")) && drawn.contains(QStringLiteral("类型")), qPrintable(drawn.join(u',')));
         if (qEnvironmentVariableIsSet("HC_SHOTS"))  // a picture to look at
             dlg.grab().save(qEnvironmentVariable("HC_SHOTS") + QStringLiteral("/chart_%1.png").arg(QTest::currentDataTag()));
         // the table closes with the total
