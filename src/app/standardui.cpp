@@ -6,7 +6,9 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QTreeView>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -72,6 +74,13 @@ void chineseFileDialog(QFileDialog *dlg)
         return;
     dlg->setProperty("hcChinese", true);
     dlg->setProxyModel(new FileListText(dlg));
+    // The detail view's columns wide enough for a size, a kind and a time.
+    if (auto *view = dlg->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        const QFontMetrics fm(view->font());
+        view->header()->resizeSection(1, fm.horizontalAdvance(QStringLiteral("1023.9 KB")) + 16);
+        view->header()->resizeSection(2, fm.horizontalAdvance(QStringLiteral("Excel 2007 电子表格")) + 16);
+        view->header()->resizeSection(3, fm.horizontalAdvance(QStringLiteral("2026-12-13 09:05")) + 16);
+    }
     const QStringList filters = dlg->nameFilters();
     QStringList shown;
     for (const QString &f : filters)

@@ -196,14 +196,12 @@ TSubListForm::TSubListForm(const Kind &kind, QWidget *parent) : QDialog(parent),
         bar->addWidget(b);
         m_buttons.insert(t.name, b);
     }
-    // Says when the list shows the rows of a search or a reminder only.
-    auto *gap = new QWidget(bar);
-    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(gap);
-    m_filterLabel = new QLabel(bar);
+    // A line over the list while it shows the rows of a search or a reminder only.
+    m_filterLabel = new QLabel(this);
     m_filterLabel->setObjectName(QStringLiteral("FilterLbl"));
-    m_filterLabel->setStyleSheet(QStringLiteral("color:#b23c00; padding:0 8px;"));
-    bar->addWidget(m_filterLabel);
+    m_filterLabel->setStyleSheet(QStringLiteral("color:#8a3200; background:#fff3d6; padding:3px 8px;"));
+    m_filterLabel->setVisible(false);
+    lay->addWidget(m_filterLabel);
     const QList<QPair<const char *, void (TSubListForm::*)()>> handlers = {
         {"AddBtn", &TSubListForm::AddBtnClick},         {"EditBtn", &TSubListForm::EditBtnClick},
         {"DeleteBtn", &TSubListForm::DeleteBtnClick},   {"SearchBtn", &TSubListForm::SearchBtnClick},
@@ -301,6 +299,7 @@ void TSubListForm::loadList(const QString &condition, const QVariantList &binds)
                                                                              : QString();
     m_filterLabel->setText(condition.isEmpty() ? QString()
                                                : QStringLiteral("已筛选：%1 条%2").arg(m_grid->gridModel()->rowCount()).arg(refresh));
+    m_filterLabel->setVisible(!condition.isEmpty());
 }
 
 void TSubListForm::reload()

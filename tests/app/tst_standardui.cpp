@@ -91,6 +91,11 @@ private slots:
                     cells << m->index(r, c, view->rootIndex()).data().toString();
                 rows << cells.join(u'|');
             }
+            if (qEnvironmentVariableIsSet("HC_SHOTS")) {  // a picture to look at
+                dlg->setViewMode(QFileDialog::Detail);
+                QTest::qWait(300);
+                dlg->grab().save(qEnvironmentVariable("HC_SHOTS") + QStringLiteral("/file_dialog.png"));
+            }
             auto *types = dlg->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
             for (int i = 0; types && i < types->count(); ++i)
                 filters << types->itemText(i);

@@ -21,7 +21,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
-#include <cstdlib>
+#include <memory>
 
 // The screens on a 1366×768 laptop: every top-level screen fits the desktop,
 // the lists' keyboard commands, columns wide enough for their values, the
@@ -45,20 +45,27 @@ class TestScreens : public QObject {
         QRect frame;
         QSize size, minimum;
     };
-    static void closeNextModal(Seen *seen)
+    // HC_SHOTS=<folder>: a picture of a screen, to look at.
+    static void shot(QWidget *w, const QString &name)
     {
+        if (!qEnvironmentVariableIsSet("HC_SHOTS"))
+            return;
+        QTest::qWait(200);
+        w->grab().save(qEnvironmentVariable("HC_SHOTS") + u'/' + name + QStringLiteral(".png"));
+    }
+    // (A poll that finds no screen stays behind: it holds its own record.)
+    static std::shared_ptr<Seen> closeNextModal()
+    {
+        auto seen = std::make_shared<Seen>();
         TestEnv::whenModal([seen](QWidget *w) {
-            // HC_SHOTS=<folder>: a picture of each screen, to look at.
-            if (qEnvironmentVariableIsSet("HC_SHOTS")) {
-                QTest::qWait(200);
-                w->grab().save(qEnvironmentVariable("HC_SHOTS") + u'/' + w->objectName() + u'_' + w->windowTitle() + QStringLiteral(".png"));
-            }
+            shot(w, w->objectName() + u'_' + w->windowTitle());
             seen->title = w->windowTitle();
             seen->frame = w->frameGeometry();
             seen->size = w->size();
             seen->minimum = w->minimumSizeHint();
             w->close();
         });
+        return seen;
     }
     // The window with its title bar (which the offscreen desktop does not draw).
     static QRect withTitleBar(const QRect &frame) { return frame.adjusted(0, -kTitleBar, 0, 0); }
@@ -72,11 +79,11 @@ class TestScreens : public QObject {
     }
     static QString modalTitleAfter(const std::function<void()> &action)
     {
-        Seen seen;
-        closeNextModal(&seen);
+        const auto seen = closeNextModal();
         action();
-        QTest::qWaitFor([] { return !QApplication::activeModalWidget(); });
-        return seen.title;
+        if (!QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }))
+            return QStringLiteral("(still open)");
+        return seen->title;
     }
     static void keyTo(QWidget *w, QKeySequence key)
     {
@@ -129,18 +136,17 @@ private slots:
         const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(w.minimumSizeHint().width() <= desk.width() && w.minimumSizeHint().height() <= desk.height());
         w.grid()->selectRow(0);
-        Seen seen;
-        closeNextModal(&seen);
+        const auto seen = closeNextModal();
         w.runCommand(command);
-        QTRY_VERIFY2(!seen.title.isEmpty(), qPrintable(UiHooks::shown().value(0).text));
-        QVERIFY2(onDesk(seen.frame), qPrintable(QStringLiteral("%1: %2,%3 %4×%5")
-                                                           .arg(seen.title)
-                                                           .arg(seen.frame.x())
-                                                           .arg(seen.frame.y())
-                                                           .arg(seen.frame.width())
-                                                           .arg(seen.frame.height())));
-        QVERIFY2(seen.size.width() >= seen.minimum.width() && seen.size.height() >= seen.minimum.height(),
-                 qPrintable(seen.title));
+        QTRY_VERIFY2(!seen->title.isEmpty(), qPrintable(UiHooks::shown().value(0).text));
+        QVERIFY2(onDesk(seen->frame), qPrintable(QStringLiteral("%1: %2,%3 %4×%5")
+                                                            .arg(seen->title)
+                                                            .arg(seen->frame.x())
+                                                            .arg(seen->frame.y())
+                                                            .arg(seen->frame.width())
+                                                            .arg(seen->frame.height())));
+        QVERIFY2(seen->size.width() >= seen->minimum.width() && seen->size.height() >= seen->minimum.height(),
+                 qPrintable(seen->title));
     }
 
     // The record form scrolls at 1366×768 and shows everything at its own size.
@@ -219,6 +225,7 @@ private slots:
             list.loadList(QStringLiteral("ldht.BID=?"), {QStringLiteral("001")});
             QCOMPARE(list.grid()->gridModel()->rowCount(), 1);
             QVERIFY(list.filterText().startsWith(QStringLiteral("已筛选：1 条")));
+            shot(&list, QStringLiteral("filtered_list"));
             keyTo(target, key);
             QCOMPARE(list.grid()->gridModel()->rowCount(), 2);
             QCOMPARE(list.filterText(), QString());
@@ -289,6 +296,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.grid()->setFocus();
         w.grid()->selectRow(0);
+        shot(&w, QStringLiteral("main_window"));
         QCOMPARE(modalTitleAfter([&] { QTest::keyClick(w.grid(), Qt::Key_F2); }), QStringLiteral("人事档案信息修改"));
         QApplication::setActiveWindow(&w);  // the window manager's part after a modal screen
         QVERIFY(QTest::qWaitForWindowActive(&w));
