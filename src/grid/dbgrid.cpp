@@ -1,5 +1,6 @@
 #include "grid/dbgrid.h"
 #include "data/hcdata.h"
+#include "ground/gridfit.h"
 #include <QApplication>
 #include <QCollator>
 #include <QDate>
@@ -953,6 +954,7 @@ DBGridEh::DBGridEh(QWidget *parent) : QTableView(parent), m_model(new GridModel(
 {
     setObjectName(QStringLiteral("DBGridEh1"));
     setModel(m_model);
+    GridFit::keepWide(this);  // columns as wide as their values, after every load
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

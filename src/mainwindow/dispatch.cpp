@@ -188,7 +188,7 @@ QList<MainCommand> buildCommands()
       << cmd(T, "按政治面貌统计(&P)", "zhengtong", chart(2)) << cmd(T, "按婚姻状况统计(&M)", "marrtong", chart(3))
       << cmd(T, "按文化程度统计(&L)", "wengtong", chart(4)) << cmd(T, "按所学专业统计(&Z)", "zhuanyetong", chart(5))
       << cmd(T, "按性别类型统计(&S)", "sextong", chart(0)) << cmd(T, "按民族类型统计(&N)", "nationtong", chart(1))
-      << cmd(T, "按员工年龄统计(&A)", "agetong", chart(12), true) << cmd(T, "按本单位工龄统计(&J)", "gonglintong", chart(11))
+      << cmd(T, "按人员年龄统计(&A)", "agetong", chart(12), true) << cmd(T, "按本单位工龄统计(&J)", "gonglintong", chart(11))
       << cmd(T, "按总工龄统计(&G)", "zonggonglintong", chart(6));
     // 数据维护
     c << cmd(D, "数据备份(&B)", "databuckup", [](TfrmMain *m) { OpenBackup(m); })

@@ -1,7 +1,9 @@
 #include "mainwindow/main.h"
 #include "access/rights.h"
 #include "grid/dbgrid.h"
+#include "ground/listkeys.h"
 #include "ground/msgbox.h"
+#include "ground/toolicons.h"
 #include "ground/paths.h"
 #include "data/hcdata.h"
 #include "data/listread.h"
@@ -24,8 +26,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QIcon>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -109,6 +109,16 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TfrmMain::treeSelectionChanged);
     connect(TreeView1, &QTreeWidget::itemExpanded, this, &TfrmMain::treeItemExpanded);
     connect(m_grid, &DBGridEh::dataRowDoubleClicked, this, [this] { runCommand(QStringLiteral("修改")); });
+    ListKeys::install(this, m_grid, [this](ListKeys::Command c) {
+        using C = ListKeys::Command;
+        static const QHash<C, QString> commands = {{C::New, QStringLiteral("档案登记")}, {C::Edit, QStringLiteral("修改")},
+                                                   {C::Delete, QStringLiteral("删除")}, {C::Find, QStringLiteral("查询")},
+                                                   {C::Print, QStringLiteral("打印选中行")}};
+        if (c == C::Refresh)
+            RefreshList();
+        else if (commands.contains(c))
+            runCommand(commands.value(c));
+    });
 
     // The record screens walk this list and tell this window what they changed.
     RecordList::setList(m_grid);
@@ -176,33 +186,6 @@ void TfrmMain::buildMenus()
     }
 }
 
-static QIcon toolIcon(const QString &glyph, const QColor &colour)
-{
-    QIcon icon;
-    for (int size : {32, 64}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double m = size / 16.0;
-        QLinearGradient g(0, 0, 0, size);
-        g.setColorAt(0, colour.lighter(125));
-        g.setColorAt(1, colour);
-        p.setPen(QPen(colour.darker(130), size / 32.0));
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(m, m, size - 2 * m, size - 2 * m), size / 5.0, size / 5.0);
-        QFont f(QStringLiteral("Noto Sans CJK SC"));
-        f.setPixelSize(qRound(size * 0.56));
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph);
-        p.end();
-        icon.addPixmap(pm, QIcon::Normal);
-    }
-    return icon;
-}
-
 void TfrmMain::buildToolBar()
 {
     ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
@@ -229,8 +212,8 @@ void TfrmMain::buildToolBar()
         {"TBtn_GroundPic", "图片背景", "显示精美图片背景", "图片背景", true},
         {"TBtn_Exit", "退出", "退出系统", "退出系统", true},
     };
-    // One icon set: a rounded tile per button, coloured by group, with the
-    // button's first character.
+    // One icon set: a rounded tile per button, coloured by group, with a
+    // character that names the button.
     static const QColor tiles[] = {QColor(0x6d, 0x5b, 0xa8), QColor(0x2e, 0x7d, 0x32), QColor(0x1f, 0x6f, 0xb5),
                                    QColor(0xc6, 0x28, 0x28), QColor(0x45, 0x5a, 0x64), QColor(0x00, 0x83, 0x8f),
                                    QColor(0x00, 0x83, 0x8f), QColor(0xef, 0x6c, 0x00), QColor(0xef, 0x6c, 0x00),
@@ -245,7 +228,7 @@ void TfrmMain::buildToolBar()
         tb->setObjectName(QString::fromLatin1(b.name));
         tb->setText(QString::fromUtf8(b.caption));
         tb->setToolTip(QString::fromUtf8(b.hint));
-        tb->setIcon(toolIcon(QString::fromUtf8(b.caption).left(1), tiles[i++]));
+        tb->setIcon(ToolIcons::tile(ToolIcons::glyphOf(QString::fromUtf8(b.caption)), tiles[i++]));
         tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         tb->setAutoRaise(true);
         const QString cmd = QString::fromUtf8(b.command);

@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QHorizontalStackedBarSeries>
+#include <QScrollArea>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -61,6 +63,12 @@ constexpr int kPlotWidth = 540;
 // Chart texts are drawn as rich text, which would fold the blanks inside a
 // caption ("性    别"): they are kept as no-break spaces.
 QString shownText(QString s) { return s.replace(u' ', QChar(0x00A0)); }
+
+QFont chineseFont(QFont f)
+{
+    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), f.family()});
+    return f;
+}
 
 bool isEmptyValue(const QVariant &v)
 {
@@ -199,33 +207,70 @@ Statistics::Result Statistics::compute(int index, const QDateTime &now)
     return fromRows(index, rows, now);
 }
 
-QString Statistics::chartTitle(const QString &label) { return QStringLiteral("按“") + label + QStringLiteral("”统计人数"); }
+QString Statistics::plainLabel(const QString &label)
+{
+    // The blanks that pad a two-character caption ("部    门") go; blanks
+    // between Latin words stay.
+    const QString s = label.simplified();
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u' ' && i > 0 && i + 1 < s.size() && (s[i - 1].unicode() >= 0x2E80 || s[i + 1].unicode() >= 0x2E80))
+            continue;
+        out += s[i];
+    }
+    return out;
+}
+
+QString Statistics::chartTitle(const QString &label)
+{
+    return QStringLiteral("按“") + plainLabel(label) + QStringLiteral("”统计人数");
+}
+
+bool Statistics::barsAcross(const Result &r, const QFont &labelFont)
+{
+    const QFontMetrics fm(labelFont);
+    int widest = 0;
+    for (const Group &g : r.groups)
+        widest = qMax(widest, fm.horizontalAdvance(g.label));
+    return r.groups.size() * qint64(qMax(widest + 12, 28)) <= kPlotWidth;
+}
+
+int Statistics::rowHeight(const QFont &labelFont) { return QFontMetrics(labelFont).height() + 10; }
 
 QChart *Statistics::buildChart(const Result &r, const QString &title)
 {
     auto *chart = new QChart;
     chart->setTitle(shownText(title));
-    QFont tf = chart->titleFont();
+    QFont tf = chineseFont(chart->titleFont());
     tf.setPointSize(tf.pointSize() + 3);
     tf.setBold(true);
     chart->setTitleFont(tf);
     chart->legend()->hide();
     chart->setAnimationOptions(QChart::NoAnimation);
 
+    // Few groups stand side by side with their labels under them; more
+    // groups lie as rows, one label each, and the chart grows downwards
+    // (the screen scrolls it).
+    auto *x = new QBarCategoryAxis;
+    const bool across = barsAcross(r, chineseFont(x->labelsFont()));
+
     // One stacked set per colour: a group's bar stands in the set of its
     // colour, the other sets hold 0 there, so each bar keeps its own colour
-    // and the work stays linear in the number of groups.
+    // and the work stays linear in the number of groups. Lying bars are
+    // drawn from the bottom up: the first group goes last, to stand on top.
     const int n = int(r.groups.size());
     const int sets = qMin(n, kPaletteSize);
     QList<QList<qreal>> values(sets, QList<qreal>(n, 0.0));
     QStringList labels;
     qint64 max = 0;
-    for (int i = 0; i < n; ++i) {
-        values[i % sets][i] = qreal(r.groups[i].count);
+    for (int k = 0; k < n; ++k) {
+        const int i = across ? k : n - 1 - k;
+        values[i % sets][k] = qreal(r.groups[i].count);
         labels << r.groups[i].label;
         max = qMax(max, r.groups[i].count);
     }
-    auto *series = new QStackedBarSeries;
+    QAbstractBarSeries *series = across ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+                                        : static_cast<QAbstractBarSeries *>(new QHorizontalStackedBarSeries);
     QList<QBarSet *> barSets;
     for (int s = 0; s < sets; ++s) {
         auto *set = new QBarSet(QString());
@@ -236,23 +281,16 @@ QChart *Statistics::buildChart(const Result &r, const QString &title)
         barSets << set;
     }
     series->append(barSets);
-    series->setBarWidth(0.6);
+    series->setBarWidth(across ? 0.6 : 0.7);
     chart->addSeries(series);
 
-    auto *x = new QBarCategoryAxis;
     for (QString &l : labels)
         l = shownText(l);
     x->append(labels);
     x->setTitleText(QStringLiteral("类型"));
+    x->setTitleVisible(n > 0);  // without groups there is no row of labels to name
     x->setGridLineVisible(false);
-    // Labels stand upright when they do not fit side by side under their bars.
-    const QFontMetrics fm(x->labelsFont());
-    int widest = 0;
-    for (const QString &l : labels)
-        widest = qMax(widest, fm.horizontalAdvance(l));
-    if (n > 0 && widest + 16 > kPlotWidth / n)
-        x->setLabelsAngle(-90);
-    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(x, across ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(x);
 
     auto *y = new QValueAxis;
@@ -264,8 +302,15 @@ QChart *Statistics::buildChart(const Result &r, const QString &title)
     y->setTickType(QValueAxis::TicksDynamic);
     y->setTickAnchor(0);
     y->setTickInterval(qreal(step));
-    chart->addAxis(y, Qt::AlignLeft);
+    chart->addAxis(y, across ? Qt::AlignLeft : Qt::AlignTop);  // the scale stays in sight above long lists
     series->attachAxis(y);
+    // The chart measures its texts with the font's own metrics: a Latin font
+    // that leaves Chinese to a taller fallback font makes it cut labels and
+    // the upright axis title to "⋮". The Chinese font measures true.
+    for (QAbstractAxis *a : {static_cast<QAbstractAxis *>(x), static_cast<QAbstractAxis *>(y)}) {
+        a->setLabelsFont(chineseFont(a->labelsFont()));
+        a->setTitleFont(chineseFont(a->titleFont()));
+    }
     return chart;
 }
 
@@ -278,6 +323,19 @@ void Statistics::fillTable(QTreeWidget *table, const Result &r)
         auto *it = new QTreeWidgetItem({r.groups[i].label, QString::number(r.groups[i].count), r.percent(i)});
         it->setTextAlignment(1, Qt::AlignCenter);
         it->setTextAlignment(2, Qt::AlignCenter);
+        items << it;
+    }
+    if (!r.groups.isEmpty()) {
+        qint64 sum = 0;
+        for (const Group &g : r.groups)
+            sum += g.count;
+        auto *it = new QTreeWidgetItem({QStringLiteral("合计"), QString::number(sum), percentText(sum, r.total)});
+        it->setTextAlignment(1, Qt::AlignCenter);
+        it->setTextAlignment(2, Qt::AlignCenter);
+        QFont bold = table->font();
+        bold.setBold(true);
+        for (int c = 0; c < 3; ++c)
+            it->setFont(c, bold);
         items << it;
     }
     table->addTopLevelItems(items);
@@ -301,9 +359,16 @@ TfrmDB_Chart::TfrmDB_Chart(int index, QWidget *parent) : QDialog(parent), m_pres
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    DBChart2 = new QChartView(PageControl1);
+    // Many groups make the chart taller than the page: it scrolls.
+    ChartScroll = new QScrollArea(PageControl1);
+    ChartScroll->setObjectName(QStringLiteral("ChartScroll"));
+    ChartScroll->setWidgetResizable(true);
+    ChartScroll->setFrameShape(QFrame::NoFrame);
+    ChartScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBChart2 = new QChartView(ChartScroll);
     DBChart2->setObjectName(QStringLiteral("DBChart2"));
     DBChart2->setRenderHint(QPainter::Antialiasing);
+    ChartScroll->setWidget(DBChart2);
     ListView1 = new QTreeWidget(PageControl1);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
@@ -318,7 +383,7 @@ TfrmDB_Chart::TfrmDB_Chart(int index, QWidget *parent) : QDialog(parent), m_pres
     ListView1->setColumnWidth(0, 200);
     ListView1->setColumnWidth(1, 100);
     ListView1->setColumnWidth(2, 150);
-    PageControl1->addTab(DBChart2, QStringLiteral(" 统计图 "));
+    PageControl1->addTab(ChartScroll, QStringLiteral(" 统计图 "));
     PageControl1->addTab(ListView1, QStringLiteral(" 统计表 "));
 
     CmdExport = new QPushButton(QStringLiteral("保存图片(&S)"), this);
@@ -388,19 +453,26 @@ void TfrmDB_Chart::CountListBoxClick(int index)
     if (m_reverting || index < 0 || index >= Statistics::Count)
         return;
     const int previous = m_index;
+    // Refused or failed: the previous statistic stays, and the list marks it
+    // again once the click that chose the other item is done.
+    auto back = [this, previous] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, previous] {
+                m_reverting = true;
+                CountListBox->setCurrentRow(previous, QItemSelectionModel::ClearAndSelect);
+                m_reverting = false;
+            },
+            Qt::QueuedConnection);
+    };
     if (!Rights::check(QString::fromLatin1(Statistics::kind(index).right), this)) {
-        // Refused: the previous statistic stays, and so does its list item.
-        m_reverting = true;
-        CountListBox->setCurrentRow(previous);
-        m_reverting = false;
+        back();
         return;
     }
     m_index = index;
     if (!refresh()) {
         m_index = previous;
-        m_reverting = true;
-        CountListBox->setCurrentRow(previous);
-        m_reverting = false;
+        back();
         return;
     }
     ListView1->headerItem()->setText(0, m_labels.value(index));
@@ -426,6 +498,17 @@ void TfrmDB_Chart::rebuildChart()
     QChart *old = DBChart2->chart();
     DBChart2->setChart(Statistics::buildChart(m_result, Statistics::chartTitle(m_labels.value(m_index))));
     delete old;
+    fitChartHeight();
+}
+
+void TfrmDB_Chart::fitChartHeight()
+{
+    QChart *chart = DBChart2->chart();
+    auto *axis = chart ? qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Vertical).value(0)) : nullptr;
+    // Lying bars: one readable row per group, plus title and value axis.
+    const int rows = axis ? int(axis->count()) : 0;
+    const int needed = rows > 0 ? rows * Statistics::rowHeight(axis->labelsFont()) + 150 : 0;
+    DBChart2->setMinimumHeight(needed);
 }
 
 void TfrmDB_Chart::rebuildTable()

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 class QChart;
+class QFont;
+class QScrollArea;
 class QChartView;
 class QListWidget;
 class QPushButton;
@@ -65,11 +67,18 @@ Result fromRows(int index, const QList<QPair<QVariant, qint64>> &rows, const QDa
 // Runs the statistic's grouping statement on the active records. Throws DbError.
 Result compute(int index, const QDateTime &now = QDateTime::currentDateTime());
 
-// "按“" + label + "”统计人数"
+// A caption without the blanks that pad it: "部    门" → "部门".
+QString plainLabel(const QString &label);
+// "按“" + label without its padding + "”统计人数"
 QString chartTitle(const QString &label);
+// True when the groups' labels fit side by side under upright bars; otherwise
+// the bars lie as rows, one label per row.
+bool barsAcross(const Result &r, const QFont &labelFont);
+// The height of one row of lying bars.
+int rowHeight(const QFont &labelFont);
 // The bar chart: one bar per group in its own colour, its label under it.
 QChart *buildChart(const Result &r, const QString &title);
-// The table's rows: label, count, percentage.
+// The table's rows: label, count, percentage; then "合计" with the total.
 void fillTable(QTreeWidget *table, const Result &r);
 }
 
@@ -82,6 +91,7 @@ public:
     QListWidget *CountListBox;
     QTabWidget *PageControl1;
     QChartView *DBChart2;
+    QScrollArea *ChartScroll;
     QTreeWidget *ListView1;
     QPushButton *CmdExport;
     QPushButton *ExcelBtn;
@@ -108,6 +118,7 @@ protected:
 
 private:
     void rebuildChart();
+    void fitChartHeight();
     void rebuildTable();
     bool refresh();
 

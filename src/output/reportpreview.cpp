@@ -1,6 +1,7 @@
 #include "output/reportpreview.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
+#include "ground/screenfit.h"
 #include "output/pagesetup.h"
 #include <QApplication>
 #include <QComboBox>
@@ -28,7 +29,7 @@ TRMPreviewForm::TRMPreviewForm(const PreparedReport &report, QWidget *parent) : 
     setObjectName(QStringLiteral("TRMPreviewForm"));
     setWindowTitle(QStringLiteral("打印预览") + (report.title.isEmpty() ? QString() : QStringLiteral(" - ") + report.title));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    resize(1000, 760);
+    ScreenFit::fit(this, QSize(1000, 760));
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("PreviewToolBar"));

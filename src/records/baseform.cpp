@@ -1,6 +1,7 @@
 #include "records/baseform.h"
 #include "ground/columnfit.h"
 #include "ground/msgbox.h"
+#include "ground/screenfit.h"
 #include "data/hcdata.h"
 #include "records/recordlinks.h"
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -166,9 +168,20 @@ void DateBox::mousePressEvent(QMouseEvent *e)
 
 TRecordForm::TRecordForm(bool editing, QWidget *parent) : QDialog(parent), m_editing(editing)
 {
-    auto *root = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
     m_toolbar = new QHBoxLayout;
-    root->addLayout(m_toolbar);
+    outer->addLayout(m_toolbar);
+    // The groups scroll when the desktop is lower than the form.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("FormScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget(scroll);
+    page->setObjectName(QStringLiteral("FormPage"));
+    auto *root = new QVBoxLayout(page);
+    root->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(page);
+    outer->addWidget(scroll, 1);
 
     QList<QWidget *> order;
     auto makeControl = [&](const Field &f, QWidget *host) -> QWidget * {
@@ -225,7 +238,7 @@ TRecordForm::TRecordForm(bool editing, QWidget *parent) : QDialog(parent), m_edi
     };
 
     // 基本信息 with the photograph panel on the right.
-    auto *basic = new QGroupBox(QStringLiteral("基本信息"), this);
+    auto *basic = new QGroupBox(QStringLiteral("基本信息"), page);
     auto *basicRow = new QHBoxLayout(basic);
     auto *basicGrid = new QGridLayout;
     basicGrid->setHorizontalSpacing(6);
@@ -262,7 +275,7 @@ TRecordForm::TRecordForm(bool editing, QWidget *parent) : QDialog(parent), m_edi
     root->addWidget(basic);
 
     // 单位信息
-    auto *unit = new QGroupBox(QStringLiteral("单位信息"), this);
+    auto *unit = new QGroupBox(QStringLiteral("单位信息"), page);
     auto *unitGrid = new QGridLayout(unit);
     unitGrid->setHorizontalSpacing(6);
     unitGrid->setVerticalSpacing(4);
@@ -283,7 +296,7 @@ TRecordForm::TRecordForm(bool editing, QWidget *parent) : QDialog(parent), m_edi
     root->addWidget(unit);
 
     // 其它信息
-    auto *other = new QGroupBox(QStringLiteral("其它信息"), this);
+    auto *other = new QGroupBox(QStringLiteral("其它信息"), page);
     auto *ov = new QVBoxLayout(other);
     m_tabs = new QTabWidget(other);
     m_tabs->setObjectName(QStringLiteral("PageControl1"));
@@ -348,7 +361,9 @@ TRecordForm::TRecordForm(bool editing, QWidget *parent) : QDialog(parent), m_edi
     connect(edit(QStringLiteral("DeptEdt")), &QLineEdit::editingFinished, this, unitZero);
 
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(1020, 760);
+    setSizeGripEnabled(true);
+    setMinimumSize(560, 360);
+    ScreenFit::fit(this, QSize(1020, 760));
 }
 
 QLineEdit *TRecordForm::edit(const QString &name) const { return qobject_cast<QLineEdit *>(m_ctl.value(name)); }

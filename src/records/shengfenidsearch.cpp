@@ -68,7 +68,7 @@ Tfrmshengfenidsearch::Tfrmshengfenidsearch(QWidget *parent) : QDialog(parent)
     btns->addWidget(Btnok);
     btns->addWidget(Btnclose);
     top->addLayout(btns);
-    setFixedSize(460, 300);
+    setFixedSize(sizeHint().expandedTo(QSize(460, 300)));  // never below what its layout needs
 
     // Letters show in upper case as they are typed.
     connect(leIDNum, &QLineEdit::textEdited, this, [this](const QString &t) {

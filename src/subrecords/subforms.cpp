@@ -2,6 +2,8 @@
 #include "data/likepattern.h"
 #include "ground/enterkey.h"
 #include "ground/dateedit.h"
+#include "ground/listkeys.h"
+#include "ground/toolicons.h"
 #include "access/rights.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
@@ -178,6 +180,7 @@ TSubListForm::TSubListForm(const Kind &kind, QWidget *parent) : QDialog(parent),
     lay->setSpacing(0);
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setIconSize(QSize(24, 24));
     lay->addWidget(bar);
     for (const ToolItem &t : kind.toolbar) {
         if (t.name == QLatin1String("|")) {
@@ -185,11 +188,20 @@ TSubListForm::TSubListForm(const Kind &kind, QWidget *parent) : QDialog(parent),
             continue;
         }
         QToolButton *b = UiUtil::textToolButton(this, t.name.toLatin1().constData(), t.caption);
+        b->setIcon(ToolIcons::forCaption(t.caption));
+        b->setIconSize(bar->iconSize());
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         if (!t.hint.isEmpty())
             b->setToolTip(t.hint);
         bar->addWidget(b);
         m_buttons.insert(t.name, b);
     }
+    // A line over the list while it shows the rows of a search or a reminder only.
+    m_filterLabel = new QLabel(this);
+    m_filterLabel->setObjectName(QStringLiteral("FilterLbl"));
+    m_filterLabel->setStyleSheet(QStringLiteral("color:#8a3200; background:#fff3d6; padding:3px 8px;"));
+    m_filterLabel->setVisible(false);
+    lay->addWidget(m_filterLabel);
     const QList<QPair<const char *, void (TSubListForm::*)()>> handlers = {
         {"AddBtn", &TSubListForm::AddBtnClick},         {"EditBtn", &TSubListForm::EditBtnClick},
         {"DeleteBtn", &TSubListForm::DeleteBtnClick},   {"SearchBtn", &TSubListForm::SearchBtnClick},
@@ -211,7 +223,10 @@ TSubListForm::TSubListForm(const Kind &kind, QWidget *parent) : QDialog(parent),
             connect(a, &QAction::triggered, this, [this, i] { RunReminder(i); });
         }
         b->setMenu(menu);
-        b->setPopupMode(QToolButton::InstantPopup);
+        // The arrow has a part of its own beside the caption; a click on the
+        // caption opens the menu too.
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+        connect(b, &QToolButton::clicked, b, &QToolButton::showMenu);
     }
 
     m_grid = new DBGridEh(this);
@@ -221,6 +236,7 @@ TSubListForm::TSubListForm(const Kind &kind, QWidget *parent) : QDialog(parent),
     lay->addWidget(m_grid->container(), 1);
     if (m_buttons.contains(QStringLiteral("EditBtn")))
         connect(m_grid, &DBGridEh::dataRowDoubleClicked, this, &TSubListForm::EditBtnClick);
+    ListKeys::installButtons(this, m_grid);
 }
 
 void TSubListForm::showEvent(QShowEvent *e)
@@ -240,6 +256,8 @@ void TSubListForm::keyPressEvent(QKeyEvent *e)
     }
     QDialog::keyPressEvent(e);
 }
+
+QString TSubListForm::filterText() const { return m_filterLabel->text(); }
 
 void TSubListForm::closeEvent(QCloseEvent *e)
 {
@@ -277,6 +295,11 @@ void TSubListForm::loadList(const QString &condition, const QVariantList &binds)
         m_grid->setFooter(m_kind.sumField, FooterKind::Sum);
     if (m_grid->gridModel()->rowCount() > 0 && m_grid->currentRow() < 0)
         m_grid->selectRow(0);
+    const QString refresh = m_buttons.contains(QStringLiteral("RefreshBtn")) ? QStringLiteral("，F5 或“刷新”显示全部")
+                                                                             : QString();
+    m_filterLabel->setText(condition.isEmpty() ? QString()
+                                               : QStringLiteral("已筛选：%1 条%2").arg(m_grid->gridModel()->rowCount()).arg(refresh));
+    m_filterLabel->setVisible(!condition.isEmpty());
 }
 
 void TSubListForm::reload()

@@ -37,6 +37,8 @@ public:
     // The current statement again (after an add in the entry screen). Throws DbError.
     void reload();
     QString condition() const { return m_condition; }
+    // What the list says about a filter ("已筛选：…"; empty while it shows every row).
+    QString filterText() const;
     // The rows loaded, the current one selected again when still there.
     int rowOfId(int id) const;
 
@@ -70,6 +72,7 @@ protected:
     const Sub::Kind &m_kind;
     DBGridEh *m_grid;
     QHash<QString, QToolButton *> m_buttons;
+    QLabel *m_filterLabel = nullptr;
     QString m_condition;
     QVariantList m_binds;
     bool m_shown = false;

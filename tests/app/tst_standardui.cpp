@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QTreeView>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -56,10 +58,93 @@ private slots:
         QVERIFY(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是")));
         QVERIFY(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("否")));
         for (auto [context, source] : {std::pair{"QFileDialog", "Look in:"}, {"QFileDialog", "File &name:"},
-                                       {"QPrintDialog", "Print"}, {"QPageSetupWidget", "Orientation"}}) {
+                                       {"QPrintDialog", "Print"}, {"QPageSetupWidget", "Orientation"},
+                                       {"QColorDialog", "&Basic colors"}, {"QFileDialog", "Files of type:"}}) {
             const QString t = QCoreApplication::translate(context, source);
             QVERIFY2(t != QLatin1String(source), source);
         }
+    }
+
+    // The file dialog's list and filters: no "Folder", "KiB", "13 Dec" or "Excel files".
+    void fileDialogIsChinese()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("资料")));
+        QFile f(dir.filePath(QStringLiteral("名单.xlsx")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2560, 'x'));
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(9, 5)), QFileDevice::FileModificationTime));
+        f.close();
+        QStringList rows, filters;
+        TestEnv::whenModal([&](QWidget *w) {
+            auto *dlg = qobject_cast<QFileDialog *>(w);
+            QVERIFY(dlg);
+            auto *view = dlg->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QVERIFY(view);
+            QAbstractItemModel *m = view->model();
+            QTRY_COMPARE(m->rowCount(view->rootIndex()), 2);
+            for (int r = 0; r < 2; ++r) {
+                QStringList cells;
+                for (int c = 0; c < 4; ++c)
+                    cells << m->index(r, c, view->rootIndex()).data().toString();
+                rows << cells.join(u'|');
+            }
+            if (qEnvironmentVariableIsSet("HC_SHOTS")) {  // a picture to look at
+                dlg->setViewMode(QFileDialog::Detail);
+                QTest::qWait(300);
+                dlg->grab().save(qEnvironmentVariable("HC_SHOTS") + QStringLiteral("/file_dialog.png"));
+            }
+            auto *types = dlg->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            for (int i = 0; types && i < types->count(); ++i)
+                filters << types->itemText(i);
+            dlg->reject();
+        });
+        Dialogs::saveFile(nullptr, QStringLiteral("导出Excel文件"), dir.filePath(QStringLiteral("x.xlsx")),
+                          QStringLiteral("Excel files (*.xlsx)"));
+        rows.sort();
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(rows[0].startsWith(QStringLiteral("名单.xlsx|2.5 KB|")), qPrintable(rows[0]));
+        QVERIFY2(rows[0].endsWith(QStringLiteral("|2026-12-13 09:05")), qPrintable(rows[0]));
+        QVERIFY2(rows[1].startsWith(QStringLiteral("资料||文件夹|")), qPrintable(rows[1]));
+        QCOMPARE(filters, QStringList{QStringLiteral("Excel 文件 (*.xlsx)")});
+    }
+
+    // The program's filters and Qt's kind names in Chinese.
+    void filterNames_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("export") << "Excel files (*.xlsx)" << "Excel 文件 (*.xlsx)";
+        QTest::newRow("picture, all") << "All (*.jpg *.jpeg *.bmp)" << "所有图片 (*.jpg *.jpeg *.bmp)";
+        QTest::newRow("jpeg") << "JPEG Image File (*.jpg)" << "JPEG 图片文件 (*.jpg)";
+        QTest::newRow("bitmap") << "Bitmaps (*.bmp)" << "位图文件 (*.bmp)";
+        QTest::newRow("qt's own") << "All Files (*)" << "所有文件 (*)";
+        QTest::newRow("kind without a name") << "rmp File" << "rmp 文件";
+        QTest::newRow("already Chinese") << "备份数据库文件(*.bak)" << "备份数据库文件(*.bak)";
+    }
+    void filterNames()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, shown);
+        QCOMPARE(StandardUi::chineseFilter(filter), shown);
+    }
+
+    void sizes_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("bytes") << qint64(512) << "512 字节";
+        QTest::newRow("kilobytes") << qint64(2560) << "2.5 KB";
+        QTest::newRow("megabytes") << qint64(15 * 1024 * 1024) << "15 MB";
+        QTest::newRow("gigabytes") << qint64(3) * 1024 * 1024 * 1024 << "3.0 GB";
+    }
+    void sizes()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(StandardUi::sizeText(bytes), shown);
     }
 
     // A message breaks its lines around “yyyy-mm-dd”, never inside it.

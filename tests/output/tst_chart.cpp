@@ -11,6 +11,7 @@
 #include <QChartView>
 #include <QDate>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QImageReader>
 #include <QListWidget>
 #include <QPushButton>
@@ -82,6 +83,16 @@ class TestChart : public QObject {
         }
         return out;
     }
+    // Every text the chart draws, as drawn (a text cut short ends in "...").
+    static QStringList drawnTexts(QChartView *view)
+    {
+        QCoreApplication::processEvents();
+        QStringList out;
+        for (QGraphicsItem *item : view->scene()->items())
+            if (auto *t = dynamic_cast<QGraphicsTextItem *>(item); t && t->isVisible())
+                out << plain(t->toPlainText());
+        return out;
+    }
     // Chart texts as read (blanks are drawn as no-break spaces).
     static QString plain(QString s) { return s.replace(QChar(0x00A0), u' '); }
     static QByteArray zipPart(const QString &path, const char *name)
@@ -139,7 +150,7 @@ private slots:
         QVERIFY(dlg.CmdExport->isEnabled());
         QVERIFY(!dlg.ExcelBtn->isEnabled());
         QChart *chart = dlg.DBChart2->chart();
-        QCOMPARE(plain(chart->title()), QStringLiteral("按“性    别”统计人数"));
+        QCOMPARE(plain(chart->title()), QStringLiteral("按“性别”统计人数"));
         QList<QColor> colours;
         const QStringList shown = bars(chart, &colours);
         QCOMPARE(shown.size(), 2);
@@ -158,6 +169,7 @@ private slots:
         QCOMPARE(dlg.ListView1->headerItem()->text(2), QStringLiteral("所占百分比(%)"));
         QCOMPARE(dlg.ListView1->columnWidth(0), 200);
         QStringList table = tableRows(dlg.ListView1);
+        QCOMPARE(table.takeLast(), QStringLiteral("合计=5=100.00%"));
         table.sort();
         QStringList expected = {QStringLiteral("男=3=60.00%"), QStringLiteral("女=2=40.00%")};
         expected.sort();
@@ -166,12 +178,13 @@ private slots:
         // another statistic while the table shows rebuilds both
         dlg.CountListBox->setCurrentRow(12);
         QCOMPARE(dlg.ListView1->headerItem()->text(0), QStringLiteral("年    龄"));
-        QCOMPARE(dlg.ListView1->topLevelItemCount(), 7);  // six bands and "未知" (no birth dates)
-        QCOMPARE(tableRows(dlg.ListView1).last(), QStringLiteral("未知=5=100.00%"));
+        QCOMPARE(dlg.ListView1->topLevelItemCount(), 8);  // six bands, "未知" (no birth dates), the total
+        QCOMPARE(tableRows(dlg.ListView1).value(6), QStringLiteral("未知=5=100.00%"));
+        QCOMPARE(tableRows(dlg.ListView1).last(), QStringLiteral("合计=5=100.00%"));
         dlg.PageControl1->setCurrentIndex(0);
         QVERIFY(dlg.CmdExport->isEnabled());
         QVERIFY(!dlg.ExcelBtn->isEnabled());
-        QCOMPARE(plain(dlg.DBChart2->chart()->title()), QStringLiteral("按“年    龄”统计人数"));
+        QCOMPARE(plain(dlg.DBChart2->chart()->title()), QStringLiteral("按“年龄”统计人数"));
 
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QVERIFY(!dlg.isVisible());
@@ -269,10 +282,17 @@ private slots:
         dlg.show();
         dlg.PageControl1->setCurrentIndex(1);
         QCOMPARE(tableRows(dlg.ListView1), (QStringList{"20岁以下=0=0.00%", "20-29岁=0=0.00%", "30-39岁=0=0.00%",
-                                                        "40-49岁=0=0.00%", "50-59岁=0=0.00%", "60岁以上=0=0.00%"}));
+                                                        "40-49岁=0=0.00%", "50-59岁=0=0.00%", "60岁以上=0=0.00%",
+                                                        "合计=0=0.00%"}));
         dlg.CountListBox->setCurrentRow(0);
         QCOMPARE(dlg.ListView1->topLevelItemCount(), 0);
         QVERIFY(dlg.DBChart2->chart());
+        dlg.PageControl1->setCurrentIndex(0);
+        QTRY_VERIFY(drawnTexts(dlg.DBChart2).contains(QStringLiteral("人数")));
+        if (qEnvironmentVariableIsSet("HC_SHOTS")) {
+            QTest::qWait(200);
+            dlg.grab().save(qEnvironmentVariable("HC_SHOTS") + QStringLiteral("/chart_empty.png"));
+        }
         QVERIFY(UiHooks::shown().isEmpty());
     }
 
@@ -289,8 +309,8 @@ private slots:
         QCOMPARE(TestEnv::messages(), QStringList{"提示|对不起，您没有这个权限！"});
         QCOMPARE(UiHooks::shown().value(0).icon, Msg::Icon::Information);
         QCOMPARE(dlg.currentIndex(), 0);
-        QCOMPARE(dlg.CountListBox->currentRow(), 0);
-        QCOMPARE(plain(dlg.DBChart2->chart()->title()), QStringLiteral("按“性    别”统计人数"));
+        QTRY_COMPARE(dlg.CountListBox->currentRow(), 0);
+        QCOMPARE(plain(dlg.DBChart2->chart()->title()), QStringLiteral("按“性别”统计人数"));
         QCOMPARE(bars(dlg.DBChart2->chart()).size(), 2);
 
         // the right is read anew on every click
@@ -300,13 +320,117 @@ private slots:
         QCOMPARE(UiHooks::shown().size(), 1);
     }
 
+    // A click on a refused item: once the click is done, the list marks the
+    // statistic the chart shows, not the refused one.
+    void refusedClickMarksShownItem()
+    {
+        addSexCase();
+        DM->exec("insert into operator (username, userpass, sextong, agetong) values ('张三', 'x', 1, 0)");
+        CurrentOperator = QStringLiteral("张三");
+        TfrmDB_Chart dlg(0);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QListWidget *list = dlg.CountListBox;
+        const QRect r = list->visualItemRect(list->item(Statistics::AgeIndex));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(TestEnv::messages(), QStringList{"提示|对不起，您没有这个权限！"});
+        QTRY_COMPARE(list->currentRow(), 0);
+        QCOMPARE(list->selectedItems(), QList<QListWidgetItem *>{list->item(0)});
+        QCOMPARE(dlg.currentIndex(), 0);
+        QCOMPARE(plain(dlg.DBChart2->chart()->title()), QStringLiteral("按“性别”统计人数"));
+    }
+
+    // Titles drop the blanks that pad a caption; blanks between Latin words stay.
+    void titleWithoutPadding_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("padded") << "部    门" << "按“部门”统计人数";
+        QTest::newRow("three characters") << "曾 用 名" << "按“曾用名”统计人数";
+        QTest::newRow("plain") << "本单位工龄" << "按“本单位工龄”统计人数";
+        QTest::newRow("latin words") << "Work  type" << "按“Work type”统计人数";
+        QTest::newRow("mixed") << "职称 Level" << "按“职称Level”统计人数";
+    }
+    void titleWithoutPadding()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, title);
+        QCOMPARE(Statistics::chartTitle(label), title);
+    }
+
+    // Many groups (42 seniorities): the bars lie as rows, every label has a
+    // row of its own as high as its text, the label column is as wide as the
+    // widest label, and the chart scrolls instead of squeezing.
+    void manyGroupsStayLegible_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("groups");
+        QTest::newRow("工龄, 42 groups") << 6 << 42;
+        QTest::newRow("本单位工龄, 30 groups") << 11 << 30;
+        QTest::newRow("部门, 12 long names") << 7 << 12;
+        QTest::newRow("性别, 2 groups") << 0 << 2;
+    }
+    void manyGroupsStayLegible()
+    {
+        QFETCH(int, index);
+        QFETCH(int, groups);
+        const QString column = QString::fromLatin1(Statistics::kind(index).column);
+        for (int g = 0; g < groups; ++g) {
+            QVariant v;
+            if (index == 0)
+                v = g ? QStringLiteral("女") : QStringLiteral("男");
+            else if (index == 7)
+                v = QStringLiteral("总公司/生产部/第%1车间").arg(g + 1);
+            else
+                v = g;
+            add(QString::number(g + 1), {{column, v}});
+        }
+        TfrmDB_Chart dlg(index);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QChart *chart = dlg.DBChart2->chart();
+        QTRY_VERIFY(chart->plotArea().height() > 0);
+        QCoreApplication::processEvents();
+        auto *across = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+        auto *down = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Vertical).value(0));
+        QBarCategoryAxis *axis = across ? across : down;
+        QVERIFY(axis);
+        QCOMPARE(int(axis->count()), groups);
+        const QFontMetrics fm(axis->labelsFont());
+        int widest = 0;
+        for (const QString &l : axis->categories())
+            widest = qMax(widest, fm.horizontalAdvance(l));
+        const QRectF plot = chart->plotArea();
+        if (across) {
+            // side by side: each label fits under its bar
+            QVERIFY2(plot.width() / groups >= widest, qPrintable(QStringLiteral("%1 < %2").arg(plot.width() / groups).arg(widest)));
+        } else {
+            QVERIFY2(plot.height() / groups >= fm.height(), qPrintable(QStringLiteral("row %1 < %2").arg(plot.height() / groups).arg(fm.height())));
+            QVERIFY2(plot.left() >= widest, qPrintable(QStringLiteral("labels %1 < %2").arg(plot.left()).arg(widest)));
+            QCOMPARE(chart->axes(Qt::Horizontal).value(0)->titleText(), QStringLiteral("人数"));
+            QCOMPARE(axis->titleText(), QStringLiteral("类型"));
+            QVERIFY(dlg.DBChart2->height() >= groups * fm.height());
+        }
+        // every label and both axis titles drawn whole
+        const QStringList drawn = drawnTexts(dlg.DBChart2);
+        for (const QString &l : axis->categories())
+            QVERIFY2(drawn.contains(plain(l)), qPrintable(plain(l) + QStringLiteral(" not in ") + drawn.join(u',')));
+        QVERIFY2(drawn.contains(QStringLiteral("人数")) && drawn.contains(QStringLiteral("类型")), qPrintable(drawn.join(u',')));
+        if (qEnvironmentVariableIsSet("HC_SHOTS"))  // a picture to look at
+            dlg.grab().save(qEnvironmentVariable("HC_SHOTS") + QStringLiteral("/chart_%1.png").arg(QTest::currentDataTag()));
+        // the table closes with the total
+        dlg.PageControl1->setCurrentIndex(1);
+        QCOMPARE(dlg.ListView1->topLevelItemCount(), groups + 1);
+        QCOMPARE(tableRows(dlg.ListView1).last(), QStringLiteral("合计=%1=100.00%").arg(groups));
+    }
+
     // Each menu item opens the screen with its statistic preselected.
     void menuItemsPreselect()
     {
         const QList<QPair<QString, int>> items = {
             {"按部门类型统计", 7}, {"按职称类型统计", 8}, {"按职务类型统计", 9}, {"按工种类型统计", 10},
             {"按政治面貌统计", 2}, {"按婚姻状况统计", 3}, {"按文化程度统计", 4}, {"按所学专业统计", 5},
-            {"按性别类型统计", 0}, {"按民族类型统计", 1}, {"按员工年龄统计", 12}, {"按本单位工龄统计", 11},
+            {"按性别类型统计", 0}, {"按民族类型统计", 1}, {"按人员年龄统计", 12}, {"按本单位工龄统计", 11},
             {"按总工龄统计", 6}};
         for (const auto &item : items) {
             const MainCommand *c = FindCommand(item.first);
@@ -378,7 +502,7 @@ private slots:
         dlg.show();
         dlg.PageControl1->setCurrentIndex(1);
         const QStringList table = tableRows(dlg.ListView1);
-        QCOMPARE(table.size(), 3);
+        QCOMPARE(table.size(), 4);  // two groups, "未知", the total
 
         // No to the question: nothing happens
         dlg.ExcelBtn->click();
@@ -402,12 +526,13 @@ private slots:
             QCOMPARE(s.text(1, 1), QStringLiteral("性    别"));
             QCOMPARE(s.text(1, 2), QStringLiteral("人数"));
             QCOMPARE(s.text(1, 3), QStringLiteral("所占百分比(%)"));
-            QCOMPARE(s.lastRow(), 4);
+            QCOMPARE(s.lastRow(), 5);
             QStringList back;
-            for (int r = 2; r <= 4; ++r)
+            for (int r = 2; r <= 5; ++r)
                 back << s.text(r, 1) + u'=' + s.text(r, 2) + u'=' + s.text(r, 3);
             QCOMPARE(back, table);
             QVERIFY(back.contains(QStringLiteral("未知=1=16.67%")));
+            QCOMPARE(back.last(), QStringLiteral("合计=6=100.00%"));
 
             // widths: characters of the caption + 90 pixels
             const QString sheet = QString::fromUtf8(zipPart(path + ".xlsx", "xl/worksheets/sheet1.xml"));
@@ -422,7 +547,7 @@ private slots:
         TempDb temp;
         QSqlQuery q = temp.run("select count(*) from tjfx");
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 3);
+        QCOMPARE(q.value(0).toInt(), 4);
     }
 };
 
