@@ -50,5 +50,10 @@ void GridFit::keepWide(QTableView *view)
         });
     };
     QObject::connect(m, &QAbstractItemModel::modelReset, view, later);
-    QObject::connect(m, &QAbstractItemModel::rowsInserted, view, later);
+    // Rows added past the sample (a long list arriving in blocks) change nothing.
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, view,
+                     [later](const QModelIndex &, int first, int) {
+                         if (first < kSampleRows)
+                             later();
+                     });
 }
