@@ -37,7 +37,7 @@ private:
 };
 }
 
-void ListKeys::install(QWidget *screen, QAbstractItemView *list, std::function<void(Command)> run)
+void ListKeys::install(QWidget *screen, QAbstractItemView *list, std::function<void(Command)> run, bool closes)
 {
     const QList<QPair<QKeySequence, Command>> keys = {
         {QKeySequence(Qt::CTRL | Qt::Key_N), Command::New},   {QKeySequence(Qt::Key_F2), Command::Edit},
@@ -45,6 +45,8 @@ void ListKeys::install(QWidget *screen, QAbstractItemView *list, std::function<v
         {QKeySequence(Qt::Key_F5), Command::Refresh},         {QKeySequence(Qt::CTRL | Qt::Key_P), Command::Print},
         {QKeySequence(Qt::Key_Escape), Command::Close}};
     for (const auto &k : keys) {
+        if (k.second == Command::Close && !closes)
+            continue;
         auto *s = new QShortcut(k.first, screen);
         s->setObjectName(QStringLiteral("ListKey_") + k.first.toString(QKeySequence::PortableText));
         s->setContext(Qt::WindowShortcut);

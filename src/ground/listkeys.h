@@ -14,7 +14,9 @@ enum class Command { New, Edit, Delete, Find, Refresh, Print, Close };
 
 // Runs each key's command through run (commands the screen does not offer
 // are simply ignored there).
-void install(QWidget *screen, QAbstractItemView *list, std::function<void(Command)> run);
+// closes: Escape is one of the keys (a window that holds other screens leaves
+// Escape to them).
+void install(QWidget *screen, QAbstractItemView *list, std::function<void(Command)> run, bool closes = true);
 // The same through the screen's toolbar buttons: a key presses the button of
 // its command (by objectName: AddBtn, EditBtn, DeleteBtn, SearchBtn,
 // RefreshBtn, PrintBtn or PirntBtn, CloseBtn) when the screen has it and it

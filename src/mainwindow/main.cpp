@@ -118,7 +118,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
             RefreshList();
         else if (commands.contains(c))
             runCommand(commands.value(c));
-    });
+    }, false);
 
     // The record screens walk this list and tell this window what they changed.
     RecordList::setList(m_grid);
