@@ -353,22 +353,36 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
     int row = 2;
     try {
         DbTransaction tx;
-        // Rows go in blocks, one insert of many rows each; a block the server
-        // refuses is stored again row by row to find the row that fails (the
-        // transaction is rolled back all the same).
+        // Rows go in blocks, one prepared insert of many rows each, prepared
+        // once for the whole blocks and once for the last, shorter one; a
+        // block the server refuses is stored again row by row to find the row
+        // that fails (the transaction is rolled back all the same).
         constexpr int block = 200;
+        auto blockSql = [&](int rows) {
+            QString values;
+            values.reserve(rows * (rowMarks.size() + 1));
+            for (int i = 0; i < rows; ++i) {
+                if (i)
+                    values += u',';
+                values += rowMarks;
+            }
+            return QStringLiteral("insert into baseinfo (%1) values %2").arg(names.join(u','), values);
+        };
+        Prepared whole(blockSql(block));
+        std::optional<Prepared> shorter;
         Prepared insert(sql);
         for (int from = 2; from <= last; from += block) {
             const int to = qMin(last, from + block - 1);
             QVariantList binds;
-            QStringList values;
-            for (row = from; row <= to; ++row) {
+            for (row = from; row <= to; ++row)
                 binds += rowBinds(row);
-                values << rowMarks;
-            }
             try {
-                DM->exec(QStringLiteral("insert into baseinfo (%1) values %2").arg(names.join(u','), values.join(u',')),
-                         binds);
+                if (to - from + 1 == block) {
+                    whole.exec(binds);
+                } else {
+                    shorter.emplace(blockSql(to - from + 1));
+                    shorter->exec(binds);
+                }
             } catch (const DbError &e) {
                 // A lost connection is no fault of a row.
                 if (e.isConnectionLost())
