@@ -3,7 +3,6 @@
 #include "records/recordrules.h"
 #include <QDate>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -163,21 +162,46 @@ int dataRows(const WorkSheet &sheet) { return std::max(0, sheet.lastRow() - 1); 
 
 QString value(const WorkSheet &sheet, int row, int col) { return col > 0 ? sheet.view(row, col).trimmed().toString() : QString(); }
 
+namespace {
+// Digits '0'-'9' from text[from] on, count of them in *n; the value.
+int digitsAt(QStringView text, qsizetype from, qsizetype *n)
+{
+    int v = 0;
+    qsizetype i = from;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9' && i - from < 9; ++i)
+        v = v * 10 + (text[i].unicode() - u'0');
+    *n = i - from;
+    return v;
+}
+}
+
 QDate parseDate(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
+    // yyyy-m-d with one or two digits for month and day
+    qsizetype n = 0;
+    const int y = digitsAt(text, 0, &n);
+    if (n != 4 || text.size() < 8 || text[4] != u'-')
         return {};
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    return d.isValid() && d.year() >= 1000 ? d : QDate();
+    qsizetype at = 5;
+    const int m = digitsAt(text, at, &n);
+    if (n < 1 || n > 2 || at + n >= text.size() || text[at + n] != u'-')
+        return {};
+    at += n + 1;
+    const int d = digitsAt(text, at, &n);
+    if (n < 1 || n > 2 || at + n != text.size())
+        return {};
+    const QDate date(y, m, d);
+    return date.isValid() && date.year() >= 1000 ? date : QDate();
 }
 
 bool isWhole(const QString &text, int *out)
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!re.match(text).hasMatch())
+    const qsizetype from = text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0;
+    if (from == text.size())
         return false;
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (text[i] < u'0' || text[i] > u'9')
+            return false;
     bool ok = false;
     const int v = text.toInt(&ok);
     if (ok && out)
