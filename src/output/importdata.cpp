@@ -175,7 +175,7 @@ int digitsAt(QStringView text, qsizetype from, qsizetype *n)
 }
 }
 
-QDate parseDate(const QString &text)
+QDate parseDate(QStringView text)
 {
     // yyyy-m-d with one or two digits for month and day
     qsizetype n = 0;
@@ -194,7 +194,7 @@ QDate parseDate(const QString &text)
     return date.isValid() && date.year() >= 1000 ? date : QDate();
 }
 
-bool isWhole(const QString &text, int *out)
+bool isWhole(QStringView text, int *out)
 {
     const qsizetype from = text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0;
     if (from == text.size())
@@ -266,18 +266,19 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
         for (int row = 2; row <= last; ++row) {
             if (progress)
                 progress(row - 1);
-            const QString v = value(sheet, row, col);
+            const QStringView v = sheet.view(row, col).trimmed();
             auto fail = [row](const QString &tail) { return Issue{row, rowPrefix(row) + tail}; };
-            if (f.kind != Kind::Date && maxLen > 0 && StoredLength(v) > maxLen)
+            // a character takes one or two UTF-16 units: only a longer text can be too long
+            if (f.kind != Kind::Date && maxLen > 0 && v.size() > maxLen && StoredLength(v.toString()) > maxLen)
                 return fail(QStringLiteral("行的%1超过了%2个字，不能导入！").arg(f.label).arg(maxLen));
             if (name == QLatin1String("bid")) {
                 if (v.isEmpty())
                     continue;
                 if (v.contains(u'\''))
                     return fail(QStringLiteral("行的编号中出现了引号，不能导入！"));
-                if (exists(v))
+                if (exists(v.toString()))
                     return fail(QStringLiteral("行的编号在数据库中重复，请检查！"));
-                const QString key = v.toCaseFolded();
+                const QString key = v.toString().toCaseFolded();
                 if (seen.contains(key))
                     return fail(QStringLiteral("行的编号与第%1行的编号重复，请检查！").arg(seen.value(key)));
                 seen.insert(key, row);
