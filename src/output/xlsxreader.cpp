@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <zip.h>
 #include <expat.h>
@@ -688,7 +687,7 @@ private:
 
     static std::string_view localName(const char *name)
     {
-        const char *sep = std::strrchr(name, ':');
+        const char *sep = std::strrchr(name, '\x01');
         return sep ? std::string_view(sep + 1) : std::string_view(name);
     }
     void stopSheet(bool ok)
@@ -853,16 +852,6 @@ private:
             s.inlined.append(text, size_t(len));
     }
 
-    // UTF-8 text decoded into a buffer kept from cell to cell; valid until the next call.
-    QStringView decoded(const std::string &bytes)
-    {
-        QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        const QByteArrayView in(bytes.data(), qsizetype(bytes.size()));
-        m_decoded.resize(dec.requiredSpace(in.size()));
-        const QChar *end = dec.appendToBuffer(m_decoded.data(), in);
-        return QStringView(m_decoded.constData(), end - m_decoded.constData());
-    }
-
     // The displayed text of the cell just read.
     bool finishCell()
     {
@@ -890,10 +879,6 @@ private:
                     return keep(r, c, v);  // shown as written
             }
         }
-        if (s.type == Type::Inline && s.haveInline)
-            return keep(r, c, decoded(s.inlined));
-        if (s.type == Type::Inline || s.type == Type::Str)
-            return keep(r, c, decoded(s.raw));
         m_raw = QString::fromUtf8(s.raw.data(), qsizetype(s.raw.size()));
         const QStringView v = QStringView(m_raw).trimmed();
         QString text;
@@ -901,7 +886,10 @@ private:
         case Type::Shared:
             break;
         case Type::Inline:
+            text = s.haveInline ? QString::fromUtf8(s.inlined.data(), qsizetype(s.inlined.size())) : m_raw;
+            break;
         case Type::Str:
+            text = m_raw;
             break;
         case Type::Bool:
             text = v.isEmpty() ? QString()
@@ -968,7 +956,7 @@ private:
             return damaged();
         ZipPart part(f, (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0, m_limits, m_deadline);
         std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
-            XML_ParserCreate(nullptr), &XML_ParserFree);
+            XML_ParserCreateNS(nullptr, '\x01'), &XML_ParserFree);
         if (!parser)
             return damaged();
         m_sheet = SheetState();
@@ -1025,7 +1013,6 @@ private:
     QDeadlineTimer m_deadline;
     std::unique_ptr<zip_t, ZipCloser> m_zip;
     QString m_raw;  // the value of the cell being read
-    QString m_decoded;
     QStringList m_shared;
     QList<Style> m_styles;
     bool m_date1904 = false;
