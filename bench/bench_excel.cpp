@@ -18,13 +18,15 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <xlsxwriter.h>
 #include <zip.h>
+#include <expat.h>
+#include <QPushButton>
+#include "output/import_base_in_excel.h"
 
 // The Excel export of the personnel list (47 columns) and the import of a
 // workbook, each beside its floor: libxlsxwriter writing the same cells
@@ -352,7 +354,41 @@ void BM_ImportPersonnel(benchmark::State &state)
     state.counters["store_ms"] = storeMs / it;
 }
 
-// The floor's reading: the sheet's XML unpacked and walked token by token, nothing kept.
+// What the clerk waits for: the import window's "确定" from the click to the
+// success message after the commit (the workbook read again, the columns
+// recognised, the check pass, the import pass). Choosing the file, which
+// reads the workbook once to count its rows, is timed apart (choose_ms).
+void BM_ImportWindow(benchmark::State &state)
+{
+    const ImportInput &in = importInput(int(state.range(0)));
+    const QString done = QStringLiteral("数据导入成功！本次共导入数据 %1 条。").arg(in.rows);
+    double chooseMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyPersonnel();
+        UiHooks::reset();
+        Tfrmbase_in_excel dlg;
+        UiHooks::pathNext(in.workbook);
+        QElapsedTimer t;
+        t.start();
+        dlg.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        chooseMs += t.nsecsElapsed() / 1e6;
+        state.ResumeTiming();
+        dlg.findChild<QPushButton *>(QStringLiteral("Btnok"))->click();
+        state.PauseTiming();
+        const auto &shown = UiHooks::shown();
+        if (shown.size() != 1 || shown.first().text != done) {
+            state.SkipWithError(shown.isEmpty() ? "no message" : qPrintable(shown.last().text));
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = in.rows;
+    state.counters["choose_ms"] = chooseMs / double(state.iterations());
+}
+
+// The floor's reading: the sheet's XML unpacked by libzip as a stream and
+// parsed by expat with empty callbacks, nothing kept.
 qint64 walkSheet(const QString &path)
 {
     int err = 0;
@@ -364,25 +400,27 @@ qint64 walkSheet(const QString &path)
         zip_discard(z);
         return -1;
     }
-    QXmlStreamReader x;
-    qint64 tokens = 0;
-    char buf[65536];
+    XML_Parser p = XML_ParserCreate(nullptr);
+    qint64 elements = 0;
+    XML_SetUserData(p, &elements);
+    XML_SetElementHandler(
+        p, [](void *n, const char *, const char **) { ++*static_cast<qint64 *>(n); }, [](void *, const char *) {});
+    XML_SetCharacterDataHandler(p, [](void *, const char *, int) {});
+    bool ok = true;
     for (;;) {
-        const zip_int64_t n = zip_fread(f, buf, sizeof buf);
-        if (n <= 0)
+        void *buf = XML_GetBuffer(p, 256 * 1024);
+        const zip_int64_t n = buf ? zip_fread(f, buf, 256 * 1024) : -1;
+        if (n < 0 || XML_ParseBuffer(p, int(n), n == 0) != XML_STATUS_OK) {
+            ok = false;
             break;
-        x.addData(QByteArray::fromRawData(buf, qsizetype(n)));
-        for (;;) {  // up to the end of the data given so far
-            if (x.readNext() == QXmlStreamReader::Invalid)
-                break;
-            ++tokens;
         }
-        if (x.hasError() && x.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        if (n == 0)
             break;
     }
+    XML_ParserFree(p);
     zip_fclose(f);
     zip_discard(z);
-    return x.hasError() && x.error() != QXmlStreamReader::PrematureEndOfDocumentError ? -1 : tokens;
+    return ok ? elements : -1;
 }
 
 void BM_ImportFloor(benchmark::State &state)
@@ -477,11 +515,15 @@ int memoryReport(int n)
 #define EXPORT_SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_ExportPersonnel) EXPORT_SIZES;
 BENCHMARK(BM_ExportFloor) EXPORT_SIZES;
-// Import and floor alternate at each size, so both meet the same server state.
-BENCHMARK(BM_ImportPersonnel)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Import and floor alternate at each size, so both meet the same server state;
+// filter to one size with --benchmark_enable_random_interleaving=true (the
+// workbook is made again whenever the size changes).
+BENCHMARK(BM_ImportWindow)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportPersonnel)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ImportFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportPersonnel)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportWindow)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportPersonnel)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -21,7 +21,7 @@ PKGS=(
   libgl-dev libqt6opengl6-dev libxkbcommon-dev
   mariadb-server-core mariadb-client libmariadb-dev
   openssl
-  nettle-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
+  nettle-dev libsodium-dev libxlsxwriter-dev libzip-dev libexpat1-dev libfreexl-dev
   fonts-noto-cjk qt6-translations-l10n xdg-utils
 )
 if [ "$tests" = 1 ]; then

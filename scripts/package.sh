@@ -31,7 +31,7 @@ mkdir -p "$work/debian"
 printf 'Source: hcperson\n\nPackage: hcperson\nArchitecture: any\n' >"$work/debian/control"
 libs="$(cd "$work" && dpkg-shlibdeps -O -eroot/opt/hcperson/hcperson 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$libs" ] || { echo "dpkg-shlibdeps found no libraries" >&2; exit 1; }
-depends="$libs, libqt6sql6-mysql, libqt6sql6-sqlite, mariadb-server-core, mariadb-client, openssl, fonts-noto-cjk, qt6-translations-l10n, xdg-utils"
+depends="$libs, libqt6sql6-mysql, libqt6sql6-sqlite, mariadb-server-core, mariadb-client, openssl, libexpat1, fonts-noto-cjk, qt6-translations-l10n, xdg-utils"
 
 mkdir -p "$pkg/DEBIAN"
 cat >"$pkg/DEBIAN/control" <<CONTROL

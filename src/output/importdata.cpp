@@ -3,7 +3,6 @@
 #include "records/recordrules.h"
 #include <QDate>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -163,21 +162,46 @@ int dataRows(const WorkSheet &sheet) { return std::max(0, sheet.lastRow() - 1); 
 
 QString value(const WorkSheet &sheet, int row, int col) { return col > 0 ? sheet.view(row, col).trimmed().toString() : QString(); }
 
-QDate parseDate(const QString &text)
+namespace {
+// Digits '0'-'9' from text[from] on, count of them in *n; the value.
+int digitsAt(QStringView text, qsizetype from, qsizetype *n)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return {};
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    return d.isValid() && d.year() >= 1000 ? d : QDate();
+    int v = 0;
+    qsizetype i = from;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9' && i - from < 9; ++i)
+        v = v * 10 + (text[i].unicode() - u'0');
+    *n = i - from;
+    return v;
+}
 }
 
-bool isWhole(const QString &text, int *out)
+QDate parseDate(QStringView text)
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!re.match(text).hasMatch())
+    // yyyy-m-d with one or two digits for month and day
+    qsizetype n = 0;
+    const int y = digitsAt(text, 0, &n);
+    if (n != 4 || text.size() < 8 || text[4] != u'-')
+        return {};
+    qsizetype at = 5;
+    const int m = digitsAt(text, at, &n);
+    if (n < 1 || n > 2 || at + n >= text.size() || text[at + n] != u'-')
+        return {};
+    at += n + 1;
+    const int d = digitsAt(text, at, &n);
+    if (n < 1 || n > 2 || at + n != text.size())
+        return {};
+    const QDate date(y, m, d);
+    return date.isValid() && date.year() >= 1000 ? date : QDate();
+}
+
+bool isWhole(QStringView text, int *out)
+{
+    const qsizetype from = text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0;
+    if (from == text.size())
         return false;
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (text[i] < u'0' || text[i] > u'9')
+            return false;
     bool ok = false;
     const int v = text.toInt(&ok);
     if (ok && out)
@@ -242,18 +266,19 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
         for (int row = 2; row <= last; ++row) {
             if (progress)
                 progress(row - 1);
-            const QString v = value(sheet, row, col);
+            const QStringView v = sheet.view(row, col).trimmed();
             auto fail = [row](const QString &tail) { return Issue{row, rowPrefix(row) + tail}; };
-            if (f.kind != Kind::Date && maxLen > 0 && StoredLength(v) > maxLen)
+            // a character takes one or two UTF-16 units: only a longer text can be too long
+            if (f.kind != Kind::Date && maxLen > 0 && v.size() > maxLen && StoredLength(v.toString()) > maxLen)
                 return fail(QStringLiteral("行的%1超过了%2个字，不能导入！").arg(f.label).arg(maxLen));
             if (name == QLatin1String("bid")) {
                 if (v.isEmpty())
                     continue;
                 if (v.contains(u'\''))
                     return fail(QStringLiteral("行的编号中出现了引号，不能导入！"));
-                if (exists(v))
+                if (exists(v.toString()))
                     return fail(QStringLiteral("行的编号在数据库中重复，请检查！"));
-                const QString key = v.toCaseFolded();
+                const QString key = v.toString().toCaseFolded();
                 if (seen.contains(key))
                     return fail(QStringLiteral("行的编号与第%1行的编号重复，请检查！").arg(seen.value(key)));
                 seen.insert(key, row);
@@ -353,22 +378,36 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
     int row = 2;
     try {
         DbTransaction tx;
-        // Rows go in blocks, one insert of many rows each; a block the server
-        // refuses is stored again row by row to find the row that fails (the
-        // transaction is rolled back all the same).
+        // Rows go in blocks, one prepared insert of many rows each, prepared
+        // once for the whole blocks and once for the last, shorter one; a
+        // block the server refuses is stored again row by row to find the row
+        // that fails (the transaction is rolled back all the same).
         constexpr int block = 200;
+        auto blockSql = [&](int rows) {
+            QString values;
+            values.reserve(rows * (rowMarks.size() + 1));
+            for (int i = 0; i < rows; ++i) {
+                if (i)
+                    values += u',';
+                values += rowMarks;
+            }
+            return QStringLiteral("insert into baseinfo (%1) values %2").arg(names.join(u','), values);
+        };
+        Prepared whole(blockSql(block));
+        std::optional<Prepared> shorter;
         Prepared insert(sql);
         for (int from = 2; from <= last; from += block) {
             const int to = qMin(last, from + block - 1);
             QVariantList binds;
-            QStringList values;
-            for (row = from; row <= to; ++row) {
+            for (row = from; row <= to; ++row)
                 binds += rowBinds(row);
-                values << rowMarks;
-            }
             try {
-                DM->exec(QStringLiteral("insert into baseinfo (%1) values %2").arg(names.join(u','), values.join(u',')),
-                         binds);
+                if (to - from + 1 == block) {
+                    whole.exec(binds);
+                } else {
+                    shorter.emplace(blockSql(to - from + 1));
+                    shorter->exec(binds);
+                }
             } catch (const DbError &e) {
                 // A lost connection is no fault of a row.
                 if (e.isConnectionLost())

@@ -38,8 +38,8 @@ int dataRows(const WorkSheet &sheet);
 // A value as the import sees it: the cell's text, trimmed.
 QString value(const WorkSheet &sheet, int row, int col);
 // yyyy-mm-dd (month and day may have one digit); invalid when not a date.
-QDate parseDate(const QString &text);
-bool isWhole(const QString &text, int *out = nullptr);
+QDate parseDate(QStringView text);
+bool isWhole(QStringView text, int *out = nullptr);
 
 struct Issue {
     int row = 0;

@@ -5,12 +5,18 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <zip.h>
+#include <expat.h>
 #include <QDeadlineTimer>
 #include <QIODevice>
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 // ---------------------------------------------------------------- WorkSheet
 
@@ -404,7 +410,7 @@ public:
             return false;
         if (!readPart(QStringLiteral("xl/styles.xml"), &found, [&](QXmlStreamReader &x) { return parseStyles(x); }))
             return false;
-        if (!readPart(sheetPath, &found, [&](QXmlStreamReader &x) { return parseSheet(x); }))
+        if (!readSheet(sheetPath, &found))
             return false;
         if (!found)
             return fail(QStringLiteral("工作簿中没有找到第一个工作表，文件可能已经损坏！"));
@@ -611,23 +617,22 @@ private:
     }
 
     // "B12" → column 2, row 12; false when malformed or beyond the sheet.
-    static bool parseRef(QStringView ref, int *row, int *col)
+    static bool parseRef(const char *ref, int *row, int *col)
     {
-        int i = 0;
+        const char *p = ref;
         qint64 c = 0;
-        while (i < ref.size() && ref.at(i).isLetter() && ref.at(i).unicode() < 128) {
-            c = c * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
+        for (; (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'); ++p) {
+            c = c * 26 + ((*p & ~0x20) - 'A' + 1);
             if (c > kMaxCol)
                 return false;
-            ++i;
         }
-        if (i == 0 || i == ref.size())
+        if (p == ref || !*p)
             return false;
         qint64 r = 0;
-        for (; i < ref.size(); ++i) {
-            if (!ref.at(i).isDigit() || ref.at(i).unicode() >= 128)
+        for (; *p; ++p) {
+            if (*p < '0' || *p > '9')
                 return false;
-            r = r * 10 + (ref.at(i).unicode() - '0');
+            r = r * 10 + (*p - '0');
             if (r > kMaxRow)
                 return false;
         }
@@ -638,111 +643,250 @@ private:
         return true;
     }
 
-    // The text of a simple element (<v>) into m_raw; child elements are skipped.
-    bool readValue(QXmlStreamReader &x)
+    // A whole number of at most 18 digits, surrounding blanks allowed.
+    static bool parseIndex(std::string_view s, qint64 *out)
     {
-        m_raw.clear();
-        int depth = 0;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (xmlBroken(x))
-                return damaged();
-            switch (x.tokenType()) {
-            case QXmlStreamReader::Characters:
-                if (depth == 0 && m_raw.size() < m_limits.maxTextChars * 2)
-                    m_raw.append(x.text());
-                break;
-            case QXmlStreamReader::EntityReference:
-                if (depth == 0)
-                    m_raw.append(x.text());
-                break;
-            case QXmlStreamReader::StartElement:
-                ++depth;
-                break;
-            case QXmlStreamReader::EndElement:
-                if (depth-- == 0)
-                    return true;
-                break;
-            default:
-                break;
-            }
+        while (!s.empty() && std::isspace(uchar(s.front())))
+            s.remove_prefix(1);
+        while (!s.empty() && std::isspace(uchar(s.back())))
+            s.remove_suffix(1);
+        if (s.empty() || s.size() > 18)
+            return false;
+        qint64 v = 0;
+        for (const char ch : s) {
+            if (ch < '0' || ch > '9')
+                return false;
+            v = v * 10 + (ch - '0');
         }
-        return damaged();
+        *out = v;
+        return true;
     }
 
-    bool parseCell(QXmlStreamReader &x, int row, int *col)
-    {
-        int r = row, c = *col + 1;
-        enum class Type { Number, Shared, Inline, Str, Bool, Date } type = Type::Number;
+    // Where the sheet's reader stands.
+    enum class At { Outside, Data, Row, Cell, Value, Inline };
+    enum class Type { Number, Shared, Inline, Str, Bool, Date };
+    struct SheetState {
+        XML_Parser parser = nullptr;
+        At at = At::Outside;
+        int skip = 0;         // depth inside an element whose content is ignored
+        int nested = 0;       // elements inside <v>
+        int phonetic = 0;     // inside <rPh>
+        int inText = 0;       // inside <t> of inline text
+        int row = 0;
+        int col = 0;
+        int cellRow = 0;
+        int cellCol = 0;
+        Type type = Type::Number;
         int style = 0;
-        for (const QXmlStreamAttribute &a : x.attributes()) {
-            const QStringView name = a.name();
-            const QStringView v = a.value();
-            if (name == u"r") {
-                if (!v.isEmpty()) {
-                    if (!parseRef(v, &r, &c))
-                        return damaged();
-                    r = row;  // a cell belongs to the row it stands in
-                }
-            } else if (name == u"t") {
-                if (v == u"s")
-                    type = Type::Shared;
-                else if (v == u"inlineStr")
-                    type = Type::Inline;
-                else if (v == u"str" || v == u"e")
-                    type = Type::Str;
-                else if (v == u"b")
-                    type = Type::Bool;
-                else if (v == u"d")
-                    type = Type::Date;
-            } else if (name == u"s") {
-                style = v.toInt();
-            }
-        }
-        if (c > kMaxCol)
-            return damaged();
-        *col = c;
-        m_raw.clear();
-        QString inlineText;
         bool haveInline = false;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (xmlBroken(x))
-                return damaged();
-            if (x.isEndElement() && x.name() == u"c")
-                break;
-            if (!x.isStartElement())
-                continue;
-            if (x.name() == u"v") {
-                if (!readValue(x))
-                    return false;
-            } else if (x.name() == u"is") {
-                haveInline = true;
-                if (!readRichText(x, &inlineText))
-                    return false;
-            } else {
-                x.skipCurrentElement();
-            }
-            if (xmlBroken(x))
-                return damaged();
-        }
-        if (x.hasError())
-            return damaged();
+        std::string raw;      // the <v> text, UTF-8
+        std::string inlined;  // the inline text, UTF-8
+        bool failed = false;
+    };
+    SheetState m_sheet;
 
-        const QStringView v = QStringView(m_raw).trimmed();
-        QString text;
-        switch (type) {
-        case Type::Shared:
-            if (!v.isEmpty()) {
-                bool ok = false;
-                const qint64 i = v.toLongLong(&ok);
-                if (!ok || i < 0 || i >= m_shared.size())
-                    return damaged();
-                return keep(r, c, m_shared.at(i));
+    static std::string_view localName(const char *name)
+    {
+        const char *sep = std::strrchr(name, '\x01');
+        return sep ? std::string_view(sep + 1) : std::string_view(name);
+    }
+    void stopSheet(bool ok)
+    {
+        if (!ok && !m_sheet.failed) {
+            m_sheet.failed = true;
+            XML_StopParser(m_sheet.parser, XML_FALSE);
+        }
+    }
+
+    void sheetStart(const char *qname, const char **atts)
+    {
+        SheetState &s = m_sheet;
+        if (s.failed)
+            return;
+        if (s.skip > 0) {
+            ++s.skip;
+            return;
+        }
+        const std::string_view name = localName(qname);
+        switch (s.at) {
+        case At::Outside:
+            if (name == "sheetData")
+                s.at = At::Data;
+            break;
+        case At::Data:
+            if (name == "row") {
+                const char *r = nullptr;
+                for (const char **a = atts; *a; a += 2)
+                    if (localName(a[0]) == "r")
+                        r = a[1];
+                if (!r) {
+                    ++s.row;
+                } else {
+                    qint64 n = 0;
+                    if (!parseIndex(r, &n) || n < 1 || n > kMaxRow)
+                        return stopSheet(damaged());
+                    s.row = int(n);
+                }
+                if (s.row > kMaxRow)
+                    return stopSheet(damaged());
+                s.col = 0;
+                s.at = At::Row;
             }
             break;
+        case At::Row:
+            if (name != "c") {
+                s.skip = 1;
+                break;
+            }
+            s.cellRow = s.row;
+            s.cellCol = s.col + 1;
+            s.type = Type::Number;
+            s.style = 0;
+            s.haveInline = false;
+            s.raw.clear();
+            s.inlined.clear();
+            for (const char **a = atts; *a; a += 2) {
+                const std::string_view an = localName(a[0]);
+                const std::string_view v = a[1];
+                if (an == "r") {
+                    int r = 0;
+                    if (!v.empty() && !parseRef(a[1], &r, &s.cellCol))
+                        return stopSheet(damaged());
+                } else if (an == "t") {
+                    if (v == "s")
+                        s.type = Type::Shared;
+                    else if (v == "inlineStr")
+                        s.type = Type::Inline;
+                    else if (v == "str" || v == "e")
+                        s.type = Type::Str;
+                    else if (v == "b")
+                        s.type = Type::Bool;
+                    else if (v == "d")
+                        s.type = Type::Date;
+                } else if (an == "s") {
+                    s.style = QByteArrayView(v).trimmed().toInt();
+                }
+            }
+            if (s.cellCol > kMaxCol)
+                return stopSheet(damaged());
+            s.col = s.cellCol;
+            s.at = At::Cell;
+            break;
+        case At::Cell:
+            if (name == "v") {
+                s.raw.clear();
+                s.nested = 0;
+                s.at = At::Value;
+            } else if (name == "is") {
+                s.haveInline = true;
+                s.phonetic = 0;
+                s.inText = 0;
+                s.at = At::Inline;
+            } else {
+                s.skip = 1;
+            }
+            break;
+        case At::Value:
+            ++s.nested;
+            break;
+        case At::Inline:
+            if (s.inText > 0)
+                ++s.inText;
+            else if (name == "rPh")
+                ++s.phonetic;
+            else if (name == "t")
+                s.inText = 1;
+            break;
+        }
+    }
+
+    void sheetEnd(const char *qname)
+    {
+        SheetState &s = m_sheet;
+        if (s.failed)
+            return;
+        if (s.skip > 0) {
+            --s.skip;
+            return;
+        }
+        switch (s.at) {
+        case At::Outside:
+            break;
+        case At::Data:
+            if (localName(qname) == "sheetData")
+                s.at = At::Outside;
+            break;
+        case At::Row:
+            s.at = At::Data;
+            break;
+        case At::Cell:
+            s.at = At::Row;
+            if (!finishCell())
+                stopSheet(false);
+            break;
+        case At::Value:
+            if (s.nested-- == 0)
+                s.at = At::Cell;
+            break;
+        case At::Inline:
+            if (s.inText > 0)
+                --s.inText;
+            else if (localName(qname) == "rPh")
+                --s.phonetic;
+            else if (s.phonetic == 0 && localName(qname) == "is")
+                s.at = At::Cell;
+            break;
+        }
+    }
+
+    void sheetText(const char *text, int len)
+    {
+        SheetState &s = m_sheet;
+        if (s.failed || s.skip > 0)
+            return;
+        // 4 bytes at most per character: the limit cuts no text that would be kept
+        const size_t cap = size_t(m_limits.maxTextChars) * 8;
+        if (s.at == At::Value && s.nested == 0 && s.raw.size() < cap)
+            s.raw.append(text, size_t(len));
+        else if (s.at == At::Inline && s.inText > 0 && s.phonetic == 0 && s.inlined.size() < cap)
+            s.inlined.append(text, size_t(len));
+    }
+
+    // The displayed text of the cell just read.
+    bool finishCell()
+    {
+        SheetState &s = m_sheet;
+        const int r = s.cellRow, c = s.cellCol;
+        if (s.type == Type::Shared) {
+            if (QByteArrayView(s.raw.data(), qsizetype(s.raw.size())).trimmed().isEmpty())
+                return true;
+            qint64 i = 0;
+            if (!parseIndex(s.raw, &i) || i >= m_shared.size())
+                return damaged();
+            return keep(r, c, m_shared.at(i));
+        }
+        if (s.type == Type::Number) {
+            const QByteArrayView bytes = QByteArrayView(s.raw.data(), qsizetype(s.raw.size())).trimmed();
+            if (bytes.isEmpty())
+                return true;
+            const Style *st = s.style >= 0 && s.style < m_styles.size() ? &m_styles.at(s.style) : nullptr;
+            if ((!st || (!st->date && !st->format.zeros)) && bytes.size() <= 16) {
+                char16_t buf[16];
+                for (qsizetype i = 0; i < bytes.size(); ++i)
+                    buf[i] = char16_t(uchar(bytes[i]));
+                const QStringView v(buf, bytes.size());
+                if (plainInteger(v))
+                    return keep(r, c, v);  // shown as written
+            }
+        }
+        m_raw = QString::fromUtf8(s.raw.data(), qsizetype(s.raw.size()));
+        const QStringView v = QStringView(m_raw).trimmed();
+        QString text;
+        switch (s.type) {
+        case Type::Shared:
+            break;
         case Type::Inline:
-            text = haveInline ? inlineText : m_raw;
+            text = s.haveInline ? QString::fromUtf8(s.inlined.data(), qsizetype(s.inlined.size())) : m_raw;
             break;
         case Type::Str:
             text = m_raw;
@@ -760,9 +904,7 @@ private:
         }
         case Type::Number:
             if (!v.isEmpty()) {
-                const Style *st = style >= 0 && style < m_styles.size() ? &m_styles.at(style) : nullptr;
-                if ((!st || (!st->date && !st->format.zeros)) && plainInteger(v))
-                    return keep(r, c, v);  // shown as written
+                const Style *st = s.style >= 0 && s.style < m_styles.size() ? &m_styles.at(s.style) : nullptr;
                 bool ok = false;
                 const double d = v.toDouble(&ok);
                 if (!ok || !std::isfinite(d)) {
@@ -796,57 +938,70 @@ private:
         return true;
     }
 
-    bool parseSheet(QXmlStreamReader &x)
+    // The worksheet, by far the largest part, goes through expat: cells are
+    // taken from its callbacks as they stream past, without a token object
+    // per node. Document type declarations are refused.
+    bool readSheet(const QString &name, bool *found)
     {
-        int row = 0;
-        bool inData = false;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (xmlBroken(x))
-                return damaged();
-            if (x.isStartElement()) {
-                if (x.name() == QLatin1String("sheetData")) {
-                    inData = true;
-                } else if (inData && x.name() == QLatin1String("row")) {
-                    const QString r = attr(x, QLatin1String("r"));
-                    if (r.isEmpty()) {
-                        ++row;
-                    } else {
-                        bool ok = false;
-                        const qint64 n = r.toLongLong(&ok);
-                        if (!ok || n < 1 || n > kMaxRow)
-                            return damaged();
-                        row = int(n);
-                    }
-                    if (row > kMaxRow)
-                        return damaged();
-                    int col = 0;
-                    // cells of this row
-                    while (!x.atEnd()) {
-                        x.readNext();
-                        if (xmlBroken(x))
-                            return damaged();
-                        if (x.isEndElement() && x.name() == QLatin1String("row"))
-                            break;
-                        if (x.isStartElement()) {
-                            if (x.name() == QLatin1String("c")) {
-                                if (!parseCell(x, row, &col))
-                                    return false;
-                            } else {
-                                x.skipCurrentElement();
-                            }
-                        }
-                    }
-                }
-            } else if (x.isEndElement() && x.name() == QLatin1String("sheetData")) {
-                inData = false;
-            }
-        }
-        if (x.hasError())
+        *found = false;
+        const zip_int64_t idx = zip_name_locate(m_zip.get(), name.toUtf8().constData(), ZIP_FL_NOCASE);
+        if (idx < 0)
+            return true;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_zip.get(), zip_uint64_t(idx), 0, &st) != 0)
             return damaged();
+        zip_file_t *f = zip_fopen_index(m_zip.get(), zip_uint64_t(idx), 0);
+        if (!f)
+            return damaged();
+        ZipPart part(f, (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0, m_limits, m_deadline);
+        std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
+            XML_ParserCreateNS(nullptr, '\x01'), &XML_ParserFree);
+        if (!parser)
+            return damaged();
+        m_sheet = SheetState();
+        m_sheet.parser = parser.get();
+        XML_Parser p = parser.get();
+        XML_SetUserData(p, this);
+        XML_SetElementHandler(
+            p, [](void *self, const char *n, const char **a) { static_cast<Reader *>(self)->sheetStart(n, a); },
+            [](void *self, const char *n) { static_cast<Reader *>(self)->sheetEnd(n); });
+        XML_SetCharacterDataHandler(
+            p, [](void *self, const char *t, int len) { static_cast<Reader *>(self)->sheetText(t, len); });
+        XML_SetStartDoctypeDeclHandler(p, [](void *self, const char *, const char *, const char *, int) {
+            static_cast<Reader *>(self)->stopSheet(false);
+        });
+        constexpr int chunk = 256 * 1024;
+        bool parsed = true;
+        for (;;) {
+            void *buf = XML_GetBuffer(p, chunk);
+            if (!buf) {
+                parsed = false;
+                break;
+            }
+            const qint64 n = part.read(static_cast<char *>(buf), chunk);
+            const bool last = n <= 0;
+            if (XML_ParseBuffer(p, last ? 0 : int(n), last) != XML_STATUS_OK) {
+                parsed = false;
+                break;
+            }
+            if (last)
+                break;
+        }
+        // a fault of the stream shows to the parser as a broken document
+        if (part.fault() == ZipPart::Fault::TooBig) {
+            error.clear();
+            return tooBig();
+        }
+        if (part.fault() == ZipPart::Fault::Damaged) {
+            error.clear();
+            return damaged();
+        }
+        if (m_sheet.failed || !parsed)
+            return error.isEmpty() ? damaged() : false;
+        *found = true;
         return true;
     }
-
     struct Style {
         QString code;
         bool date = false;
