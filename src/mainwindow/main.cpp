@@ -530,6 +530,9 @@ void TfrmMain::ShowRecords(const QString &sql, const QVariantList &binds)
 {
     m_lastSql = sql;
     m_lastBinds = binds;
+    // A list narrowed by a tree node or a search says so.
+    m_panels[1]->setText(sql == DeptTree::allActive().sql ? QString()
+                                                          : QStringLiteral("列表已筛选，“全部”显示所有在职人员"));
     // A list still being read is no longer wanted.
     m_listRead.reset();
     try {

@@ -233,6 +233,7 @@ private slots:
         QCOMPARE(t->topLevelItem(0)->text(0), QStringLiteral("衡川科技有限公司"));
         QCOMPARE(t->currentItem()->text(0), QStringLiteral("部    门 "));
         QCOMPARE(w.panelText(2), QStringLiteral("人数6人"));
+        QCOMPARE(w.panelText(1), QString());
         struct Case {
             QString node;
             int rows;
@@ -254,6 +255,11 @@ private slots:
         t->setCurrentItem(find(t, "女"));
         QCOMPARE(w.grid()->gridModel()->rowCount(), 2);
         QCOMPARE(w.panelText(2), QStringLiteral("人数2人"));
+        // A narrowed list says so until the whole list is shown again.
+        QVERIFY(w.panelText(1).contains(QStringLiteral("已筛选")));
+        w.runCommand(QStringLiteral("全部"));
+        w.completeList();
+        QCOMPARE(w.panelText(1), QString());
         t->setCurrentItem(find(t, "性别"));
         QCOMPARE(w.grid()->gridModel()->rowCount(), 6);
         t->setCurrentItem(find(t, "O'Neil"));
