@@ -61,11 +61,11 @@ QStringList ListKeys::buttonsOf(Command c)
 {
     switch (c) {
     case Command::New:
-        return {QStringLiteral("AddBtn")};
+        return {QStringLiteral("AddBtn"), QStringLiteral("TBtnAdd")};
     case Command::Edit:
-        return {QStringLiteral("EditBtn")};
+        return {QStringLiteral("EditBtn"), QStringLiteral("TBtnModify")};
     case Command::Delete:
-        return {QStringLiteral("DeleteBtn")};
+        return {QStringLiteral("DeleteBtn"), QStringLiteral("TBtnDelete")};
     case Command::Find:
         return {QStringLiteral("SearchBtn")};
     case Command::Refresh:
@@ -73,7 +73,7 @@ QStringList ListKeys::buttonsOf(Command c)
     case Command::Print:
         return {QStringLiteral("PrintBtn"), QStringLiteral("PirntBtn")};
     case Command::Close:
-        return {QStringLiteral("CloseBtn"), QStringLiteral("ExitBtn")};
+        return {QStringLiteral("CloseBtn"), QStringLiteral("ExitBtn"), QStringLiteral("TBtnClose")};
     }
     return {};
 }

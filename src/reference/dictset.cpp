@@ -1,6 +1,7 @@
 #include "ground/uiutil.h"
 #include "reference/dictset.h"
 #include "ground/columnfit.h"
+#include "ground/listkeys.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -48,6 +49,7 @@ TDictListForm::TDictListForm(const DictionaryKind &kind, QWidget *parent) : QDia
     m_grid->setToolTip(QStringLiteral("双击修改，单击列表头进行排序"));
     m_grid->setColumns({GridColumn{kind.nameColumn, DictTexts::columnTitle(kind), 250, true, Qt::AlignCenter}});
     m_grid->setFooter(kind.nameColumn, FooterKind::Text, DictTexts::footer(0));
+    ListKeys::installButtons(this, m_grid);
     lay->addWidget(m_grid->container(), 1);
     connect(m_grid, &DBGridEh::dataRowDoubleClicked, this, &TDictListForm::TBtnModifyClick);
 

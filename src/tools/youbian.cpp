@@ -1,4 +1,5 @@
 #include "tools/youbian.h"
+#include "ground/listkeys.h"
 #include "data/likepattern.h"
 #include "ground/enterkey.h"
 #include "grid/dbgrid.h"
@@ -103,6 +104,7 @@ TfrmYouBian::TfrmYouBian(QWidget *parent) : QDialog(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setToolTip(QStringLiteral("双击鼠标修改选中记录！"));
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListKeys::installButtons(this, DBGrid1);
     const Qt::Alignment c = Qt::AlignCenter;
     DBGrid1->setColumns({{QStringLiteral("province"), QStringLiteral("省份"), 100, true, c},
                          {QStringLiteral("city"), QStringLiteral("城市"), 130, true, c},

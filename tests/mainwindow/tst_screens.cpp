@@ -7,6 +7,9 @@
 #include "output/reportpreview.h"
 #include "output/reportrender.h"
 #include "records/baseadd.h"
+#include "reference/dictionaries.h"
+#include "reference/dictset.h"
+#include "tools/youbian.h"
 #include "subrecords/gongzi.h"
 #include "subrecords/ldht.h"
 #include "testenv.h"
@@ -181,6 +184,37 @@ private slots:
     }
 
     // The lists' keys, from the list or from a toolbar button.
+    // The dictionary and postal-code lists take the same keys through their own buttons.
+    void otherListsKeys_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<bool>("closes");
+        for (const char *screen : {"dictionary", "postal"}) {
+            QTest::addRow("%s Ctrl+N", screen) << screen << QKeySequence(Qt::CTRL | Qt::Key_N) << false;
+        }
+    }
+    void otherListsKeys()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QKeySequence, key);
+        QFETCH(bool, closes);
+        std::unique_ptr<QDialog> list(screen == QLatin1String("postal")
+                                          ? static_cast<QDialog *>(new TfrmYouBian)
+                                          : Dictionaries::createList(*Dictionaries::kind("worktype_set"), nullptr));
+        list->show();
+        QApplication::setActiveWindow(list.get());
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        if (closes) {
+            keyTo(list.get(), key);
+            QVERIFY(!list->isVisible());
+        } else {
+            const QString title = modalTitleAfter([&] { keyTo(list.get(), key); });
+            QVERIFY2(!title.isEmpty() && title != QLatin1String("(still open)"), qPrintable(title));
+            QVERIFY(list->isVisible());
+        }
+    }
+
     void listKeys_data()
     {
         QTest::addColumn<QKeySequence>("key");
