@@ -430,9 +430,11 @@ private:
     bool damaged() { return fail(QStringLiteral("Excel文件已经损坏，无法读取！")); }
     bool tooBig() { return fail(QStringLiteral("Excel文件的内容太大，不能读取！")); }
 
-    // Streams a part through an XML reader; *found false when the zip has no such part.
-    template <typename Parse>
-    bool readPart(const QString &name, bool *found, Parse parse)
+    // Opens a part as a stream limited in size and time and hands it to use;
+    // *found false when the zip has no such part. A fault of the stream shows
+    // to the parser as a broken document and is reported as what it was.
+    template <typename Use>
+    bool streamPart(const QString &name, bool *found, Use use)
     {
         *found = false;
         const zip_int64_t idx = zip_name_locate(m_zip.get(), name.toUtf8().constData(), ZIP_FL_NOCASE);
@@ -446,9 +448,7 @@ private:
         if (!f)
             return damaged();
         ZipPart part(f, (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0, m_limits, m_deadline);
-        QXmlStreamReader x(&part);
-        const bool ok = parse(x);
-        // a fault of the stream shows to the parser as a broken document
+        const bool ok = use(part);
         if (part.fault() == ZipPart::Fault::TooBig) {
             error.clear();
             return tooBig();
@@ -461,6 +461,16 @@ private:
             return false;
         *found = true;
         return true;
+    }
+
+    // Streams a part through an XML reader.
+    template <typename Parse>
+    bool readPart(const QString &name, bool *found, Parse parse)
+    {
+        return streamPart(name, found, [&parse](ZipPart &part) {
+            QXmlStreamReader x(&part);
+            return parse(x);
+        });
     }
 
     // A reader that refuses document type declarations (entities have no place in a workbook).
@@ -943,65 +953,46 @@ private:
     // per node. Document type declarations are refused.
     bool readSheet(const QString &name, bool *found)
     {
-        *found = false;
-        const zip_int64_t idx = zip_name_locate(m_zip.get(), name.toUtf8().constData(), ZIP_FL_NOCASE);
-        if (idx < 0)
+        return streamPart(name, found, [this](ZipPart &part) {
+            std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
+                XML_ParserCreateNS(nullptr, '\x01'), &XML_ParserFree);
+            if (!parser)
+                return damaged();
+            m_sheet = SheetState();
+            m_sheet.parser = parser.get();
+            XML_Parser p = parser.get();
+            XML_SetUserData(p, this);
+            XML_SetElementHandler(
+                p, [](void *self, const char *n, const char **a) { static_cast<Reader *>(self)->sheetStart(n, a); },
+                [](void *self, const char *n) { static_cast<Reader *>(self)->sheetEnd(n); });
+            XML_SetCharacterDataHandler(
+                p, [](void *self, const char *t, int len) { static_cast<Reader *>(self)->sheetText(t, len); });
+            XML_SetStartDoctypeDeclHandler(p, [](void *self, const char *, const char *, const char *, int) {
+                static_cast<Reader *>(self)->stopSheet(false);
+            });
+            constexpr int chunk = 256 * 1024;
+            bool parsed = true;
+            for (;;) {
+                void *buf = XML_GetBuffer(p, chunk);
+                if (!buf) {
+                    parsed = false;
+                    break;
+                }
+                const qint64 n = part.read(static_cast<char *>(buf), chunk);
+                const bool last = n <= 0;
+                if (XML_ParseBuffer(p, last ? 0 : int(n), last) != XML_STATUS_OK) {
+                    parsed = false;
+                    break;
+                }
+                if (last)
+                    break;
+            }
+            if (m_sheet.failed || !parsed)
+                return error.isEmpty() ? damaged() : false;
             return true;
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(m_zip.get(), zip_uint64_t(idx), 0, &st) != 0)
-            return damaged();
-        zip_file_t *f = zip_fopen_index(m_zip.get(), zip_uint64_t(idx), 0);
-        if (!f)
-            return damaged();
-        ZipPart part(f, (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0, m_limits, m_deadline);
-        std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
-            XML_ParserCreateNS(nullptr, '\x01'), &XML_ParserFree);
-        if (!parser)
-            return damaged();
-        m_sheet = SheetState();
-        m_sheet.parser = parser.get();
-        XML_Parser p = parser.get();
-        XML_SetUserData(p, this);
-        XML_SetElementHandler(
-            p, [](void *self, const char *n, const char **a) { static_cast<Reader *>(self)->sheetStart(n, a); },
-            [](void *self, const char *n) { static_cast<Reader *>(self)->sheetEnd(n); });
-        XML_SetCharacterDataHandler(
-            p, [](void *self, const char *t, int len) { static_cast<Reader *>(self)->sheetText(t, len); });
-        XML_SetStartDoctypeDeclHandler(p, [](void *self, const char *, const char *, const char *, int) {
-            static_cast<Reader *>(self)->stopSheet(false);
         });
-        constexpr int chunk = 256 * 1024;
-        bool parsed = true;
-        for (;;) {
-            void *buf = XML_GetBuffer(p, chunk);
-            if (!buf) {
-                parsed = false;
-                break;
-            }
-            const qint64 n = part.read(static_cast<char *>(buf), chunk);
-            const bool last = n <= 0;
-            if (XML_ParseBuffer(p, last ? 0 : int(n), last) != XML_STATUS_OK) {
-                parsed = false;
-                break;
-            }
-            if (last)
-                break;
-        }
-        // a fault of the stream shows to the parser as a broken document
-        if (part.fault() == ZipPart::Fault::TooBig) {
-            error.clear();
-            return tooBig();
-        }
-        if (part.fault() == ZipPart::Fault::Damaged) {
-            error.clear();
-            return damaged();
-        }
-        if (m_sheet.failed || !parsed)
-            return error.isEmpty() ? damaged() : false;
-        *found = true;
-        return true;
     }
+
     struct Style {
         QString code;
         bool date = false;
