@@ -83,22 +83,51 @@ std::string loggedList(const std::function<void()> &click)
 
 double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
+// Whether the grid was painted since its rows last changed: the window
+// paints in its event loop, and a paint forced on top would be counted twice.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(DBGridEh *grid) : m_grid(grid)
+    {
+        grid->viewport()->installEventFilter(this);
+        GridModel *m = grid->gridModel();
+        connect(m, &QAbstractItemModel::modelReset, this, [this] { m_stale = true; });
+        connect(m, &QAbstractItemModel::rowsInserted, this, [this] { m_stale = true; });
+    }
+    // The event loop's turn, then a paint if it left the last rows unpainted.
+    void settle()
+    {
+        QApplication::processEvents();
+        if (m_stale)
+            m_grid->viewport()->repaint();
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            m_stale = false;
+        return false;
+    }
+
+private:
+    DBGridEh *m_grid;
+    bool m_stale = true;
+};
+
 // One click timed to the last row painted; firstMs gets the time to the
 // first rows painted.
 double clickToLastRow(const std::function<void()> &click, double *firstMs)
 {
-    DBGridEh *grid = g_window->grid();
+    PaintWatch watch(g_window->grid());
     QElapsedTimer t;
     t.start();
     click();
-    const bool whole = !g_window->listReading();
-    grid->viewport()->repaint();
+    watch.settle();
     *firstMs = ms(t);
-    if (whole)
+    if (!g_window->listReading())
         return *firstMs;  // the last row was painted with the first
     while (g_window->listReading())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    grid->viewport()->repaint();
+    watch.settle();
     return ms(t);
 }
 
@@ -248,6 +277,7 @@ void BM_FirstShow(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         auto *w = new TfrmMain;
+        PaintWatch watch(w->grid());
         double first = -1;
         QObject::connect(w->grid()->gridModel(), &QAbstractItemModel::modelReset, w, [&] {
             if (first < 0 && w->grid()->gridModel()->rowCount() > 0) {
@@ -259,7 +289,7 @@ void BM_FirstShow(benchmark::State &state)
         w->show();
         while (!w->startupDone() || w->listReading())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        w->grid()->viewport()->repaint();
+        watch.settle();
         const double ours = ms(t);
         if (!(i % 2))
             floor = floorOnce(sql, &rows);
@@ -298,9 +328,11 @@ int main(int argc, char **argv)
                 for (const QString &s : qEnvironmentVariable("HC_BENCH_SIZES").split(','))
                     sizes << s.toInt();
             }
+            // More runs of each (a profile of the window's part): HC_BENCH_ITERATIONS.
+            const int runs = qMax(5, qEnvironmentVariableIntValue("HC_BENCH_ITERATIONS"));
             for (int n : sizes) {
-                auto reg = [n](const char *name, void (*fn)(benchmark::State &)) {
-                    benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+                auto reg = [n, runs](const char *name, void (*fn)(benchmark::State &)) {
+                    benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(runs);
                 };
                 reg("BM_ShowAll", BM_ShowAll);
                 reg("BM_TreeDepartment", BM_TreeDepartment);

@@ -16,6 +16,7 @@
 #include <thread>
 
 std::function<bool(int)> ListRead::afterBlock;
+int ListRead::blockRows = 16384;
 
 namespace {
 // What the reading connection is made with: the main connection's settings.
@@ -324,10 +325,11 @@ private:
             columns.append({QString::fromUtf8(fields[i].name, fields[i].name_length), columnType(fields[i])});
         auto block = job.make();
         block->begin(columns);
-        // The first screenful at once (or what a slow search found within
-        // 30 ms), then larger blocks, and whatever came in within a fifth of
-        // a second.
-        int limit = 64, inBlock = 0, wait = 30;
+        // The first block: what came within 30 ms (a short list whole, so it
+        // is shown once); then whatever came in within a fifth of a second,
+        // in blocks of at most blockRows rows.
+        const int limit = qMax(1, ListRead::blockRows);
+        int inBlock = 0, wait = 30;
         QElapsedTimer since;
         since.start();
         while (MYSQL_ROW row = mysql_fetch_row(res)) {
@@ -343,7 +345,6 @@ private:
                 block = job.make();
                 block->begin(columns);
                 inBlock = 0;
-                limit = qMin(limit * 4, 16384);
                 since.restart();
                 if (ListRead::afterBlock && ListRead::afterBlock(rows))
                     cut();

@@ -61,6 +61,8 @@ public:
     // Tests: called in the reading thread after each block with the rows
     // read so far; true cuts the connection there, as a network failure would.
     static std::function<bool(int rows)> afterBlock;
+    // The most rows a block holds (tests make blocks small).
+    static int blockRows;
 
     struct State;
 

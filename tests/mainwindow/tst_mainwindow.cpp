@@ -22,6 +22,7 @@ public:
     ReaderGate()
     {
         auto st = m_state;
+        ListRead::blockRows = 64;
         ListRead::afterBlock = [st](int) {
             if (st->holding)
                 st->open.acquire();
@@ -32,6 +33,7 @@ public:
     {
         release();
         ListRead::afterBlock = nullptr;
+        ListRead::blockRows = 16384;
     }
     void hold()
     {
@@ -593,10 +595,12 @@ private slots:
         w.completeList();
         QCOMPARE(w.panelText(2), QStringLiteral("人数1500人"));
         UiHooks::reset();
+        ListRead::blockRows = 64;
         ListRead::afterBlock = [](int) { return true; };
         w.ShowAll();
         w.completeList();
         ListRead::afterBlock = nullptr;
+        ListRead::blockRows = 16384;
         QCOMPARE(TestEnv::messages().size(), 1);
         QVERIFY2(TestEnv::messages().value(0).contains(QStringLiteral("连接已断开")), qPrintable(TestEnv::messages().value(0)));
         QCOMPARE(w.grid()->gridModel()->rowCount(), 0);
