@@ -39,6 +39,8 @@ int main(int argc, char *argv[])
             return 0;
         }
     }
+    // The server starts while the windows are made.
+    TDM::startServerEarly();
     app.setWindowIcon(QIcon(AppPaths::file(QStringLiteral("hcperson.png"))));
 
     auto splash = std::make_unique<TSplashForm>();

@@ -713,9 +713,32 @@ static void status(const std::function<void(const QString &)> &progress, const Q
         progress(text);
 }
 
+// The server started by startServerEarly(), until create() takes it over.
+static std::unique_ptr<LocalDbService> &earlyService()
+{
+    static std::unique_ptr<LocalDbService> s;
+    return s;
+}
+
+void TDM::startServerEarly()
+{
+    if (!ConnSettings::exists())
+        return;  // the connection dialog may still change the port
+    int port = 0;
+    QString error;
+    if (!ConnSettings::read(ConnSettings::filePath()).portNumber(&port, &error))
+        return;
+    auto service = std::make_unique<LocalDbService>(AppPaths::programDir());
+    // A first start makes the data folder in its own step.
+    if (!service->isInitialised() || service->runningPid() != 0)
+        return;
+    if (service->writeConfig(port, {}, &error) && service->start(&error))
+        earlyService() = std::move(service);
+}
+
 bool TDM::prepareServer(const std::function<void(const QString &)> &progress, int port, QString *error)
 {
-    m_service = std::make_unique<LocalDbService>(AppPaths::programDir());
+    m_service = earlyService() ? std::move(earlyService()) : std::make_unique<LocalDbService>(AppPaths::programDir());
     MySqlDir = m_service->serverFolder();
     if (!m_service->writeConfig(port, {}, error))
         return false;

@@ -282,7 +282,8 @@ qint64 LocalDbService::runningPid() const
 
 bool LocalDbService::start(QString *error)
 {
-    if (runningPid() != 0)
+    // Started already (its pid file may not be written yet).
+    if ((m_startedPid != 0 && processAlive(m_startedPid)) || runningPid() != 0)
         return true;
     const QString server = findTool({QStringLiteral("mariadbd"), QStringLiteral("mysqld")});
     if (server.isEmpty()) {
@@ -371,7 +372,7 @@ bool LocalDbService::waitReady(int timeoutMs, QString *error)
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         // The socket appears when the server accepts connections: look often.
-        QThread::msleep(10);
+        QThread::msleep(2);
     }
 }
 

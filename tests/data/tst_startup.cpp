@@ -152,6 +152,45 @@ private slots:
         QVERIFY(!UiHooks::shown()[0].text.contains("file is not a database"));
     }
 
+    // Servers running with this folder's configuration.
+    int serversOfFolder()
+    {
+        const QByteArray mine = "--defaults-file=" + QFile::encodeName(LocalDbService(m_dir.path()).configPath());
+        int n = 0;
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile f("/proc/" + pid + "/cmdline");
+            if (pid.toInt() > 0 && f.open(QIODevice::ReadOnly) && f.readAll().split('\0').contains(mine))
+                ++n;
+        }
+        return n;
+    }
+
+    // The server started before the windows is the one the data module
+    // connects to and stops at the end; one that fails is reported as before.
+    void earlyStartTakenOver()
+    {
+        writeSettings("127.0.0.1", QString::number(m_port), "1");
+        {
+            TDM::startServerEarly();
+            TDM dm;
+            QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
+            QVERIFY(dm.service()->startedByUs());
+            QCOMPARE(serversOfFolder(), 1);
+            QCOMPARE(dm.scalar("select count(*) from nation_set").toInt(), 57);
+        }
+        QCOMPARE(LocalDbService(m_dir.path()).runningPid(), 0);
+        QCOMPARE(serversOfFolder(), 0);
+
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::Any, 0));
+        writeSettings("127.0.0.1", QString::number(taken.serverPort()), "1");
+        TDM::startServerEarly();
+        TDM dm;
+        QVERIFY(!dm.create(nullptr));
+        QCOMPARE(UiHooks::shown().size(), 1);
+        QVERIFY2(UiHooks::shown()[0].text.startsWith(QStringLiteral("数据库服务启动失败")), qPrintable(UiHooks::shown()[0].text));
+    }
+
     void leftoverServerStoppedAtExit()
     {
         // A server left by a run that was killed: found running, stopped at the end all the same.
