@@ -119,7 +119,7 @@ static void BM_FirstShow(benchmark::State &state)
         state.PauseTiming();
         // Not timed: the rest of the list, read apart, until it is shown.
         while (w->listReading())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         w->grid()->viewport()->repaint();
         wholeMs += double(clock.nsecsElapsed()) / 1e6;
         mb = Bench::residentMb();

@@ -61,7 +61,7 @@ void ensure(int n)
     g_window->resize(1280, 800);
     g_window->show();
     while (!g_window->startupDone() || g_window->listReading())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     DM->exec("update baseset set IsBirth=1, ishetong=1, iszhen=1, isjia=1");
 }
 
@@ -125,8 +125,10 @@ double clickToLastRow(const std::function<void()> &click, double *firstMs)
     *firstMs = ms(t);
     if (!g_window->listReading())
         return *firstMs;  // the last row was painted with the first
+    // Sleeps until the next block as the window's event loop does (a loop
+    // that polls would take a core from the reading thread and the server).
     while (g_window->listReading())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     watch.settle();
     return ms(t);
 }
@@ -288,7 +290,7 @@ void BM_FirstShow(benchmark::State &state)
         w->resize(1280, 800);
         w->show();
         while (!w->startupDone() || w->listReading())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         watch.settle();
         const double ours = ms(t);
         if (!(i % 2))

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <malloc.h>
 
 int Bench::main(int argc, char **argv, const std::function<int(int &, char **)> &setUp,
                 const std::function<void()> &tearDown)
@@ -33,6 +34,9 @@ int Bench::main(int argc, char **argv, const std::function<int(int &, char **)> 
 
 double Bench::residentMb()
 {
+    // What the process holds: heap freed by the generator and the floor
+    // client goes back to the system first.
+    malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
