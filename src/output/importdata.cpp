@@ -5,7 +5,12 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QStringEncoder>
+#include <mysql.h>
+#include <string>
+#include <vector>
 #include <optional>
 
 namespace ImportData {
@@ -312,18 +317,135 @@ bool activeNumberExists(const QString &number)
 }
 
 namespace {
-// An empty or missing seniority is counted from its start date (0 without one),
-// as the record screens count it when the date box is left.
-int seniorityOf(const WorkSheet &sheet, const Layout &layout, int row, const QString &startColumn)
-{
-    const int n = RecordRules::seniority(parseDate(value(sheet, row, layout.columnOf(startColumn))));
-    return n < 0 ? 0 : n;
-}
-const QString &startOf(const QString &seniorityColumn)
-{
-    static const QString job = QStringLiteral("JobDate"), employ = QStringLiteral("EmployDate");
-    return seniorityColumn.compare(QLatin1String("gl"), Qt::CaseInsensitive) == 0 ? job : employ;
-}
+// A many-row insert prepared once on the personnel connection through the
+// client library, its values bound straight from the sheet: texts as UTF-8,
+// dates and whole numbers as they are, without a QVariant per value.
+class RowsInsert {
+public:
+    RowsInsert(const QString &sql, int values) : m_values(values)
+    {
+        const QVariant h = DM->db().driver()->handle();
+        const char *type = h.typeName();
+        MYSQL *conn = type && (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0)
+                          ? *static_cast<MYSQL *const *>(h.constData())
+                          : nullptr;
+        if (!conn)
+            throw DbError(QStringLiteral("数据库连接不可用，请重新连接后再试！"));
+        m_stmt = mysql_stmt_init(conn);
+        if (!m_stmt)
+            throw DbError(QString::fromUtf8(mysql_error(conn)), int(mysql_errno(conn)), DM->currentServer());
+        const QByteArray text = sql.toUtf8();
+        if (mysql_stmt_prepare(m_stmt, text.constData(), (unsigned long)text.size()) != 0)
+            fail();
+        if (mysql_stmt_param_count(m_stmt) != (unsigned long)values)
+            throw DbError(QStringLiteral("插入语句的参数个数不对！"));
+    }
+    ~RowsInsert()
+    {
+        if (m_stmt)
+            mysql_stmt_close(m_stmt);
+    }
+    RowsInsert(const RowsInsert &) = delete;
+    RowsInsert &operator=(const RowsInsert &) = delete;
+
+    int values() const { return m_values; }
+
+    // Binds the collected values (in statement order) and runs the insert.
+    void exec(std::vector<MYSQL_BIND> &binds)
+    {
+        if (binds.size() != size_t(m_values))
+            throw DbError(QStringLiteral("插入语句的参数个数不对！"));
+        if (mysql_stmt_bind_param(m_stmt, binds.data()) || mysql_stmt_execute(m_stmt))
+            fail();
+    }
+
+private:
+    [[noreturn]] void fail()
+    {
+        // as the driver reports a statement's failure
+        const QSqlError e(QStringLiteral("QMYSQL: Unable to execute statement"), QString::fromUtf8(mysql_stmt_error(m_stmt)),
+                          QSqlError::StatementError, QString::number(mysql_stmt_errno(m_stmt)));
+        throw DbError(e, DM->currentServer());
+    }
+    MYSQL_STMT *m_stmt = nullptr;
+    int m_values;
+};
+
+// The values of the rows of one insert, collected before they are bound.
+class RowValues {
+public:
+    void clear()
+    {
+        m_binds.clear();
+        m_text.clear();
+        m_textAt.clear();
+        m_dates.clear();
+        m_ints.clear();
+        m_null.clear();
+    }
+    void text(QStringView v, bool null)
+    {
+        const size_t at = m_text.size();
+        if (!null) {
+            m_text.resize(at + size_t(m_utf8.requiredSpace(v.size())));
+            char *end = m_utf8.appendToBuffer(m_text.data() + at, v);
+            m_text.resize(size_t(end - m_text.data()));
+        }
+        add(MYSQL_TYPE_STRING, null, at, m_text.size() - at);
+    }
+    void date(const QDate &d)
+    {
+        MYSQL_TIME t{};
+        if (d.isValid()) {
+            t.year = unsigned(d.year());
+            t.month = unsigned(d.month());
+            t.day = unsigned(d.day());
+            t.time_type = MYSQL_TIMESTAMP_DATE;
+        }
+        m_dates.push_back(t);
+        add(MYSQL_TYPE_DATE, !d.isValid(), m_dates.size() - 1, sizeof(MYSQL_TIME));
+    }
+    void whole(int n)
+    {
+        m_ints.push_back(n);
+        add(MYSQL_TYPE_LONG, false, m_ints.size() - 1, sizeof(int));
+    }
+    size_t size() const { return m_binds.size(); }
+    // The binds pointing into the collected values (valid until the next change).
+    std::vector<MYSQL_BIND> &binds()
+    {
+        for (size_t i = 0; i < m_binds.size(); ++i) {
+            MYSQL_BIND &b = m_binds[i];
+            const size_t at = m_textAt[i];
+            switch (b.buffer_type) {
+            case MYSQL_TYPE_STRING: b.buffer = m_text.data() + at; break;
+            case MYSQL_TYPE_DATE: b.buffer = &m_dates[at]; break;
+            default: b.buffer = &m_ints[at]; break;
+            }
+            b.is_null = &m_null[i];
+            b.length = &b.buffer_length;
+        }
+        return m_binds;
+    }
+
+private:
+    void add(enum_field_types type, bool null, size_t at, size_t length)
+    {
+        MYSQL_BIND b{};
+        b.buffer_type = type;
+        b.buffer_length = (unsigned long)length;
+        m_binds.push_back(b);
+        m_textAt.push_back(at);
+        m_null.push_back(null);
+    }
+    std::vector<MYSQL_BIND> m_binds;
+    std::vector<size_t> m_textAt;  // per value: where in its store
+    std::vector<my_bool> m_null;
+    std::string m_text;
+    std::vector<MYSQL_TIME> m_dates;
+    std::vector<int> m_ints;
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+};
 }
 
 int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Progress &progress)
@@ -344,36 +466,41 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
         }
     names << QStringLiteral("sflz");
     marks << QStringLiteral("0");
-    const QString sql = QStringLiteral("insert into baseinfo (%1) values (%2)").arg(names.join(u','), marks.join(u','));
+    const int perRow = int(marks.size()) - 1;
     const QString rowMarks = QStringLiteral("(") + marks.join(u',') + QStringLiteral(")");
-    auto rowBinds = [&](int r) {
-        QVariantList binds;
+    // The start-date columns the seniorities are counted from.
+    const int jobCol = layout.columnOf(QStringLiteral("JobDate"));
+    const int employCol = layout.columnOf(QStringLiteral("EmployDate"));
+    auto seniorityOf = [&](int r, const QString &column) {
+        const int startCol = column.compare(QLatin1String("gl"), Qt::CaseInsensitive) == 0 ? jobCol : employCol;
+        const int n = RecordRules::seniority(parseDate(startCol > 0 ? sheet.view(r, startCol).trimmed() : QStringView()));
+        return n < 0 ? 0 : n;
+    };
+    auto addRow = [&](int r, RowValues &out) {
         for (const auto &[col, fi] : layout.columns) {
             const Field &f = fields().at(fi);
-            const QString v = value(sheet, r, col);
+            // a missing cell goes as null, a blank one as an empty text
+            const QStringView v = col > 0 ? sheet.view(r, col).trimmed() : QStringView();
             switch (f.kind) {
-            case Kind::Date: {
-                const QDate d = parseDate(v);
-                binds << (d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>()));
+            case Kind::Date:
+                out.date(parseDate(v));
                 break;
-            }
             case Kind::Whole: {
                 int n = 0;
                 if (v.isEmpty())
-                    n = seniorityOf(sheet, layout, r, startOf(f.column));
+                    n = seniorityOf(r, f.column);
                 else if (!isWhole(v, &n))
                     throw DbError(rowPrefix(r) + QStringLiteral("行的%1不是整数型数据！").arg(f.label));
-                binds << n;
+                out.whole(n);
                 break;
             }
             case Kind::Text:
-                binds << v;
+                out.text(v, v.isNull());
                 break;
             }
         }
         for (const QString &c : counted)
-            binds << seniorityOf(sheet, layout, r, startOf(c));
-        return binds;
+            out.whole(seniorityOf(r, c));
     };
     int row = 2;
     try {
@@ -393,27 +520,35 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
             }
             return QStringLiteral("insert into baseinfo (%1) values %2").arg(names.join(u','), values);
         };
-        Prepared whole(blockSql(block));
-        std::optional<Prepared> shorter;
-        Prepared insert(sql);
+        std::optional<RowsInsert> whole, shorter, single;
+        RowValues values;
         for (int from = 2; from <= last; from += block) {
             const int to = qMin(last, from + block - 1);
-            QVariantList binds;
+            values.clear();
             for (row = from; row <= to; ++row)
-                binds += rowBinds(row);
+                addRow(row, values);
             try {
+                RowsInsert *insert;
                 if (to - from + 1 == block) {
-                    whole.exec(binds);
+                    if (!whole)
+                        whole.emplace(blockSql(block), block * perRow);
+                    insert = &*whole;
                 } else {
-                    shorter.emplace(blockSql(to - from + 1));
-                    shorter->exec(binds);
+                    shorter.emplace(blockSql(to - from + 1), (to - from + 1) * perRow);
+                    insert = &*shorter;
                 }
+                insert->exec(values.binds());
             } catch (const DbError &e) {
                 // A lost connection is no fault of a row.
                 if (e.isConnectionLost())
                     throw;
-                for (row = from; row <= to; ++row)
-                    insert.exec(rowBinds(row));
+                if (!single)
+                    single.emplace(blockSql(1), perRow);
+                for (row = from; row <= to; ++row) {
+                    values.clear();
+                    addRow(row, values);
+                    single->exec(values.binds());
+                }
                 row = from;
                 throw;
             }
