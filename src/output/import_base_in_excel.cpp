@@ -188,11 +188,10 @@ void Tfrmbase_in_excel::BtnokClick()
     m_progress->setRange(0, rows);
     m_progress->setValue(0);
     m_hint->setText(QStringLiteral("正在检查要导入数据的完整性，请耐心等待..."));
+    // the bar paints itself at once whenever its shown value changes
     auto progress = [this](int done) {
-        if (done % 50 == 0 || done == m_progress->maximum()) {
+        if (done % 50 == 0 || done == m_progress->maximum())
             m_progress->setValue(done);
-            m_progress->repaint();
-        }
     };
     ImportData::Issue issue;
     try {

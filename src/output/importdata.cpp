@@ -247,13 +247,14 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
                         suspect.insert(n);
                 chunk.clear();
             };
-            for (int row = 2; row <= last; ++row) {
-                const QString v = value(sheet, row, bidCol);
+            sheet.forColumn(bidCol, 2, last, [&](int, QStringView cell) {
+                const QStringView v = cell.trimmed();
                 if (!v.isEmpty() && !v.contains(u'\''))
-                    chunk << v;
+                    chunk << v.toString();
                 if (chunk.size() >= block)
                     flush();
-            }
+                return true;
+            });
             flush();
         }
         exists = [&lookup, &suspect](const QString &n) {
@@ -263,22 +264,34 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
             return q.next() && q.value(0).toInt() > 0;
         };
     }
+    enum class Rule { Number, Name, Whole, YesNo, Date, None };
     for (const auto &[col, fi] : layout.columns) {
         const Field &f = fields().at(fi);
         const QString name = f.column.toLower();
+        const Rule rule = name == QLatin1String("bid")                                     ? Rule::Number
+                          : name == QLatin1String("name")                                  ? Rule::Name
+                          : name == QLatin1String("gl") || name == QLatin1String("bdwgl") ? Rule::Whole
+                          : name == QLatin1String("hkgk")                                  ? Rule::YesNo
+                          : f.kind == Kind::Date                                           ? Rule::Date
+                                                                                           : Rule::None;
         QHash<QString, int> seen;  // numbers of this sheet, compared as the database does
         const int maxLen = DM->columnLength(QStringLiteral("baseinfo"), f.column);
-        for (int row = 2; row <= last; ++row) {
+        Issue issue;
+        sheet.forColumn(col, 2, last, [&](int row, QStringView cell) {
             if (progress)
                 progress(row - 1);
-            const QStringView v = sheet.view(row, col).trimmed();
-            auto fail = [row](const QString &tail) { return Issue{row, rowPrefix(row) + tail}; };
+            const QStringView v = cell.trimmed();
+            auto fail = [&](const QString &tail) {
+                issue = Issue{row, rowPrefix(row) + tail};
+                return false;
+            };
             // a character takes one or two UTF-16 units: only a longer text can be too long
             if (f.kind != Kind::Date && maxLen > 0 && v.size() > maxLen && StoredLength(v.toString()) > maxLen)
                 return fail(QStringLiteral("行的%1超过了%2个字，不能导入！").arg(f.label).arg(maxLen));
-            if (name == QLatin1String("bid")) {
+            switch (rule) {
+            case Rule::Number: {
                 if (v.isEmpty())
-                    continue;
+                    return true;
                 if (v.contains(u'\''))
                     return fail(QStringLiteral("行的编号中出现了引号，不能导入！"));
                 if (exists(v.toString()))
@@ -287,23 +300,34 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
                 if (seen.contains(key))
                     return fail(QStringLiteral("行的编号与第%1行的编号重复，请检查！").arg(seen.value(key)));
                 seen.insert(key, row);
-            } else if (name == QLatin1String("name")) {
+                break;
+            }
+            case Rule::Name:
                 if (v.isEmpty())
                     return fail(QStringLiteral("行的姓名栏为空，不能导入！"));
-            } else if (name == QLatin1String("gl") || name == QLatin1String("bdwgl")) {
+                break;
+            case Rule::Whole:
                 // empty: counted from the start date, as the record screens do
                 if (!v.isEmpty() && !isWhole(v))
                     return fail(QStringLiteral("行的%1不是整数型数据！").arg(f.label));
-            } else if (name == QLatin1String("hkgk")) {
+                break;
+            case Rule::YesNo:
                 // optional, as on the registration screen; when given, 是 or 否
-                if (!v.isEmpty() && v != QStringLiteral("是") && v != QStringLiteral("否"))
+                if (!v.isEmpty() && v != u"是" && v != u"否")
                     return fail(QStringLiteral("行的户口是否挂靠只能为：\n\n是 或 否 两种数值，请检查！"));
-            } else if (f.kind == Kind::Date) {
+                break;
+            case Rule::Date:
                 // the other date columns: empty, or a date the database can hold
                 if (!v.isEmpty() && !parseDate(v).isValid())
                     return fail(QStringLiteral("行的") + f.label + kDateTail);
+                break;
+            case Rule::None:
+                break;
             }
-        }
+            return true;
+        });
+        if (!issue.ok())
+            return issue;
     }
     // Every record has a name.
     if (last >= 2 && !layout.columnOf(QStringLiteral("Name")))

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <zip.h>
 #include <expat.h>
@@ -22,14 +23,20 @@
 
 void SheetCells::append(int row, int col, QStringView text)
 {
+    const qsizetype len = std::min<qsizetype>(text.size(), 65535);
+    const qsizetype at = m_text.size();
+    m_text.append(text.first(len));
+    appendAt(row, col, at, len);
+}
+
+void SheetCells::appendAt(int row, int col, qsizetype at, qsizetype len)
+{
     if (!m_cells.empty()) {
         const Cell &b = m_cells.back();
         if (row < b.row || (row == b.row && col <= b.col))
             m_ordered = false;
     }
-    const qsizetype len = std::min<qsizetype>(text.size(), 65535);
-    m_cells.push_back({qint64(m_text.size()), row, quint16(col), quint16(len)});
-    m_text.append(text.first(len));
+    m_cells.push_back({qint64(at), row, quint16(col), quint16(len)});
     m_indexed = false;
 }
 
@@ -137,6 +144,18 @@ void WorkSheet::set(int row, int col, QStringView text)
 }
 
 void WorkSheet::set(int row, int col, const QString &text) { set(row, col, QStringView(text)); }
+
+void WorkSheet::setUtf8(int row, int col, QByteArrayView text, qsizetype maxChars)
+{
+    if (text.isEmpty() || row < 1 || col < 1 || col > 65535)
+        return;
+    // a UTF-8 text never has more UTF-16 units than bytes
+    cells.appendWritten(row, col, text.size(), [&](QChar *out) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        QChar *end = utf8.appendToBuffer(out, text);
+        return out + std::min<qsizetype>(end - out, maxChars);
+    });
+}
 
 // ---------------------------------------------------------------- formats
 
@@ -695,10 +714,14 @@ private:
     };
     SheetState m_sheet;
 
+    // The name without its prefix ("x:c" → "c"); prefixes are not resolved.
     static std::string_view localName(const char *name)
     {
-        const char *sep = std::strrchr(name, '\x01');
-        return sep ? std::string_view(sep + 1) : std::string_view(name);
+        const char *local = name;
+        for (const char *p = name; *p; ++p)
+            if (*p == ':')
+                local = p + 1;
+        return std::string_view(local);
     }
     void stopSheet(bool ok)
     {
@@ -889,6 +912,8 @@ private:
                     return keep(r, c, v);  // shown as written
             }
         }
+        if (s.type == Type::Inline && s.haveInline)
+            return keepUtf8(r, c, s.inlined);
         m_raw = QString::fromUtf8(s.raw.data(), qsizetype(s.raw.size()));
         const QStringView v = QStringView(m_raw).trimmed();
         QString text;
@@ -932,6 +957,19 @@ private:
         return keep(r, c, text);
     }
 
+    // keep() for a UTF-8 text, decoded once straight into the sheet.
+    bool keepUtf8(int r, int c, const std::string &text)
+    {
+        if (text.empty())
+            return true;
+        if (text.find("_x") != std::string::npos)
+            return keep(r, c, QString::fromUtf8(text.data(), qsizetype(text.size())));
+        if (++m_cellCount > m_limits.maxCells)
+            return tooBig();
+        m_out->setUtf8(r, c, QByteArrayView(text.data(), qsizetype(text.size())), m_limits.maxTextChars);
+        return true;
+    }
+
     // Keeps a cell's text (escapes decoded, cut to the limit).
     bool keep(int r, int c, QStringView text)
     {
@@ -955,7 +993,7 @@ private:
     {
         return streamPart(name, found, [this](ZipPart &part) {
             std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
-                XML_ParserCreateNS(nullptr, '\x01'), &XML_ParserFree);
+                XML_ParserCreate(nullptr), &XML_ParserFree);
             if (!parser)
                 return damaged();
             m_sheet = SheetState();
