@@ -11,6 +11,7 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -223,27 +224,50 @@ QString decodeEscapes(const QString &s)
 
 }  // namespace
 
-QString Xlsx::serialToDateText(double serial, bool date1904)
+namespace {
+// An Excel serial day number (1900 or 1904 system) as yyyy-mm-dd into out;
+// false when out of range.
+bool serialDate(double serial, bool date1904, char16_t out[10])
 {
     if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
-        return {};
+        return false;
     const qint64 days = qint64(std::floor(serial));
     QDate d;
     if (date1904) {
         d = QDate(1904, 1, 1).addDays(days);
     } else {
         if (days < 1 || days == 60)  // 0 and the non-existent 1900-02-29
-            return {};
+            return false;
         d = days < 60 ? QDate(1899, 12, 31).addDays(days) : QDate(1899, 12, 30).addDays(days);
     }
     if (!d.isValid() || d.year() > 9999)
-        return {};
+        return false;
     int y = 0, m = 0, day = 0;
     d.getDate(&y, &m, &day);
-    char16_t buf[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
-                        char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-',
-                        char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
-    return QString(reinterpret_cast<const QChar *>(buf), 10);
+    const char16_t buf[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                              char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-',
+                              char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
+    std::copy(buf, buf + 10, out);
+    return true;
+}
+
+// A stored number in plain decimal notation (digits, point, exponent) read
+// without a string; false for anything else, left to the general reading.
+bool plainNumber(QByteArrayView bytes, double *out)
+{
+    for (const char ch : bytes)
+        if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == 'e' || ch == 'E' || ch == '-' || ch == '+'))
+            return false;
+    const char *end = bytes.data() + bytes.size();
+    const auto [ptr, ec] = std::from_chars(bytes.data(), end, *out);
+    return ec == std::errc() && ptr == end && std::isfinite(*out);
+}
+}  // namespace
+
+QString Xlsx::serialToDateText(double serial, bool date1904)
+{
+    char16_t buf[10];
+    return serialDate(serial, date1904, buf) ? QString(reinterpret_cast<const QChar *>(buf), 10) : QString();
 }
 
 bool Xlsx::isDateFormat(int numFmtId, const QString &code)
@@ -911,6 +935,10 @@ private:
                 if (plainInteger(v))
                     return keep(r, c, v);  // shown as written
             }
+            double d = 0;
+            char16_t date[10];
+            if (st && st->date && plainNumber(bytes, &d) && serialDate(d, m_date1904, date))
+                return keep(r, c, QStringView(date, 10));
         }
         if (s.type == Type::Inline && s.haveInline)
             return keepUtf8(r, c, s.inlined);
