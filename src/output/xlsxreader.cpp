@@ -747,6 +747,13 @@ private:
                 local = p + 1;
         return std::string_view(local);
     }
+    // An attribute's name without its prefix; empty for a namespace declaration.
+    static std::string_view attrName(const char *name)
+    {
+        if (std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':'))
+            return {};
+        return localName(name);
+    }
     void stopSheet(bool ok)
     {
         if (!ok && !m_sheet.failed) {
@@ -774,7 +781,7 @@ private:
             if (name == "row") {
                 const char *r = nullptr;
                 for (const char **a = atts; *a; a += 2)
-                    if (localName(a[0]) == "r")
+                    if (attrName(a[0]) == "r")
                         r = a[1];
                 if (!r) {
                     ++s.row;
@@ -803,7 +810,7 @@ private:
             s.raw.clear();
             s.inlined.clear();
             for (const char **a = atts; *a; a += 2) {
-                const std::string_view an = localName(a[0]);
+                const std::string_view an = attrName(a[0]);
                 const std::string_view v = a[1];
                 if (an == "r") {
                     int r = 0;

@@ -555,6 +555,12 @@ private slots:
         QCOMPARE(s.text(1, 2), QStringLiteral("2"));
         QCOMPARE(s.text(1, 3), QStringLiteral("x"));
         QCOMPARE(s.text(1, 4), QStringLiteral("#DIV/0!"));
+        // prefixed names and namespace declarations on rows and cells
+        QVERIFY2(Xlsx::read(sheet("<x:row xmlns:x=\"urn:s\" r=\"1\"><x:c xmlns:r=\"urn:r\" xmlns=\"urn:s\" r=\"B1\" t=\"inlineStr\">"
+                                  "<x:is><x:t>编号</x:t></x:is></x:c></x:row>"),
+                            &s, &error),
+                 qPrintable(error));
+        QCOMPARE(s.text(1, 2), QStringLiteral("编号"));
         // a cell at the far corner of the sheet is kept sparse
         QVERIFY(Xlsx::read(sheet("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"), &s, &error));
         QCOMPARE(s.lastRow(), 1048576);
