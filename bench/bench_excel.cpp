@@ -355,14 +355,15 @@ void BM_ImportPersonnel(benchmark::State &state)
 }
 
 // What the clerk waits for: the import window's "确定" from the click to the
-// success message after the commit (the workbook read again, the columns
-// recognised, the check pass, the import pass). Choosing the file, which
-// reads the workbook once to count its rows, is timed apart (choose_ms).
+// success message after the commit (the columns recognised, the check pass,
+// the import pass; the sheet read on choosing the file is used again while
+// the file is unchanged). Choosing the file, which reads the workbook and
+// counts its rows, is timed apart (choose_ms); choose_ok_ms is both.
 void BM_ImportWindow(benchmark::State &state)
 {
     const ImportInput &in = importInput(int(state.range(0)));
     const QString done = QStringLiteral("数据导入成功！本次共导入数据 %1 条。").arg(in.rows);
-    double chooseMs = 0;
+    double chooseMs = 0, okMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         emptyPersonnel();
@@ -374,7 +375,9 @@ void BM_ImportWindow(benchmark::State &state)
         dlg.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
         chooseMs += t.nsecsElapsed() / 1e6;
         state.ResumeTiming();
+        t.restart();
         dlg.findChild<QPushButton *>(QStringLiteral("Btnok"))->click();
+        okMs += t.nsecsElapsed() / 1e6;
         state.PauseTiming();
         const auto &shown = UiHooks::shown();
         if (shown.size() != 1 || shown.first().text != done) {
@@ -385,6 +388,8 @@ void BM_ImportWindow(benchmark::State &state)
     }
     state.counters["rows"] = in.rows;
     state.counters["choose_ms"] = chooseMs / double(state.iterations());
+    // the clerk's whole wait: choosing the file and "确定"
+    state.counters["choose_ok_ms"] = (chooseMs + okMs) / double(state.iterations());
 }
 
 // The floor's reading: the sheet's XML unpacked by libzip as a stream and

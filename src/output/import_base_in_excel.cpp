@@ -96,24 +96,55 @@ void Tfrmbase_in_excel::BitBtn1Click()
     if (path.isEmpty())
         return;
     m_path->setText(QDir::toNativeSeparators(path));
-    WorkSheet sheet;
+    m_chosen = {};  // chosen again: read afresh
     QString error;
-    bool ok;
-    {
-        WaitCursor wait;
-        ok = Workbook::read(path, &sheet, &error);
-    }
-    if (!ok) {
+    const WorkSheet *sheet = sheetOf(path, &error);
+    if (!sheet) {
         m_hintCount->hide();
         m_count->hide();
         m_path->clear();
         Msg::warn(this, QStringLiteral("提示"), error);
         return;
     }
-    const int rows = ImportData::dataRows(sheet);
+    const int rows = ImportData::dataRows(*sheet);
     m_count->setText(QString::number(rows));
     m_hintCount->setVisible(rows > 0);
     m_count->setVisible(rows > 0);
+}
+
+Tfrmbase_in_excel::Stamp Tfrmbase_in_excel::stampOf(const QString &path)
+{
+    Stamp s;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return s;
+    s.size = f.size();
+    s.modified = QFileInfo(f).lastModified();
+    // the content too: a save within the clock's resolution keeps the time
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    size_t h = 0;
+    for (qint64 n; (n = f.read(chunk.data(), chunk.size())) > 0;)
+        h = qHash(QByteArrayView(chunk.constData(), n), h);
+    s.digest = h;
+    return s;
+}
+
+const WorkSheet *Tfrmbase_in_excel::sheetOf(const QString &path, QString *error)
+{
+    const Stamp stamp = stampOf(path);
+    if (!path.isEmpty() && m_chosen.path == path && stamp.size >= 0 && stamp == m_chosen.stamp)
+        return &m_chosen.sheet;
+    m_chosen = {};
+    WorkSheet sheet;
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = Workbook::read(path, &sheet, error);
+    }
+    if (!ok)
+        return nullptr;
+    m_chosen = {path, stamp, std::move(sheet)};
+    return &m_chosen.sheet;
 }
 
 void Tfrmbase_in_excel::BtnOpenClick()
@@ -136,17 +167,13 @@ void Tfrmbase_in_excel::BtnokClick()
         m_path->setFocus();
         return;
     }
-    WorkSheet sheet;
     QString error;
-    bool read;
-    {
-        WaitCursor wait;
-        read = Workbook::read(path, &sheet, &error);
-    }
+    const WorkSheet *read = sheetOf(path, &error);
     if (!read) {
         Msg::warn(this, QStringLiteral("提示"), error);
         return;
     }
+    const WorkSheet &sheet = *read;
     const int rows = ImportData::dataRows(sheet);
     if (rows == 0)
         return;
@@ -161,11 +188,10 @@ void Tfrmbase_in_excel::BtnokClick()
     m_progress->setRange(0, rows);
     m_progress->setValue(0);
     m_hint->setText(QStringLiteral("正在检查要导入数据的完整性，请耐心等待..."));
+    // the bar paints itself at once whenever its shown value changes
     auto progress = [this](int done) {
-        if (done % 50 == 0 || done == m_progress->maximum()) {
+        if (done % 50 == 0 || done == m_progress->maximum())
             m_progress->setValue(done);
-            m_progress->repaint();
-        }
     };
     ImportData::Issue issue;
     try {
@@ -195,6 +221,7 @@ void Tfrmbase_in_excel::BtnokClick()
         return;
     }
     m_imported = true;
+    m_chosen = {};
     Msg::info(this, QStringLiteral("提醒"), QStringLiteral("数据导入成功！本次共导入数据 %1 条。").arg(stored));
     m_hintCount->hide();
     m_count->hide();

@@ -1,5 +1,7 @@
 #pragma once
 // The Excel import screen: personnel records from the first sheet of a workbook.
+#include "output/xlsxreader.h"
+#include <QDateTime>
 #include <QDialog>
 
 class QLabel;
@@ -20,6 +22,23 @@ public slots:
     void BtnokClick();
 
 private:
+    // The workbook's sheet as last read, used again while the file is unchanged.
+    struct Stamp {
+        qint64 size = -1;
+        QDateTime modified;
+        size_t digest = 0;  // of the content
+        bool operator==(const Stamp &) const = default;
+    };
+    static Stamp stampOf(const QString &path);
+    struct Chosen {
+        QString path;
+        Stamp stamp;
+        WorkSheet sheet;
+    };
+    // The sheet of path, read again only when the file changed since; null
+    // with *error set when it cannot be read.
+    const WorkSheet *sheetOf(const QString &path, QString *error);
+    Chosen m_chosen;
     QLineEdit *m_path;
     QPushButton *m_choose;
     QLabel *m_hintCount;

@@ -5,7 +5,12 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QStringEncoder>
+#include <mysql.h>
+#include <string>
+#include <vector>
 #include <optional>
 
 namespace ImportData {
@@ -242,13 +247,14 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
                         suspect.insert(n);
                 chunk.clear();
             };
-            for (int row = 2; row <= last; ++row) {
-                const QString v = value(sheet, row, bidCol);
+            sheet.forColumn(bidCol, 2, last, [&](int, QStringView cell) {
+                const QStringView v = cell.trimmed();
                 if (!v.isEmpty() && !v.contains(u'\''))
-                    chunk << v;
+                    chunk << v.toString();
                 if (chunk.size() >= block)
                     flush();
-            }
+                return true;
+            });
             flush();
         }
         exists = [&lookup, &suspect](const QString &n) {
@@ -258,22 +264,34 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
             return q.next() && q.value(0).toInt() > 0;
         };
     }
+    enum class Rule { Number, Name, Whole, YesNo, Date, None };
     for (const auto &[col, fi] : layout.columns) {
         const Field &f = fields().at(fi);
         const QString name = f.column.toLower();
+        const Rule rule = name == QLatin1String("bid")                                     ? Rule::Number
+                          : name == QLatin1String("name")                                  ? Rule::Name
+                          : name == QLatin1String("gl") || name == QLatin1String("bdwgl") ? Rule::Whole
+                          : name == QLatin1String("hkgk")                                  ? Rule::YesNo
+                          : f.kind == Kind::Date                                           ? Rule::Date
+                                                                                           : Rule::None;
         QHash<QString, int> seen;  // numbers of this sheet, compared as the database does
         const int maxLen = DM->columnLength(QStringLiteral("baseinfo"), f.column);
-        for (int row = 2; row <= last; ++row) {
+        Issue issue;
+        sheet.forColumn(col, 2, last, [&](int row, QStringView cell) {
             if (progress)
                 progress(row - 1);
-            const QStringView v = sheet.view(row, col).trimmed();
-            auto fail = [row](const QString &tail) { return Issue{row, rowPrefix(row) + tail}; };
+            const QStringView v = cell.trimmed();
+            auto fail = [&](const QString &tail) {
+                issue = Issue{row, rowPrefix(row) + tail};
+                return false;
+            };
             // a character takes one or two UTF-16 units: only a longer text can be too long
             if (f.kind != Kind::Date && maxLen > 0 && v.size() > maxLen && StoredLength(v.toString()) > maxLen)
                 return fail(QStringLiteral("行的%1超过了%2个字，不能导入！").arg(f.label).arg(maxLen));
-            if (name == QLatin1String("bid")) {
+            switch (rule) {
+            case Rule::Number: {
                 if (v.isEmpty())
-                    continue;
+                    return true;
                 if (v.contains(u'\''))
                     return fail(QStringLiteral("行的编号中出现了引号，不能导入！"));
                 if (exists(v.toString()))
@@ -282,23 +300,34 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
                 if (seen.contains(key))
                     return fail(QStringLiteral("行的编号与第%1行的编号重复，请检查！").arg(seen.value(key)));
                 seen.insert(key, row);
-            } else if (name == QLatin1String("name")) {
+                break;
+            }
+            case Rule::Name:
                 if (v.isEmpty())
                     return fail(QStringLiteral("行的姓名栏为空，不能导入！"));
-            } else if (name == QLatin1String("gl") || name == QLatin1String("bdwgl")) {
+                break;
+            case Rule::Whole:
                 // empty: counted from the start date, as the record screens do
                 if (!v.isEmpty() && !isWhole(v))
                     return fail(QStringLiteral("行的%1不是整数型数据！").arg(f.label));
-            } else if (name == QLatin1String("hkgk")) {
+                break;
+            case Rule::YesNo:
                 // optional, as on the registration screen; when given, 是 or 否
-                if (!v.isEmpty() && v != QStringLiteral("是") && v != QStringLiteral("否"))
+                if (!v.isEmpty() && v != u"是" && v != u"否")
                     return fail(QStringLiteral("行的户口是否挂靠只能为：\n\n是 或 否 两种数值，请检查！"));
-            } else if (f.kind == Kind::Date) {
+                break;
+            case Rule::Date:
                 // the other date columns: empty, or a date the database can hold
                 if (!v.isEmpty() && !parseDate(v).isValid())
                     return fail(QStringLiteral("行的") + f.label + kDateTail);
+                break;
+            case Rule::None:
+                break;
             }
-        }
+            return true;
+        });
+        if (!issue.ok())
+            return issue;
     }
     // Every record has a name.
     if (last >= 2 && !layout.columnOf(QStringLiteral("Name")))
@@ -312,18 +341,135 @@ bool activeNumberExists(const QString &number)
 }
 
 namespace {
-// An empty or missing seniority is counted from its start date (0 without one),
-// as the record screens count it when the date box is left.
-int seniorityOf(const WorkSheet &sheet, const Layout &layout, int row, const QString &startColumn)
-{
-    const int n = RecordRules::seniority(parseDate(value(sheet, row, layout.columnOf(startColumn))));
-    return n < 0 ? 0 : n;
-}
-const QString &startOf(const QString &seniorityColumn)
-{
-    static const QString job = QStringLiteral("JobDate"), employ = QStringLiteral("EmployDate");
-    return seniorityColumn.compare(QLatin1String("gl"), Qt::CaseInsensitive) == 0 ? job : employ;
-}
+// A many-row insert prepared once on the personnel connection through the
+// client library, its values bound straight from the sheet: texts as UTF-8,
+// dates and whole numbers as they are, without a QVariant per value.
+class RowsInsert {
+public:
+    RowsInsert(const QString &sql, int values) : m_values(values)
+    {
+        const QVariant h = DM->db().driver()->handle();
+        const char *type = h.typeName();
+        MYSQL *conn = type && (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0)
+                          ? *static_cast<MYSQL *const *>(h.constData())
+                          : nullptr;
+        if (!conn)
+            throw DbError(QStringLiteral("数据库连接不可用，请重新连接后再试！"));
+        m_stmt = mysql_stmt_init(conn);
+        if (!m_stmt)
+            throw DbError(QString::fromUtf8(mysql_error(conn)), int(mysql_errno(conn)), DM->currentServer());
+        const QByteArray text = sql.toUtf8();
+        if (mysql_stmt_prepare(m_stmt, text.constData(), (unsigned long)text.size()) != 0)
+            fail();
+        if (mysql_stmt_param_count(m_stmt) != (unsigned long)values)
+            throw DbError(QStringLiteral("插入语句的参数个数不对！"));
+    }
+    ~RowsInsert()
+    {
+        if (m_stmt)
+            mysql_stmt_close(m_stmt);
+    }
+    RowsInsert(const RowsInsert &) = delete;
+    RowsInsert &operator=(const RowsInsert &) = delete;
+
+    int values() const { return m_values; }
+
+    // Binds the collected values (in statement order) and runs the insert.
+    void exec(std::vector<MYSQL_BIND> &binds)
+    {
+        if (binds.size() != size_t(m_values))
+            throw DbError(QStringLiteral("插入语句的参数个数不对！"));
+        if (mysql_stmt_bind_param(m_stmt, binds.data()) || mysql_stmt_execute(m_stmt))
+            fail();
+    }
+
+private:
+    [[noreturn]] void fail()
+    {
+        // as the driver reports a statement's failure
+        const QSqlError e(QStringLiteral("QMYSQL: Unable to execute statement"), QString::fromUtf8(mysql_stmt_error(m_stmt)),
+                          QSqlError::StatementError, QString::number(mysql_stmt_errno(m_stmt)));
+        throw DbError(e, DM->currentServer());
+    }
+    MYSQL_STMT *m_stmt = nullptr;
+    int m_values;
+};
+
+// The values of the rows of one insert, collected before they are bound.
+class RowValues {
+public:
+    void clear()
+    {
+        m_binds.clear();
+        m_text.clear();
+        m_textAt.clear();
+        m_dates.clear();
+        m_ints.clear();
+        m_null.clear();
+    }
+    void text(QStringView v, bool null)
+    {
+        const size_t at = m_text.size();
+        if (!null) {
+            m_text.resize(at + size_t(m_utf8.requiredSpace(v.size())));
+            char *end = m_utf8.appendToBuffer(m_text.data() + at, v);
+            m_text.resize(size_t(end - m_text.data()));
+        }
+        add(MYSQL_TYPE_STRING, null, at, m_text.size() - at);
+    }
+    void date(const QDate &d)
+    {
+        MYSQL_TIME t{};
+        if (d.isValid()) {
+            t.year = unsigned(d.year());
+            t.month = unsigned(d.month());
+            t.day = unsigned(d.day());
+            t.time_type = MYSQL_TIMESTAMP_DATE;
+        }
+        m_dates.push_back(t);
+        add(MYSQL_TYPE_DATE, !d.isValid(), m_dates.size() - 1, sizeof(MYSQL_TIME));
+    }
+    void whole(int n)
+    {
+        m_ints.push_back(n);
+        add(MYSQL_TYPE_LONG, false, m_ints.size() - 1, sizeof(int));
+    }
+    size_t size() const { return m_binds.size(); }
+    // The binds pointing into the collected values (valid until the next change).
+    std::vector<MYSQL_BIND> &binds()
+    {
+        for (size_t i = 0; i < m_binds.size(); ++i) {
+            MYSQL_BIND &b = m_binds[i];
+            const size_t at = m_textAt[i];
+            switch (b.buffer_type) {
+            case MYSQL_TYPE_STRING: b.buffer = m_text.data() + at; break;
+            case MYSQL_TYPE_DATE: b.buffer = &m_dates[at]; break;
+            default: b.buffer = &m_ints[at]; break;
+            }
+            b.is_null = &m_null[i];
+            b.length = &b.buffer_length;
+        }
+        return m_binds;
+    }
+
+private:
+    void add(enum_field_types type, bool null, size_t at, size_t length)
+    {
+        MYSQL_BIND b{};
+        b.buffer_type = type;
+        b.buffer_length = (unsigned long)length;
+        m_binds.push_back(b);
+        m_textAt.push_back(at);
+        m_null.push_back(null);
+    }
+    std::vector<MYSQL_BIND> m_binds;
+    std::vector<size_t> m_textAt;  // per value: where in its store
+    std::vector<my_bool> m_null;
+    std::string m_text;
+    std::vector<MYSQL_TIME> m_dates;
+    std::vector<int> m_ints;
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+};
 }
 
 int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Progress &progress)
@@ -344,36 +490,41 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
         }
     names << QStringLiteral("sflz");
     marks << QStringLiteral("0");
-    const QString sql = QStringLiteral("insert into baseinfo (%1) values (%2)").arg(names.join(u','), marks.join(u','));
+    const int perRow = int(marks.size()) - 1;
     const QString rowMarks = QStringLiteral("(") + marks.join(u',') + QStringLiteral(")");
-    auto rowBinds = [&](int r) {
-        QVariantList binds;
+    // The start-date columns the seniorities are counted from.
+    const int jobCol = layout.columnOf(QStringLiteral("JobDate"));
+    const int employCol = layout.columnOf(QStringLiteral("EmployDate"));
+    auto seniorityOf = [&](int r, const QString &column) {
+        const int startCol = column.compare(QLatin1String("gl"), Qt::CaseInsensitive) == 0 ? jobCol : employCol;
+        const int n = RecordRules::seniority(parseDate(startCol > 0 ? sheet.view(r, startCol).trimmed() : QStringView()));
+        return n < 0 ? 0 : n;
+    };
+    auto addRow = [&](int r, RowValues &out) {
         for (const auto &[col, fi] : layout.columns) {
             const Field &f = fields().at(fi);
-            const QString v = value(sheet, r, col);
+            // a missing cell goes as null, a blank one as an empty text
+            const QStringView v = col > 0 ? sheet.view(r, col).trimmed() : QStringView();
             switch (f.kind) {
-            case Kind::Date: {
-                const QDate d = parseDate(v);
-                binds << (d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>()));
+            case Kind::Date:
+                out.date(parseDate(v));
                 break;
-            }
             case Kind::Whole: {
                 int n = 0;
                 if (v.isEmpty())
-                    n = seniorityOf(sheet, layout, r, startOf(f.column));
+                    n = seniorityOf(r, f.column);
                 else if (!isWhole(v, &n))
                     throw DbError(rowPrefix(r) + QStringLiteral("行的%1不是整数型数据！").arg(f.label));
-                binds << n;
+                out.whole(n);
                 break;
             }
             case Kind::Text:
-                binds << v;
+                out.text(v, v.isNull());
                 break;
             }
         }
         for (const QString &c : counted)
-            binds << seniorityOf(sheet, layout, r, startOf(c));
-        return binds;
+            out.whole(seniorityOf(r, c));
     };
     int row = 2;
     try {
@@ -393,27 +544,35 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
             }
             return QStringLiteral("insert into baseinfo (%1) values %2").arg(names.join(u','), values);
         };
-        Prepared whole(blockSql(block));
-        std::optional<Prepared> shorter;
-        Prepared insert(sql);
+        std::optional<RowsInsert> whole, shorter, single;
+        RowValues values;
         for (int from = 2; from <= last; from += block) {
             const int to = qMin(last, from + block - 1);
-            QVariantList binds;
+            values.clear();
             for (row = from; row <= to; ++row)
-                binds += rowBinds(row);
+                addRow(row, values);
             try {
+                RowsInsert *insert;
                 if (to - from + 1 == block) {
-                    whole.exec(binds);
+                    if (!whole)
+                        whole.emplace(blockSql(block), block * perRow);
+                    insert = &*whole;
                 } else {
-                    shorter.emplace(blockSql(to - from + 1));
-                    shorter->exec(binds);
+                    shorter.emplace(blockSql(to - from + 1), (to - from + 1) * perRow);
+                    insert = &*shorter;
                 }
+                insert->exec(values.binds());
             } catch (const DbError &e) {
                 // A lost connection is no fault of a row.
                 if (e.isConnectionLost())
                     throw;
-                for (row = from; row <= to; ++row)
-                    insert.exec(rowBinds(row));
+                if (!single)
+                    single.emplace(blockSql(1), perRow);
+                for (row = from; row <= to; ++row) {
+                    values.clear();
+                    addRow(row, values);
+                    single->exec(values.binds());
+                }
                 row = from;
                 throw;
             }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <zip.h>
 #include <expat.h>
@@ -10,6 +11,7 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -22,14 +24,20 @@
 
 void SheetCells::append(int row, int col, QStringView text)
 {
+    const qsizetype len = std::min<qsizetype>(text.size(), 65535);
+    const qsizetype at = m_text.size();
+    m_text.append(text.first(len));
+    appendAt(row, col, at, len);
+}
+
+void SheetCells::appendAt(int row, int col, qsizetype at, qsizetype len)
+{
     if (!m_cells.empty()) {
         const Cell &b = m_cells.back();
         if (row < b.row || (row == b.row && col <= b.col))
             m_ordered = false;
     }
-    const qsizetype len = std::min<qsizetype>(text.size(), 65535);
-    m_cells.push_back({qint64(m_text.size()), row, quint16(col), quint16(len)});
-    m_text.append(text.first(len));
+    m_cells.push_back({qint64(at), row, quint16(col), quint16(len)});
     m_indexed = false;
 }
 
@@ -138,6 +146,18 @@ void WorkSheet::set(int row, int col, QStringView text)
 
 void WorkSheet::set(int row, int col, const QString &text) { set(row, col, QStringView(text)); }
 
+void WorkSheet::setUtf8(int row, int col, QByteArrayView text, qsizetype maxChars)
+{
+    if (text.isEmpty() || row < 1 || col < 1 || col > 65535)
+        return;
+    // a UTF-8 text never has more UTF-16 units than bytes
+    cells.appendWritten(row, col, text.size(), [&](QChar *out) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        QChar *end = utf8.appendToBuffer(out, text);
+        return out + std::min<qsizetype>(end - out, maxChars);
+    });
+}
+
 // ---------------------------------------------------------------- formats
 
 namespace {
@@ -204,27 +224,50 @@ QString decodeEscapes(const QString &s)
 
 }  // namespace
 
-QString Xlsx::serialToDateText(double serial, bool date1904)
+namespace {
+// An Excel serial day number (1900 or 1904 system) as yyyy-mm-dd into out;
+// false when out of range.
+bool serialDate(double serial, bool date1904, char16_t out[10])
 {
     if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
-        return {};
+        return false;
     const qint64 days = qint64(std::floor(serial));
     QDate d;
     if (date1904) {
         d = QDate(1904, 1, 1).addDays(days);
     } else {
         if (days < 1 || days == 60)  // 0 and the non-existent 1900-02-29
-            return {};
+            return false;
         d = days < 60 ? QDate(1899, 12, 31).addDays(days) : QDate(1899, 12, 30).addDays(days);
     }
     if (!d.isValid() || d.year() > 9999)
-        return {};
+        return false;
     int y = 0, m = 0, day = 0;
     d.getDate(&y, &m, &day);
-    char16_t buf[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
-                        char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-',
-                        char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
-    return QString(reinterpret_cast<const QChar *>(buf), 10);
+    const char16_t buf[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                              char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-',
+                              char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
+    std::copy(buf, buf + 10, out);
+    return true;
+}
+
+// A stored number in plain decimal notation (digits, point, exponent) read
+// without a string; false for anything else, left to the general reading.
+bool plainNumber(QByteArrayView bytes, double *out)
+{
+    for (const char ch : bytes)
+        if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == 'e' || ch == 'E' || ch == '-' || ch == '+'))
+            return false;
+    const char *end = bytes.data() + bytes.size();
+    const auto [ptr, ec] = std::from_chars(bytes.data(), end, *out);
+    return ec == std::errc() && ptr == end && std::isfinite(*out);
+}
+}  // namespace
+
+QString Xlsx::serialToDateText(double serial, bool date1904)
+{
+    char16_t buf[10];
+    return serialDate(serial, date1904, buf) ? QString(reinterpret_cast<const QChar *>(buf), 10) : QString();
 }
 
 bool Xlsx::isDateFormat(int numFmtId, const QString &code)
@@ -695,10 +738,21 @@ private:
     };
     SheetState m_sheet;
 
+    // The name without its prefix ("x:c" → "c"); prefixes are not resolved.
     static std::string_view localName(const char *name)
     {
-        const char *sep = std::strrchr(name, '\x01');
-        return sep ? std::string_view(sep + 1) : std::string_view(name);
+        const char *local = name;
+        for (const char *p = name; *p; ++p)
+            if (*p == ':')
+                local = p + 1;
+        return std::string_view(local);
+    }
+    // An attribute's name without its prefix; empty for a namespace declaration.
+    static std::string_view attrName(const char *name)
+    {
+        if (std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':'))
+            return {};
+        return localName(name);
     }
     void stopSheet(bool ok)
     {
@@ -727,7 +781,7 @@ private:
             if (name == "row") {
                 const char *r = nullptr;
                 for (const char **a = atts; *a; a += 2)
-                    if (localName(a[0]) == "r")
+                    if (attrName(a[0]) == "r")
                         r = a[1];
                 if (!r) {
                     ++s.row;
@@ -756,7 +810,7 @@ private:
             s.raw.clear();
             s.inlined.clear();
             for (const char **a = atts; *a; a += 2) {
-                const std::string_view an = localName(a[0]);
+                const std::string_view an = attrName(a[0]);
                 const std::string_view v = a[1];
                 if (an == "r") {
                     int r = 0;
@@ -888,7 +942,13 @@ private:
                 if (plainInteger(v))
                     return keep(r, c, v);  // shown as written
             }
+            double d = 0;
+            char16_t date[10];
+            if (st && st->date && plainNumber(bytes, &d) && serialDate(d, m_date1904, date))
+                return keep(r, c, QStringView(date, 10));
         }
+        if (s.type == Type::Inline && s.haveInline)
+            return keepUtf8(r, c, s.inlined);
         m_raw = QString::fromUtf8(s.raw.data(), qsizetype(s.raw.size()));
         const QStringView v = QStringView(m_raw).trimmed();
         QString text;
@@ -932,6 +992,19 @@ private:
         return keep(r, c, text);
     }
 
+    // keep() for a UTF-8 text, decoded once straight into the sheet.
+    bool keepUtf8(int r, int c, const std::string &text)
+    {
+        if (text.empty())
+            return true;
+        if (text.find("_x") != std::string::npos)
+            return keep(r, c, QString::fromUtf8(text.data(), qsizetype(text.size())));
+        if (++m_cellCount > m_limits.maxCells)
+            return tooBig();
+        m_out->setUtf8(r, c, QByteArrayView(text.data(), qsizetype(text.size())), m_limits.maxTextChars);
+        return true;
+    }
+
     // Keeps a cell's text (escapes decoded, cut to the limit).
     bool keep(int r, int c, QStringView text)
     {
@@ -955,7 +1028,7 @@ private:
     {
         return streamPart(name, found, [this](ZipPart &part) {
             std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
-                XML_ParserCreateNS(nullptr, '\x01'), &XML_ParserFree);
+                XML_ParserCreate(nullptr), &XML_ParserFree);
             if (!parser)
                 return damaged();
             m_sheet = SheetState();

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <vector>
 
 // The cells of a worksheet, held compactly: one text buffer for all cells
@@ -30,6 +31,20 @@ private:
         qsizetype first;  // index of its first cell
     };
     void append(int row, int col, QStringView text);
+    // Appends a cell whose text write puts at out (room for maxUnits UTF-16
+    // units), returning its end; nothing when it wrote nothing.
+    template <typename Write>
+    void appendWritten(int row, int col, qsizetype maxUnits, Write write)
+    {
+        const qsizetype at = m_text.size();
+        m_text.resize(at + maxUnits);
+        QChar *begin = m_text.data() + at;
+        const qsizetype len = std::min<qsizetype>(write(begin) - begin, 65535);
+        m_text.resize(at + len);
+        if (len > 0)
+            appendAt(row, col, at, len);
+    }
+    void appendAt(int row, int col, qsizetype at, qsizetype len);
     void order() const;
     // The cells of a row as [begin, end) indices; empty when none.
     std::pair<qsizetype, qsizetype> rowRange(int row) const;
@@ -57,6 +72,34 @@ struct WorkSheet {
     // Texts longer than 65,535 characters are cut; an empty text sets nothing.
     void set(int row, int col, const QString &text);
     void set(int row, int col, QStringView text);
+    // Sets a cell from UTF-8 text decoded straight into the sheet, cut to maxChars.
+    void setUtf8(int row, int col, QByteArrayView text, qsizetype maxChars);
+    // Calls f(row, text) for the rows from..to of column col in order (an
+    // empty text where a row has no such cell), without a search per row;
+    // stops at the first false.
+    template <typename F>
+    bool forColumn(int col, int from, int to, F f) const
+    {
+        cells.order();
+        const auto &rows = cells.m_rows;
+        auto r = std::lower_bound(rows.begin(), rows.end(), from,
+                                  [](const SheetCells::RowStart &x, int v) { return x.row < v; });
+        for (int row = from; row <= to; ++row) {
+            while (r != rows.end() && r->row < row)
+                ++r;
+            QStringView text;
+            if (r != rows.end() && r->row == row) {
+                const qsizetype end = r + 1 == rows.end() ? qsizetype(cells.m_cells.size()) : (r + 1)->first;
+                const auto first = cells.m_cells.begin() + r->first, last = cells.m_cells.begin() + end;
+                const auto it = std::lower_bound(first, last, col, [](const SheetCells::Cell &c, int v) { return c.col < v; });
+                if (it != last && it->col == col)
+                    text = cells.textOf(*it);
+            }
+            if (!f(row, text))
+                return false;
+        }
+        return true;
+    }
 };
 
 // Limits that keep a damaged or hostile file from using up the machine.

@@ -335,6 +335,36 @@ private slots:
         QCOMPARE(count("sflz=0"), 3);
     }
 
+    // The sheet read on choosing the file serves "确定" only while the file is
+    // unchanged: a file saved again meanwhile, even at the same size and time,
+    // is read again.
+    void fileChangedAfterChoosingIsReadAgain()
+    {
+        const QString path = book(basic(), {good("A0001", "张三"), good("A0002", "李四")});
+        const QString changed = book(basic(), {good("A0001", "张三"), good("A0003", "李四")});
+        QFile a(path);
+        QVERIFY(a.open(QIODevice::ReadOnly));
+        const QDateTime time = a.fileTime(QFileDevice::FileModificationTime);
+        a.close();
+        UiHooks::reset();
+        Tfrmbase_in_excel dlg;
+        UiHooks::pathNext(path);
+        dlg.findChild<QPushButton *>("BitBtn1")->click();
+        QCOMPARE(dlg.findChild<QLabel *>("Lblcount")->text(), QStringLiteral("2"));
+        QCOMPARE(QFileInfo(changed).size(), QFileInfo(path).size());
+        QFile b(changed);
+        QVERIFY(b.open(QIODevice::ReadOnly));
+        const QByteArray bytes = b.readAll();
+        QVERIFY(a.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(a.write(bytes), bytes.size());
+        QVERIFY(a.flush());
+        QVERIFY(a.setFileTime(time, QFileDevice::FileModificationTime));
+        a.close();
+        dlg.findChild<QPushButton *>("Btnok")->click();
+        QCOMPARE(TestEnv::messages(), QStringList{"提醒|数据导入成功！本次共导入数据 2 条。"});
+        QCOMPARE(DM->scalar("select group_concat(BID order by BID) from baseinfo").toString(), QStringLiteral("A0001,A0003"));
+    }
+
     void screenMessages()
     {
         Tfrmbase_in_excel dlg;
@@ -525,6 +555,12 @@ private slots:
         QCOMPARE(s.text(1, 2), QStringLiteral("2"));
         QCOMPARE(s.text(1, 3), QStringLiteral("x"));
         QCOMPARE(s.text(1, 4), QStringLiteral("#DIV/0!"));
+        // prefixed names and namespace declarations on rows and cells
+        QVERIFY2(Xlsx::read(sheet("<x:row xmlns:x=\"urn:s\" r=\"1\"><x:c xmlns:r=\"urn:r\" xmlns=\"urn:s\" r=\"B1\" t=\"inlineStr\">"
+                                  "<x:is><x:t>编号</x:t></x:is></x:c></x:row>"),
+                            &s, &error),
+                 qPrintable(error));
+        QCOMPARE(s.text(1, 2), QStringLiteral("编号"));
         // a cell at the far corner of the sheet is kept sparse
         QVERIFY(Xlsx::read(sheet("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"), &s, &error));
         QCOMPARE(s.lastRow(), 1048576);
