@@ -339,8 +339,10 @@ private slots:
         DbTools::setWatcher([&](qint64 pid, const QString &optionFile) {
             ++looks;
             option = optionFile;
+            // An empty command line: the tool has just ended (nothing left to look at).
             QFile own(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (own.open(QIODevice::ReadOnly) && !own.readAll().contains("--defaults-file=" + optionFile.toUtf8()))
+            const QByteArray cmd = own.open(QIODevice::ReadOnly) ? own.readAll() : QByteArray();
+            if (!cmd.isEmpty() && !cmd.contains("--defaults-file=" + optionFile.toUtf8()))
                 leaks << "tool without its option file";
             QDirIterator it("/proc", {"[0-9]*"}, QDir::Dirs);
             while (it.hasNext()) {
