@@ -101,11 +101,7 @@ static void BM_Floor_TreeDictionary(benchmark::State &state)
 static void BM_FirstShow(benchmark::State &state)
 {
     ensure(int(state.range(0)));
-    TfrmMain::loginRunner = [](QWidget *) {
-        CurrentOperator = QStringLiteral("管理员");
-        LoginDone = true;
-        return true;
-    };
+    TestEnv::scriptLogin();
     double mb = 0, before = Bench::residentMb(), wholeMs = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -224,11 +220,7 @@ static void BM_ShowAllInWindow(benchmark::State &state)
 static void BM_StartupSequence(benchmark::State &state)
 {
     ensure(int(state.range(0)));
-    TfrmMain::loginRunner = [](QWidget *) {
-        CurrentOperator = QStringLiteral("管理员");
-        LoginDone = true;
-        return true;
-    };
+    TestEnv::scriptLogin();
     for (auto _ : state) {
         TfrmMain w;
         w.FormShow();

@@ -6,15 +6,14 @@
 //          my.ini until the first connection through its socket succeeds.
 // Each run ends with a clean shutdown of the server, so both start it cold.
 // Usage: bench_startup [runs]   (needs Xvfb and xdotool)
-#include "data/connsettings.h"
 #include "data/localservice.h"
+#include "testenv.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QThread>
 #include <algorithm>
 #include <csignal>
@@ -137,23 +136,8 @@ int main(int argc, char **argv)
     QDir(work).removeRecursively();
     if (QProcess::execute("cp", {"-a", HC_PROGRAM_DIR, work}) != 0)
         fail("cannot copy " + QString(HC_PROGRAM_DIR));
-    int port = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-    }
-    QFile conf(work + "/hcperson.conf");
-    if (!conf.open(QIODevice::WriteOnly))
-        fail("cannot write " + conf.fileName());
-    conf.write(QString("[Server]\nDefaultPort=%1\n[Startup]\nStatusPauseMs=0\n").arg(port).toUtf8());
-    conf.close();
-    ConnSettings cs;
-    cs.server = "127.0.0.1";
-    cs.port = QString::number(port);
-    cs.stage = "1";
     QString error;
-    if (!ConnSettings::write(work + "/Dedaduruzove.ini", cs, &error))
+    if (TestEnv::localModeFolder(work, &error) == 0)
         fail(error);
 
     QProcess xvfb;

@@ -29,15 +29,6 @@ int g_filled = -1;
 FloorClient *g_floor = nullptr;
 TfrmMain *g_window = nullptr;
 
-void login()
-{
-    TfrmMain::loginRunner = [](QWidget *) {
-        CurrentOperator = QStringLiteral("管理员");
-        LoginDone = true;
-        return true;
-    };
-}
-
 void ensure(int n)
 {
     if (g_filled == n)
@@ -55,7 +46,7 @@ void ensure(int n)
     if (!Bench::connectLocal(*g_floor))
         qFatal("%s", g_floor->error().c_str());
     // One window for the list benchmarks, shown with the reminders off.
-    login();
+    TestEnv::scriptLogin();
     DM->exec("update baseset set IsBirth=0, ishetong=0, iszhen=0, isjia=0");
     g_window = new TfrmMain;
     g_window->resize(1280, 800);
@@ -143,12 +134,33 @@ double floorOnce(const std::string &sql, long long *rows)
     return ms(t);
 }
 
+// Each run's times and the counters they give.
+struct Tally {
+    double ours = 0, floor = 0, first = 0, firstMax = 0;
+    void add(benchmark::State &state, double oursMs, double floorMs, double firstMs)
+    {
+        state.SetIterationTime(oursMs / 1000);
+        ours += oursMs;
+        floor += floorMs;
+        first += firstMs;
+        firstMax = qMax(firstMax, firstMs);
+    }
+    void report(benchmark::State &state) const
+    {
+        const double n = double(state.iterations());
+        state.counters["floor_ms"] = floor / n;
+        state.counters["ratio"] = ours / floor;
+        state.counters["first_rows_ms"] = first / n;
+        state.counters["first_rows_max_ms"] = firstMax;
+    }
+};
+
 void interleaved(benchmark::State &state, const std::function<void()> &prepare, const std::function<void()> &click)
 {
     ensure(int(state.range(0)));
     prepare();
     const std::string sql = loggedList(click);
-    double oursSum = 0, floorSum = 0, firstSum = 0, firstMax = 0;
+    Tally tally;
     long long rows = 0;
     int i = 0;
     for (auto _ : state) {
@@ -164,19 +176,11 @@ void interleaved(benchmark::State &state, const std::function<void()> &prepare, 
             floor = floorOnce(sql, &rows);
         }
         ++i;
-        state.SetIterationTime(ours / 1000);
-        oursSum += ours;
-        floorSum += floor;
-        firstSum += first;
-        firstMax = qMax(firstMax, first);
+        tally.add(state, ours, floor, first);
     }
-    const double n = double(state.iterations());
-    state.counters["floor_ms"] = floorSum / n;
-    state.counters["ratio"] = oursSum / floorSum;
-    state.counters["first_rows_ms"] = firstSum / n;
-    state.counters["first_rows_max_ms"] = firstMax;
+    tally.report(state);
     state.counters["rows"] = double(g_window->grid()->gridModel()->rowCount());
-    // What one paint of the grid costs (in every figure above twice).
+    // What one paint of the grid costs (part of every figure above).
     QElapsedTimer paint;
     paint.start();
     for (int k = 0; k < 5; ++k)
@@ -268,8 +272,9 @@ void BM_FirstShow(benchmark::State &state)
 {
     ensure(int(state.range(0)));
     const std::string sql = loggedList([] { button("TBtn_ShowAll")->click(); });
-    login();
-    double oursSum = 0, floorSum = 0, firstSum = 0, firstMax = 0, mb = 0;
+    TestEnv::scriptLogin();
+    Tally tally;
+    double mb = 0;
     long long rows = 0;
     int i = 0;
     for (auto _ : state) {
@@ -296,11 +301,7 @@ void BM_FirstShow(benchmark::State &state)
         if (!(i % 2))
             floor = floorOnce(sql, &rows);
         ++i;
-        state.SetIterationTime(ours / 1000);
-        oursSum += ours;
-        floorSum += floor;
-        firstSum += first;
-        firstMax = qMax(firstMax, first);
+        tally.add(state, ours, floor, first);
         state.PauseTiming();
         mb = Bench::residentMb();
         if (frmBithSearch)
@@ -309,11 +310,7 @@ void BM_FirstShow(benchmark::State &state)
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    const double n = double(state.iterations());
-    state.counters["floor_ms"] = floorSum / n;
-    state.counters["ratio"] = oursSum / floorSum;
-    state.counters["first_rows_ms"] = firstSum / n;
-    state.counters["first_rows_max_ms"] = firstMax;
+    tally.report(state);
     state.counters["resident_MB"] = mb;
     state.counters["rows"] = double(rows);
 }

@@ -713,10 +713,15 @@ static void status(const std::function<void(const QString &)> &progress, const Q
         progress(text);
 }
 
-// The server started by startServerEarly(), until create() takes it over.
-static std::unique_ptr<LocalDbService> &earlyService()
+// The server started by startServerEarly() and the port its configuration
+// was written for, until create() takes it over.
+struct EarlyService {
+    std::unique_ptr<LocalDbService> service;
+    int port = 0;
+};
+static EarlyService &earlyService()
 {
-    static std::unique_ptr<LocalDbService> s;
+    static EarlyService s;
     return s;
 }
 
@@ -733,14 +738,16 @@ void TDM::startServerEarly()
     if (!service->isInitialised() || service->runningPid() != 0)
         return;
     if (service->writeConfig(port, {}, &error) && service->start(&error))
-        earlyService() = std::move(service);
+        earlyService() = {std::move(service), port};
 }
 
 bool TDM::prepareServer(const std::function<void(const QString &)> &progress, int port, QString *error)
 {
-    m_service = earlyService() ? std::move(earlyService()) : std::make_unique<LocalDbService>(AppPaths::programDir());
+    EarlyService early = std::move(earlyService());
+    const bool configured = early.service && early.port == port;
+    m_service = early.service ? std::move(early.service) : std::make_unique<LocalDbService>(AppPaths::programDir());
     MySqlDir = m_service->serverFolder();
-    if (!m_service->writeConfig(port, {}, error))
+    if (!configured && !m_service->writeConfig(port, {}, error))
         return false;
     status(progress, QStringLiteral("开始加载数据库..."));
     if (!m_service->isInitialised() && m_service->runningPid() == 0 && !m_service->initialise(error))

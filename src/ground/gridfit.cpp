@@ -16,16 +16,16 @@ constexpr int kSampleRows = 200;
 constexpr int kCellPad = 16;
 // Values measured per column, of those nearly as long as its longest.
 constexpr int kMeasured = 12;
-}
 
 // A text's width guessed from its characters, wide (CJK) ones counted twice:
 // only the values that may be the widest are measured.
-static int roughWidth(const QString &t)
+int roughWidth(const QString &t)
 {
     int w = 0;
     for (const QChar c : t)
         w += c.unicode() >= 0x1100 ? 2 : 1;
     return w;
+}
 }
 
 void GridFit::widen(QTableView *view)

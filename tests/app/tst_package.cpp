@@ -1,12 +1,11 @@
-#include "data/connsettings.h"
 #include "data/schema.h"
+#include "testenv.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <unistd.h>
@@ -174,22 +173,8 @@ private slots:
         const QString home = m_dir.filePath("home");
         const QString folder = userFolder(home);
         QVERIFY(QDir().mkpath(folder));
-        int port = 0;
-        {
-            QTcpServer s;
-            QVERIFY(s.listen(QHostAddress::LocalHost, 0));
-            port = s.serverPort();
-        }
-        QFile conf(folder + "/hcperson.conf");
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write(QString("[Server]\nDefaultPort=%1\n[Startup]\nStatusPauseMs=0\n").arg(port).toUtf8());
-        conf.close();
-        ConnSettings cs;
-        cs.server = "127.0.0.1";
-        cs.port = QString::number(port);
-        cs.stage = "1";
         QString error;
-        QVERIFY2(ConnSettings::write(folder + "/Dedaduruzove.ini", cs, &error), qPrintable(error));
+        QVERIFY2(TestEnv::localModeFolder(folder, &error) > 0, qPrintable(error));
         // A settings file of an earlier version, still with its made-up company name.
         QVERIFY2(Schema::createLocalFile(folder + "/persontemp.mdb", &error), qPrintable(error));
         {

@@ -126,11 +126,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(Cluster::start(), qPrintable(Cluster::lastError()));
-        TfrmMain::loginRunner = [](QWidget *) {
-            CurrentOperator = QStringLiteral("管理员");
-            LoginDone = true;
-            return true;
-        };
+        TestEnv::scriptLogin();
     }
     void init()
     {

@@ -136,11 +136,7 @@ private slots:
     {
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
         Tfrmrestore::endApplication = [this] { ++m_ends; };
-        TfrmMain::loginRunner = [](QWidget *) {
-            CurrentOperator = QStringLiteral("管理员");
-            LoginDone = true;
-            return true;
-        };
+        TestEnv::scriptLogin();
     }
     void init()
     {

@@ -255,11 +255,7 @@ private slots:
         QTemporaryDir dir;
         Snapshot backup, changed;
         const QString file = backupThenChange(dir.path() + "/", &backup, &changed);
-        TfrmMain::loginRunner = [](QWidget *) {
-            CurrentOperator = QStringLiteral("管理员");
-            LoginDone = true;
-            return true;
-        };
+        TestEnv::scriptLogin();
         TfrmMain w;
         w.show();
         QVERIFY(w.FormShow());

@@ -35,11 +35,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
-        TfrmMain::loginRunner = [](QWidget *) {
-            CurrentOperator = QStringLiteral("管理员");
-            LoginDone = true;
-            return true;
-        };
+        TestEnv::scriptLogin();
     }
     void init()
     {

@@ -33,7 +33,7 @@ public:
     {
         release();
         ListRead::afterBlock = nullptr;
-        ListRead::blockRows = 16384;
+        ListRead::blockRows = m_blockRows;
     }
     void hold()
     {
@@ -52,6 +52,7 @@ private:
         std::atomic<bool> holding{true};
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
+    const int m_blockRows = ListRead::blockRows;
 };
 
 class TestMainWindow : public QObject {
@@ -595,12 +596,13 @@ private slots:
         w.completeList();
         QCOMPARE(w.panelText(2), QStringLiteral("人数1500人"));
         UiHooks::reset();
+        const int blockRows = ListRead::blockRows;
         ListRead::blockRows = 64;
         ListRead::afterBlock = [](int) { return true; };
         w.ShowAll();
         w.completeList();
         ListRead::afterBlock = nullptr;
-        ListRead::blockRows = 16384;
+        ListRead::blockRows = blockRows;
         QCOMPARE(TestEnv::messages().size(), 1);
         QVERIFY2(TestEnv::messages().value(0).contains(QStringLiteral("连接已断开")), qPrintable(TestEnv::messages().value(0)));
         QCOMPARE(w.grid()->gridModel()->rowCount(), 0);

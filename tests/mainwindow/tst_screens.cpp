@@ -98,11 +98,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
-        TfrmMain::loginRunner = [](QWidget *) {
-            CurrentOperator = QStringLiteral("管理员");
-            LoginDone = true;
-            return true;
-        };
+        TestEnv::scriptLogin();
         QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1366, 768));
     }
     void init()

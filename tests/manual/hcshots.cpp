@@ -159,11 +159,7 @@ int main(int argc, char *argv[])
         save(&net, QStringLiteral("netset"));
     }
 
-    TfrmMain::loginRunner = [](QWidget *) {
-        CurrentOperator = QStringLiteral("管理员");
-        LoginDone = true;
-        return true;
-    };
+    TestEnv::scriptLogin();
     TfrmMain main;
     main.resize(1280, 720);
     main.show();

@@ -3,7 +3,9 @@
 #include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "data/hcdata.h"
+#include "data/connsettings.h"
 #include "data/localservice.h"
+#include "mainwindow/main.h"
 #include "data/schema.h"
 #include <QApplication>
 #include <QDir>
@@ -36,6 +38,32 @@ int TestEnv::freePort()
     QTcpServer s;
     s.listen(QHostAddress::LocalHost, 0);
     return s.serverPort();
+}
+
+int TestEnv::localModeFolder(const QString &folder, QString *error)
+{
+    const int port = freePort();
+    QFile conf(folder + QStringLiteral("/hcperson.conf"));
+    if (!conf.open(QIODevice::WriteOnly)) {
+        *error = conf.fileName() + QStringLiteral(": ") + conf.errorString();
+        return 0;
+    }
+    conf.write(QStringLiteral("[Server]\nDefaultPort=%1\n[Startup]\nStatusPauseMs=0\n").arg(port).toUtf8());
+    conf.close();
+    ConnSettings cs;
+    cs.server = QStringLiteral("127.0.0.1");
+    cs.port = QString::number(port);
+    cs.stage = QStringLiteral("1");
+    return ConnSettings::write(folder + QStringLiteral("/Dedaduruzove.ini"), cs, error) ? port : 0;
+}
+
+void TestEnv::scriptLogin()
+{
+    TfrmMain::loginRunner = [](QWidget *) {
+        CurrentOperator = QStringLiteral("管理员");
+        LoginDone = true;
+        return true;
+    };
 }
 
 bool TestEnv::stageProgramFolder(const QString &dir)

@@ -28,6 +28,12 @@ QString lastError();
 // configuration) in dir; no server is started.
 bool stageProgramFolder(const QString &dir);
 int freePort();
+// Sets folder for local mode on a free port (a settings file, status lines
+// without their pauses); the port, or 0 with error set.
+int localModeFolder(const QString &folder, QString *error);
+
+// The main window logs in as 管理员 without its login dialog.
+void scriptLogin();
 
 // Runs action on the next modal widget that appears (polls for up to 5 s).
 void whenModal(std::function<void(QWidget *)> action);
