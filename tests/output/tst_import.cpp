@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -300,6 +301,34 @@ private slots:
         QCOMPARE(count(), 450);
         QCOMPARE(DM->scalar("select Name from baseinfo where BID='N450'").toString(), QStringLiteral("员工450"));
         QCOMPARE(DM->scalar("select BirthDate from baseinfo where BID='N1'").toDate(), QDate(1985, 3, 7));
+    }
+
+    // Two workstations: a number another workstation stores between this
+    // one's check and its store is refused by the database, named by its
+    // row, and nothing of the sheet is stored.
+    void numberTakenMeanwhileByAnotherWorkstation()
+    {
+        WorkSheet sheet;
+        for (int c = 0; c < basic().size(); ++c)
+            sheet.set(1, c + 1, basic()[c]);
+        for (int r = 0; r < 3; ++r) {
+            const QStringList row = good(QStringLiteral("W%1").arg(r + 1));
+            for (int c = 0; c < row.size(); ++c)
+                sheet.set(r + 2, c + 1, row[c].startsWith(u'#') || row[c].startsWith(u'@') ? row[c].mid(1) : row[c]);
+        }
+        const ImportData::Layout layout = ImportData::recognise(sheet);
+        QVERIFY(ImportData::check(sheet, layout, ImportData::activeNumberExists).ok());
+        {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(TDM::connectionName(), QStringLiteral("other"));
+            QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+            QSqlQuery q(other);
+            QVERIFY2(q.exec("insert into baseinfo (BID, Name, sflz) values ('W2', '另一台', 0)"), qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QString error;
+        QCOMPARE(ImportData::store(sheet, layout, &error), -1);
+        QCOMPARE(error, QStringLiteral("要导入的EXCEL数据中，第3行的编号在数据库中重复，请检查！"));
+        QCOMPARE(count(), 1);
     }
 
     void missingColumns()
