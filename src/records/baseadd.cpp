@@ -61,7 +61,9 @@ void TfrmBaseAdd::AddBtnClick()
         QVariantMap values = collectValues();
         {
             WaitCursor wait;
-            insertRecord(values, photo());
+            // A cluster node may refuse the insert for a save of the same
+            // number on another node; once more, it meets that number.
+            RetryOnConflict([&] { insertRecord(values, photo()); });
         }
     } catch (const DuplicateNumber &) {
         refuseDuplicate();
