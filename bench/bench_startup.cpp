@@ -1,11 +1,12 @@
 // bench_startup: the program's start beside its floor, run by run.
 //   ours:  the program started in a copy of the program folder (settings file
 //          present, local mode, status lines without their pauses) until its
-//          login window is on the screen; found by xdotool under Xvfb.
+//          login window is mapped on the Xvfb screen (the X server's own
+//          map event, waited for without polling).
 //   floor: the same folder's database server started by hand with the same
 //          my.ini until the first connection through its socket succeeds.
 // Each run ends with a clean shutdown of the server, so both start it cold.
-// Usage: bench_startup [runs]   (needs Xvfb and xdotool)
+// Usage: bench_startup [runs]   (needs Xvfb)
 #include "data/localservice.h"
 #include "testenv.h"
 #include <QCoreApplication>
@@ -16,6 +17,10 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <poll.h>
+#include <xcb/xcb.h>
 #include <csignal>
 #include <cstdio>
 #include <mysql.h>
@@ -38,14 +43,72 @@ QProcessEnvironment displayEnv()
     return env;
 }
 
-bool loginShown()
-{
-    QProcess x;
-    x.setProcessEnvironment(displayEnv());
-    x.start("xdotool", {"search", "--onlyvisible", "--name", "^登陆$"});
-    x.waitForFinished(5000);
-    return x.exitStatus() == QProcess::NormalExit && x.exitCode() == 0;
-}
+// Waits, without polling, for a top-level window named title to be mapped on
+// the display: the X server tells of each map as it happens.
+class MapWatch {
+public:
+    explicit MapWatch(const char *display)
+    {
+        m_conn = xcb_connect(display, nullptr);
+        if (xcb_connection_has_error(m_conn))
+            fail("cannot connect to the X display");
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_utf8 = atom("UTF8_STRING");
+        m_netName = atom("_NET_WM_NAME");
+        xcb_flush(m_conn);
+    }
+    ~MapWatch() { xcb_disconnect(m_conn); }
+    // Events that came before now are dropped.
+    void drain()
+    {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(m_conn))
+            free(e);
+    }
+    // True once a window named title is mapped; false when alive() says stop.
+    bool waitFor(const QByteArray &title, const std::function<bool()> &alive)
+    {
+        const int fd = xcb_get_file_descriptor(m_conn);
+        for (;;) {
+            while (xcb_generic_event_t *e = xcb_poll_for_event(m_conn)) {
+                const bool mapped = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+                const xcb_window_t w = mapped ? reinterpret_cast<xcb_map_notify_event_t *>(e)->window : 0;
+                free(e);
+                if (mapped && name(w) == title)
+                    return true;
+            }
+            if (!alive())
+                return false;
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, 1, 100);
+        }
+    }
+
+private:
+    xcb_connection_t *m_conn;
+    xcb_window_t m_root;
+    xcb_atom_t m_utf8 = 0, m_netName = 0;
+
+    xcb_atom_t atom(const char *n)
+    {
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, uint16_t(strlen(n)), n), nullptr);
+        const xcb_atom_t a = r ? r->atom : 0;
+        free(r);
+        return a;
+    }
+    QByteArray name(xcb_window_t w)
+    {
+        xcb_get_property_reply_t *r = xcb_get_property_reply(
+            m_conn, xcb_get_property(m_conn, 0, w, m_netName, m_utf8, 0, 256), nullptr);
+        QByteArray out;
+        if (r)
+            out = QByteArray(static_cast<const char *>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+        free(r);
+        return out;
+    }
+};
 
 bool serverGone(const LocalDbService &s, int timeoutMs)
 {
@@ -60,21 +123,22 @@ bool serverGone(const LocalDbService &s, int timeoutMs)
 }
 
 // The program to its login window, in ms; the program and its server ended after.
-double programRun(const QString &folder, const LocalDbService &s)
+double programRun(const QString &folder, const LocalDbService &s, MapWatch &watch)
 {
     QProcess p;
     p.setProcessEnvironment(displayEnv());
     p.setProgram(folder + "/hcperson");
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
+    watch.drain();
     QElapsedTimer t;
     t.start();
     p.start();
-    while (!loginShown()) {
-        if (p.state() == QProcess::NotRunning || t.elapsed() > 180000)
-            fail("the program ended or showed no login window; see " + s.errorLogPath());
-        QThread::msleep(2);
-    }
+    const bool shown = watch.waitFor(QByteArray("登陆"), [&] {
+        return p.state() != QProcess::NotRunning && t.elapsed() < 180000;
+    });
+    if (!shown)
+        fail("the program ended or showed no login window; see " + s.errorLogPath());
     const double ms = t.nsecsElapsed() / 1e6;
     p.terminate();
     if (!p.waitForFinished(60000) || !serverGone(s, 60000))
@@ -127,8 +191,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    if (QStandardPaths::findExecutable("xdotool").isEmpty() || QStandardPaths::findExecutable("Xvfb").isEmpty())
-        fail("Xvfb and xdotool are needed");
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        fail("Xvfb is needed");
     mysql_library_init(0, nullptr, nullptr);
 
     // A copy of the built program folder with its own port and settings.
@@ -147,17 +211,18 @@ int main(int argc, char **argv)
     QThread::msleep(1000);
 
     const LocalDbService service(work);
+    MapWatch watch(kDisplay);
     // The first start makes the data folder and the database: not timed.
-    const double first = programRun(work, service);
+    const double first = programRun(work, service, watch);
     std::printf("first start (data folder made): %.0f ms\n", first);
 
     std::vector<double> ours, floor;
     for (int i = 0; i < runs; ++i) {
         if (i % 2) {
             floor.push_back(floorRun(service));
-            ours.push_back(programRun(work, service));
+            ours.push_back(programRun(work, service, watch));
         } else {
-            ours.push_back(programRun(work, service));
+            ours.push_back(programRun(work, service, watch));
             floor.push_back(floorRun(service));
         }
         std::printf("run %d: program to its login window %.0f ms, server to its first connection %.0f ms\n", i + 1,

@@ -29,7 +29,7 @@ if [ "$tests" = 1 ]; then
   # and mariadb-server for the state-transfer script every joining node runs
   # (wsrep_sst_mariabackup ships only there); its own service is kept off below.
   PKGS+=(galera-4 mariadb-backup mariadb-server)
-  PKGS+=(xvfb xauth xdotool poppler-utils libbenchmark-dev)
+  PKGS+=(xvfb xauth xdotool poppler-utils libbenchmark-dev libxcb1-dev)
 fi
 if [ "$list" = 1 ]; then
   printf '%s\n' "${PKGS[@]}"

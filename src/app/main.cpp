@@ -21,6 +21,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The server of a folder used before starts while the program sets itself up.
+    TDM::startServerEarly();
     QApplication app(argc, argv);
     // The first character of the program file's name unchanged, the rest lower-cased.
     const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
@@ -28,19 +30,20 @@ int main(int argc, char *argv[])
     installStandardUi(app);
 
     SingleInstance guard(AppPaths::programDir());
-    if (guard.anotherRunning())
+    if (guard.anotherRunning()) {
+        TDM::stopEarlyServer();
         return 0;
+    }
     guard.listen();
     // An installation keeps each account's program folder in its data directory.
     if (AppPaths::isInstalled()) {
         QString error;
         if (!ProgramFolder::prepare(AppPaths::programDir(), AppPaths::shippedDir(), &error)) {
+            TDM::stopEarlyServer();
             Msg::failure(nullptr, QStringLiteral("无法建立程序文件夹：") + error);
             return 0;
         }
     }
-    // The server starts while the windows are made.
-    TDM::startServerEarly();
     app.setWindowIcon(QIcon(AppPaths::file(QStringLiteral("hcperson.png"))));
 
     auto splash = std::make_unique<TSplashForm>();
@@ -50,6 +53,8 @@ int main(int argc, char *argv[])
 
     installQuitSignals();
     TDM dm;
+    // The main window is made while the server starts; it reads nothing before it is shown.
+    auto w = std::make_unique<TfrmMain>();
     TDM::askConnection = [] {
         Tfrmlogin_net_set dlg;
         dlg.exec();
@@ -75,13 +80,12 @@ int main(int argc, char *argv[])
     };
     // The backup offer after the exit question.
     TfrmMain::exitHook = [](QWidget *parent) { OfferBackupAtExit(parent); };
-    TfrmMain w;
-    guard.setWindow(&w);
+    guard.setWindow(w.get());
     splash.reset();
     // Also fills the screen where no window manager maximises it.
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        w.setGeometry(screen->availableGeometry());
-    w.showMaximized();
+        w->setGeometry(screen->availableGeometry());
+    w->showMaximized();
     const int rc = app.exec();
     return rc;
 }

@@ -727,7 +727,7 @@ static EarlyService &earlyService()
 
 void TDM::startServerEarly()
 {
-    if (!ConnSettings::exists())
+    if (earlyService().service || !ConnSettings::exists())
         return;  // the connection dialog may still change the port
     int port = 0;
     QString error;
@@ -739,6 +739,13 @@ void TDM::startServerEarly()
         return;
     if (service->writeConfig(port, {}, &error) && service->start(&error))
         earlyService() = {std::move(service), port};
+}
+
+void TDM::stopEarlyServer()
+{
+    if (earlyService().service)
+        earlyService().service->stop(AppConfig::serverStartTimeoutMs());
+    earlyService() = {};
 }
 
 bool TDM::prepareServer(const std::function<void(const QString &)> &progress, int port, QString *error)

@@ -148,6 +148,8 @@ public:
     // program builds its windows; create() takes it over (or reports why it
     // did not start).
     static void startServerEarly();
+    // Stops a server started above that create() did not take over.
+    static void stopEarlyServer();
 
     static QString connectionName() { return QStringLiteral("FDCon1"); }
     static QString localFilePath();  // persontemp.mdb

@@ -12,7 +12,13 @@ QString &overrideDir()
 }
 }
 
-QString AppPaths::installDir() { return QCoreApplication::applicationDirPath(); }
+QString AppPaths::installDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    // Before the application object exists: the folder of the running program file.
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
 
 QString AppPaths::shippedDir() { return QDir(installDir()).filePath(QStringLiteral("dist")); }
 
