@@ -21,6 +21,7 @@
 
 int main(int argc, char *argv[])
 {
+    catchQuitSignals();
     // The server of a folder used before starts while the program sets itself up.
     TDM::startServerEarly();
     QApplication app(argc, argv);
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     app.setApplicationName(base.left(1) + base.mid(1).toLower());
     installStandardUi(app);
+    installQuitSignals();
 
     SingleInstance guard(AppPaths::programDir());
     if (guard.anotherRunning()) {
@@ -51,7 +53,10 @@ int main(int argc, char *argv[])
     splash->repaint();
     splash->SetStatusText(QStringLiteral("准备启动..."));
 
-    installQuitSignals();
+    if (quitRequested()) {
+        TDM::stopEarlyServer();
+        return 0;
+    }
     TDM dm;
     // The main window is made while the server starts; it reads nothing before it is shown.
     auto w = std::make_unique<TfrmMain>();
@@ -60,7 +65,7 @@ int main(int argc, char *argv[])
         dlg.exec();
         return !dlg.exitRequested();
     };
-    if (!dm.create([&splash](const QString &text) { splash->SetStatusText(text); }))
+    if (!dm.create([&splash](const QString &text) { splash->SetStatusText(text); }) || quitRequested())
         return 0;
     try {
         // Clear passwords of older databases become hashes.
@@ -80,6 +85,8 @@ int main(int argc, char *argv[])
     };
     // The backup offer after the exit question.
     TfrmMain::exitHook = [](QWidget *parent) { OfferBackupAtExit(parent); };
+    if (quitRequested())
+        return 0;
     guard.setWindow(w.get());
     splash.reset();
     // Also fills the screen where no window manager maximises it.

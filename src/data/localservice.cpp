@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <csignal>
+#include <mysql.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -34,6 +35,27 @@ QString findTool(const QStringList &names)
             return p;
     }
     return {};
+}
+
+// Whether a server has finished starting: only then does it answer on its
+// socket (a refused login is an answer too).
+bool answers(const QString &socket)
+{
+    MYSQL *c = mysql_init(nullptr);
+    if (!c)
+        return false;
+    const unsigned timeout = 2;
+    mysql_options(c, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const QByteArray path = QFile::encodeName(socket);
+    const QByteArray user = LocalDbService::localAccount().toUtf8();
+    bool ok = mysql_real_connect(c, "localhost", user.constData(), nullptr, nullptr, 0, path.constData(), 0) != nullptr;
+    if (!ok) {
+        // The client's own errors (no socket, no greeting) start at 2000.
+        const unsigned code = mysql_errno(c);
+        ok = code > 0 && code < 2000;
+    }
+    mysql_close(c);
+    return ok;
 }
 
 bool processAlive(qint64 pid)
@@ -386,12 +408,25 @@ bool LocalDbService::stop(int timeoutMs)
         return true;
     if (!processAlive(pid))
         return true;
+    QDeadlineTimer deadline(timeoutMs);
+    // The server may hang for good when told to stop while it still starts:
+    // it is told once it answers.
+    bool started = false;
+    while (processAlive(pid) && !(started = answers(socketPath())) && !deadline.hasExpired())
+        QThread::msleep(20);
     // SIGTERM is the server's clean shutdown.
     ::kill(static_cast<pid_t>(pid), SIGTERM);
-    QDeadlineTimer deadline(timeoutMs);
     while (processAlive(pid)) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) {
+            if (started)
+                return false;
+            // One that never finished starting has nothing to save.
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            QDeadlineTimer gone(5000);
+            while (processAlive(pid) && !gone.hasExpired())
+                QThread::msleep(20);
+            return !processAlive(pid);
+        }
         QThread::msleep(50);
     }
     return true;

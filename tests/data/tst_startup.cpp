@@ -191,6 +191,26 @@ private slots:
         QVERIFY2(UiHooks::shown()[0].text.startsWith(QStringLiteral("数据库服务启动失败")), qPrintable(UiHooks::shown()[0].text));
     }
 
+    // Stopped at several moments of its start (a quit while the program
+    // starts): it ends each time instead of hanging in its start.
+    void stoppedWhileStarting()
+    {
+        LocalDbService s(m_dir.path());
+        QVERIFY(s.writeConfig(m_port, {}, nullptr));
+        QString error;
+        if (!s.isInitialised())
+            QVERIFY2(s.initialise(&error), qPrintable(error));
+        for (int afterMs : {0, 100, 150, 200, 250, 300}) {
+            QVERIFY2(s.start(&error), qPrintable(error));
+            QThread::msleep(afterMs);
+            QElapsedTimer t;
+            t.start();
+            QVERIFY2(s.stop(30000), qPrintable(QStringLiteral("after %1 ms").arg(afterMs)));
+            QVERIFY(t.elapsed() < 30000);
+            QCOMPARE(s.runningPid(), 0);
+        }
+    }
+
     void leftoverServerStoppedAtExit()
     {
         // A server left by a run that was killed: found running, stopped at the end all the same.
