@@ -22,8 +22,10 @@
 int main(int argc, char *argv[])
 {
     catchQuitSignals();
+    const SingleInstance::Claim claim = SingleInstance::claim(AppPaths::programDir());
     // The server of a folder used before starts while the program sets itself up.
-    TDM::startServerEarly();
+    if (claim == SingleInstance::Claim::Mine)
+        TDM::startServerEarly();
     QApplication app(argc, argv);
     // The first character of the program file's name unchanged, the rest lower-cased.
     const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
@@ -32,6 +34,11 @@ int main(int argc, char *argv[])
     installQuitSignals();
 
     SingleInstance guard(AppPaths::programDir());
+    if (claim == SingleInstance::Claim::Taken) {
+        // Another copy is running or starting this very moment.
+        guard.askFirstToRaise(5000);
+        return 0;
+    }
     if (guard.anotherRunning()) {
         TDM::stopEarlyServer();
         return 0;

@@ -11,6 +11,14 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(const QString &programDir, QObject *parent = nullptr);
+    // Taken first thing, before the application object: a lock in the
+    // program folder held until the program ends. A copy started at the same
+    // moment finds it taken although the first does not listen yet.
+    enum class Claim { Mine, Taken, Unknown };
+    static Claim claim(const QString &programDir);
+    // A copy that found the claim taken asks the first to come forward,
+    // waiting up to waitMs for it to listen.
+    bool askFirstToRaise(int waitMs);
     // True when another copy of this program folder runs (and was asked to come forward).
     bool anotherRunning();
     // Starts listening for later copies.

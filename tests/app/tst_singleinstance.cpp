@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+#include <atomic>
+#include <memory>
 
 // One running copy per program folder.
 class TestSingleInstance : public QObject {
@@ -37,6 +39,27 @@ private slots:
         QCOMPARE(w.isMaximized(), maximized);
         // Another program folder is another program.
         QVERIFY(!SingleInstance(other.path()).anotherRunning());
+    }
+
+    // Two copies started at the same moment: the folder's lock decides
+    // before either listens; a folder not made yet is made for it.
+    void claimTakenWhileHeld()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("not yet made");
+        QCOMPARE(SingleInstance::claim(folder), SingleInstance::Claim::Mine);
+        QCOMPARE(SingleInstance::claim(folder), SingleInstance::Claim::Taken);
+        QCOMPARE(SingleInstance::claim(dir.filePath("another folder")), SingleInstance::Claim::Mine);
+        // The first, listening a moment later, is still asked to come forward.
+        SingleInstance first(folder);
+        QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+        QTimer::singleShot(300, &first, [&first] { QVERIFY(first.listen()); });
+        std::atomic<bool> asked{false};
+        std::unique_ptr<QThread> asker(QThread::create([&] { asked = SingleInstance(folder).askFirstToRaise(5000); }));
+        asker->start();
+        QTRY_COMPARE(raised.count(), 1);
+        asker->wait();
+        QVERIFY(asked);
     }
 
     void hiddenWindowStaysHidden()
