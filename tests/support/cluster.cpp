@@ -262,6 +262,15 @@ bool Cluster::freshDatabase(int node)
     QSqlDatabase db = admin(0);
     if (!db.isValid() || !Schema::recreate(db, &e.error))
         return false;
+    // The program's node has applied the new database and its grants before
+    // the program connects (a causal read waits for them).
+    QSqlDatabase on = admin(node);
+    QSqlQuery sync(on);
+    if (!on.isValid() || !sync.exec(QStringLiteral("SET SESSION wsrep_sync_wait=1")) ||
+        !sync.exec(QStringLiteral("SELECT COUNT(*) FROM mysql.db")) || !sync.exec(QStringLiteral("SET SESSION wsrep_sync_wait=0"))) {
+        e.error = sync.lastError().text();
+        return false;
+    }
     IsLocalServer = false;
     ServerHost = QStringLiteral("127.0.0.1");
     return e.dm->connectTo(ConnParams::make(false, ServerHost, QString::number(port(node))), &e.error);
