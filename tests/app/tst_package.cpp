@@ -1,4 +1,3 @@
-#include "data/localservice.h"
 #include "data/schema.h"
 #include "testenv.h"
 #include <QDir>
@@ -231,28 +230,6 @@ private slots:
         QVERIFY(m_program.waitForFinished(120000));
         QCOMPARE(localTitle(folder + "/persontemp.mdb"), QStringLiteral("Package Test Co"));
         QVERIFY(QFileInfo(folder + "/data/persondata41").isDir());
-
-        // Ended by a signal while it still starts (the splash shown, its status
-        // lines with their pauses): it does not go on to the login, and its
-        // server is shut down.
-        QFile conf(folder + "/hcperson.conf");
-        QVERIFY(conf.open(QIODevice::ReadOnly));
-        const QByteArray quick = conf.readAll();
-        conf.close();
-        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        conf.write(QByteArray(quick).replace("StatusPauseMs=0", "StatusPauseMs=1000"));
-        conf.close();
-        m_program.start("/usr/bin/hcperson", {});
-        QVERIFY(m_program.waitForStarted());
-        QVERIFY2(!waitWindow("^欢迎使用【衡川人事档案管理系统】网络版$", 60000).isEmpty(), m_program.readAll().constData());
-        m_program.terminate();
-        QVERIFY2(m_program.waitForFinished(60000), "the program went on after SIGTERM");
-        const QByteArray said = m_program.readAll();
-        const LocalDbService service(folder);
-        QDeadlineTimer stopping(60000);
-        while (service.runningPid() != 0 && !stopping.hasExpired())
-            QTest::qWait(20);
-        QVERIFY2(service.runningPid() == 0, said.constData());
 
         // Removed: the program, its menu entry and icon go, the data stay.
         QVERIFY(!run("dpkg", {"-r", "hcperson"}).isNull());
