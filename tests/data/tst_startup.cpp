@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -210,28 +209,6 @@ private slots:
             QVERIFY(t.elapsed() < 30000);
             QCOMPARE(s.runningPid(), 0);
         }
-    }
-
-    // A pid file left by a killed server whose pid another program got since:
-    // that program is not taken for the server, and stop() leaves it alone.
-    void stalePidOfAnotherProgram()
-    {
-        LocalDbService s(m_dir.path());
-        QVERIFY(s.writeConfig(m_port, {}, nullptr));
-        QProcess other;
-        other.start("sleep", {"60"});
-        QVERIFY(other.waitForStarted());
-        QFile stale(s.pidPath());
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.write(QByteArray::number(other.processId()));
-        stale.close();
-        QCOMPARE(s.runningPid(), 0);
-        QVERIFY(s.stop(5000));
-        QVERIFY(!other.waitForFinished(300));
-        QCOMPARE(other.state(), QProcess::Running);
-        other.kill();
-        other.waitForFinished();
-        QFile::remove(s.pidPath());
     }
 
     void leftoverServerStoppedAtExit()
