@@ -286,20 +286,23 @@ qint64 LocalDbService::runningPid() const
     const qint64 pid = QString::fromLatin1(f.readAll()).trimmed().toLongLong();
     if (!processAlive(pid))
         return 0;
-    // The pid of a server killed earlier may now belong to another folder's server.
+    // The pid of a server killed earlier may now belong to another folder's
+    // server or to a client tool: only a server started with this
+    // folder's configuration counts. A process on its way out has no
+    // command line left and still holds the data files.
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (cmdline.open(QIODevice::ReadOnly)) {
-        const QDir cwd(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget());
-        const QString mine = QFileInfo(configPath()).canonicalFilePath();
-        for (const QByteArray &arg : cmdline.readAll().split('\0')) {
-            if (!arg.startsWith("--defaults-file="))
-                continue;
-            const QString theirs = QFileInfo(cwd, QFile::decodeName(arg.mid(16))).canonicalFilePath();
-            if (theirs != mine)
-                return 0;
-        }
-    }
-    return pid;
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return pid;
+    const QByteArray args = cmdline.readAll();
+    if (args.isEmpty())
+        return pid;
+    const QDir cwd(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget());
+    const QString mine = QFileInfo(configPath()).canonicalFilePath();
+    for (const QByteArray &arg : args.split('\0'))
+        if (arg.startsWith("--defaults-file=") &&
+            QFileInfo(cwd, QFile::decodeName(arg.mid(16))).canonicalFilePath() == mine)
+            return pid;
+    return 0;
 }
 
 bool LocalDbService::start(QString *error)

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -209,6 +210,31 @@ private slots:
             QVERIFY(t.elapsed() < 30000);
             QCOMPARE(s.runningPid(), 0);
         }
+    }
+
+    // A pid file left by a killed server whose pid a client tool got since
+    // (a program named like the server): not taken for the server, and
+    // stop() leaves it alone.
+    void stalePidOfAClientTool()
+    {
+        LocalDbService s(m_dir.path());
+        QVERIFY(s.writeConfig(m_port, {}, nullptr));
+        const QString tool = m_dir.filePath("mariadb-tool");
+        QVERIFY(QFile::copy("/bin/sleep", tool));
+        QProcess other;
+        other.start(tool, {"60"});
+        QVERIFY(other.waitForStarted());
+        QFile stale(s.pidPath());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray::number(other.processId()));
+        stale.close();
+        QCOMPARE(s.runningPid(), 0);
+        QVERIFY(s.stop(1000));
+        QVERIFY(!other.waitForFinished(300));
+        other.kill();
+        other.waitForFinished();
+        QFile::remove(s.pidPath());
+        QFile::remove(tool);
     }
 
     void leftoverServerStoppedAtExit()
