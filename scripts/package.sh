@@ -29,7 +29,8 @@ ln -s /opt/hcperson/hcperson "$pkg/usr/bin/hcperson"
 # the Chinese font and Qt's Chinese texts, the desktop's opener.
 mkdir -p "$work/debian"
 printf 'Source: hcperson\n\nPackage: hcperson\nArchitecture: any\n' >"$work/debian/control"
-libs="$(cd "$work" && dpkg-shlibdeps -O -eroot/opt/hcperson/hcperson 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
+libs="$(cd "$work" && dpkg-shlibdeps -O -lroot/opt/hcperson/lib -eroot/opt/hcperson/hcperson \
+  root/opt/hcperson/lib/*.so 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$libs" ] || { echo "dpkg-shlibdeps found no libraries" >&2; exit 1; }
 depends="$libs, libqt6sql6-mysql, libqt6sql6-sqlite, mariadb-server-core, mariadb-client, openssl, libexpat1, fonts-noto-cjk, qt6-translations-l10n, xdg-utils"
 

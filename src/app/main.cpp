@@ -1,105 +1,29 @@
-#include "access/login.h"
-#include "access/password.h"
-#include "ground/msgbox.h"
-#include "ground/paths.h"
-#include "app/programfolder.h"
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
-#include "app/loginnetset.h"
-#include "app/splash.h"
-#include "app/standardui.h"
-#include "data/hcdata.h"
-#include "mainwindow/main.h"
-#include "maintenance/backup.h"
-#include "reference/companyname.h"
-#include "reference/settings.h"
-#include <QApplication>
-#include <QFileInfo>
-#include <QIcon>
-#include <QScreen>
-#include <memory>
+#include "data/earlyserver.h"
+#include "ground/paths.h"
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <dlfcn.h>
 
+// Only what starts the server is loaded before main(); the windows, their
+// libraries and the rest of the program are loaded while the server starts.
 int main(int argc, char *argv[])
 {
     catchQuitSignals();
     const SingleInstance::Claim claim = SingleInstance::claim(AppPaths::programDir());
     // The server of a folder used before starts while the program sets itself up.
     if (claim == SingleInstance::Claim::Mine)
-        TDM::startServerEarly();
-    QApplication app(argc, argv);
-    // The first character of the program file's name unchanged, the rest lower-cased.
-    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    app.setApplicationName(base.left(1) + base.mid(1).toLower());
-    installStandardUi(app);
-    installQuitSignals();
-
-    SingleInstance guard(AppPaths::programDir());
-    if (claim == SingleInstance::Claim::Taken) {
-        // Another copy is running or starting this very moment.
-        guard.askFirstToRaise(5000);
-        return 0;
+        EarlyServer::start();
+    const QByteArray library = QFile::encodeName(QDir(AppPaths::installDir()).filePath(QStringLiteral("lib/libhccore.so")));
+    void *program = dlopen(library.constData(), RTLD_NOW | RTLD_GLOBAL);
+    using Run = int (*)(int, char **, int);
+    Run run = program ? reinterpret_cast<Run>(dlsym(program, "hcRunProgram")) : nullptr;
+    if (!run) {
+        std::fprintf(stderr, "%s\n", dlerror());
+        EarlyServer::stop();
+        return 1;
     }
-    if (guard.anotherRunning()) {
-        TDM::stopEarlyServer();
-        return 0;
-    }
-    guard.listen();
-    // An installation keeps each account's program folder in its data directory.
-    if (AppPaths::isInstalled()) {
-        QString error;
-        if (!ProgramFolder::prepare(AppPaths::programDir(), AppPaths::shippedDir(), &error)) {
-            TDM::stopEarlyServer();
-            Msg::failure(nullptr, QStringLiteral("无法建立程序文件夹：") + error);
-            return 0;
-        }
-    }
-    app.setWindowIcon(QIcon(AppPaths::file(QStringLiteral("hcperson.png"))));
-
-    auto splash = std::make_unique<TSplashForm>();
-    splash->show();
-    splash->repaint();
-    splash->SetStatusText(QStringLiteral("准备启动..."));
-
-    if (quitRequested()) {
-        TDM::stopEarlyServer();
-        return 0;
-    }
-    TDM dm;
-    // The main window is made while the server starts; it reads nothing before it is shown.
-    auto w = std::make_unique<TfrmMain>();
-    TDM::askConnection = [] {
-        Tfrmlogin_net_set dlg;
-        dlg.exec();
-        return !dlg.exitRequested();
-    };
-    if (!dm.create([&splash](const QString &text) { splash->SetStatusText(text); }) || quitRequested())
-        return 0;
-    try {
-        // Clear passwords of older databases become hashes.
-        upgradeStoredPasswords();
-        Settings::forgetShippedCompanyName();
-    } catch (const DbError &e) {
-        Msg::failure(nullptr, e.message());
-        return 0;
-    }
-
-    // The super user names the company at the first login.
-    TfrmMain::loginRunner = [](QWidget *parent) {
-        if (!RunLogin(parent))
-            return false;
-        CompanyName::askWhenUnset(parent);
-        return true;
-    };
-    // The backup offer after the exit question.
-    TfrmMain::exitHook = [](QWidget *parent) { OfferBackupAtExit(parent); };
-    if (quitRequested())
-        return 0;
-    guard.setWindow(w.get());
-    splash.reset();
-    // Also fills the screen where no window manager maximises it.
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        w->setGeometry(screen->availableGeometry());
-    w->showMaximized();
-    const int rc = app.exec();
-    return rc;
+    return run(argc, argv, int(claim));
 }

@@ -8,9 +8,6 @@
 #include <QFile>
 #include <QThread>
 #include <QWidget>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 SingleInstance::SingleInstance(const QString &programDir, QObject *parent) : QObject(parent)
@@ -30,21 +27,6 @@ bool SingleInstance::anotherRunning()
     s.waitForBytesWritten(1000);
     s.disconnectFromServer();
     return true;
-}
-
-SingleInstance::Claim SingleInstance::claim(const QString &programDir)
-{
-    if (!QDir().mkpath(programDir))
-        return Claim::Unknown;
-    const QByteArray path = QFile::encodeName(QDir(programDir).filePath(QStringLiteral(".running.lock")));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Claim::Unknown;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return Claim::Mine;  // the descriptor stays open: the lock ends with the program
-    const bool taken = errno == EWOULDBLOCK;
-    ::close(fd);
-    return taken ? Claim::Taken : Claim::Unknown;
 }
 
 bool SingleInstance::askFirstToRaise(int waitMs)
@@ -97,3 +79,5 @@ void SingleInstance::raiseWindow()
     target->raise();
     target->activateWindow();
 }
+
+void SingleInstance::setWindow(QWidget *w) { m_window = w; }

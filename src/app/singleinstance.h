@@ -23,7 +23,7 @@ public:
     bool anotherRunning();
     // Starts listening for later copies.
     bool listen();
-    void setWindow(QWidget *w) { m_window = w; }
+    void setWindow(QWidget *w);
     QString serverName() const { return m_name; }
 
 signals:

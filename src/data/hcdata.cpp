@@ -4,6 +4,7 @@
 #include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "data/connsettings.h"
+#include "data/earlyserver.h"
 #include "data/listread.h"
 #include "data/localservice.h"
 #include "data/schema.h"
@@ -713,46 +714,13 @@ static void status(const std::function<void(const QString &)> &progress, const Q
         progress(text);
 }
 
-// The server started by startServerEarly() and the port its configuration
-// was written for, until create() takes it over.
-struct EarlyService {
-    std::unique_ptr<LocalDbService> service;
-    int port = 0;
-};
-static EarlyService &earlyService()
-{
-    static EarlyService s;
-    return s;
-}
-
-void TDM::startServerEarly()
-{
-    if (earlyService().service || !ConnSettings::exists())
-        return;  // the connection dialog may still change the port
-    int port = 0;
-    QString error;
-    if (!ConnSettings::read(ConnSettings::filePath()).portNumber(&port, &error))
-        return;
-    auto service = std::make_unique<LocalDbService>(AppPaths::programDir());
-    // A first start makes the data folder in its own step.
-    if (!service->isInitialised() || service->runningPid() != 0)
-        return;
-    if (service->writeConfig(port, {}, &error) && service->start(&error))
-        earlyService() = {std::move(service), port};
-}
-
-void TDM::stopEarlyServer()
-{
-    if (earlyService().service)
-        earlyService().service->stop(AppConfig::serverStartTimeoutMs());
-    earlyService() = {};
-}
-
 bool TDM::prepareServer(const std::function<void(const QString &)> &progress, int port, QString *error)
 {
-    EarlyService early = std::move(earlyService());
-    const bool configured = early.service && early.port == port;
-    m_service = early.service ? std::move(early.service) : std::make_unique<LocalDbService>(AppPaths::programDir());
+    int earlyPort = 0;
+    m_service = EarlyServer::take(&earlyPort);
+    const bool configured = m_service && earlyPort == port;
+    if (!m_service)
+        m_service = std::make_unique<LocalDbService>(AppPaths::programDir());
     MySqlDir = m_service->serverFolder();
     if (!configured && !m_service->writeConfig(port, {}, error))
         return false;

@@ -143,13 +143,6 @@ public:
     void adoptService(std::unique_ptr<LocalDbService> service);
     // Stops the local server if this program started it.
     void shutdown();
-    // Starts this folder's server at once when the settings file names its
-    // port and the data folder exists, so the server's start runs while the
-    // program builds its windows; create() takes it over (or reports why it
-    // did not start).
-    static void startServerEarly();
-    // Stops a server started above that create() did not take over.
-    static void stopEarlyServer();
 
     static QString connectionName() { return QStringLiteral("FDCon1"); }
     static QString localFilePath();  // persontemp.mdb

@@ -75,14 +75,18 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
 
 bool IniFile::save() const
 {
+    QByteArray out;
+    for (const QString &l : m_lines)
+        out += l.toUtf8() + "\r\n";
+    // Unchanged (each start writes the server's configuration): not written again.
+    QFile current(m_path);
+    if (current.open(QIODevice::ReadOnly) && current.size() == out.size() && current.readAll() == out)
+        return true;
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly)) {
         m_error = f.errorString();
         return false;
     }
-    QByteArray out;
-    for (const QString &l : m_lines)
-        out += l.toUtf8() + "\r\n";
     f.write(out);
     if (!f.commit()) {
         m_error = f.errorString();

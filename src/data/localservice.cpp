@@ -18,11 +18,18 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <csignal>
-#include <mysql.h>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 QString findTool(const QStringList &names)
@@ -41,20 +48,24 @@ QString findTool(const QStringList &names)
 // socket (a refused login is an answer too).
 bool answers(const QString &socket)
 {
-    MYSQL *c = mysql_init(nullptr);
-    if (!c)
-        return false;
-    const unsigned timeout = 2;
-    mysql_options(c, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // Any first packet counts: the greeting, or an error such as too many
+    // connections. The socket is there before the server takes connections.
     const QByteArray path = QFile::encodeName(socket);
-    const QByteArray user = LocalDbService::localAccount().toUtf8();
-    bool ok = mysql_real_connect(c, "localhost", user.constData(), nullptr, nullptr, 0, path.constData(), 0) != nullptr;
-    if (!ok) {
-        // The client's own errors (no socket, no greeting) start at 2000.
-        const unsigned code = mysql_errno(c);
-        ok = code > 0 && code < 2000;
+    sockaddr_un addr{};
+    if (path.size() >= qsizetype(sizeof(addr.sun_path)))
+        return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool ok = false;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof(addr)) == 0) {
+        pollfd p{fd, POLLIN, 0};
+        char head[4];
+        ok = ::poll(&p, 1, 2000) == 1 && ::recv(fd, head, sizeof(head), 0) > 0;
     }
-    mysql_close(c);
+    ::close(fd);
     return ok;
 }
 
@@ -77,6 +88,14 @@ bool processAlive(qint64 pid)
             return false;
     }
     return true;
+}
+
+// The server this program started is its child: one that ended is reaped.
+bool childAlive(qint64 pid)
+{
+    if (pid > 0)
+        ::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+    return processAlive(pid);
 }
 
 // The last lines of what the log got from offset on (earlier runs stay out).
@@ -308,7 +327,7 @@ qint64 LocalDbService::runningPid() const
 bool LocalDbService::start(QString *error)
 {
     // Started already (its pid file may not be written yet).
-    if ((m_startedPid != 0 && processAlive(m_startedPid)) || runningPid() != 0)
+    if ((m_startedPid != 0 && childAlive(m_startedPid)) || runningPid() != 0)
         return true;
     const QString server = findTool({QStringLiteral("mariadbd"), QStringLiteral("mysqld")});
     if (server.isEmpty()) {
@@ -324,15 +343,39 @@ bool LocalDbService::start(QString *error)
     // An admin connection to an earlier server of this folder is stale.
     closeAdmin();
     m_logOffset = sizeOf(errorLogPath());
-    qint64 pid = 0;
-    QProcess p;
-    p.setProgram(server);
-    p.setArguments(args);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    if (!p.startDetached(&pid)) {
+    // A child of this program in a process group of its own: the terminal's
+    // signals do not reach it, and it shares the program's session, whose
+    // share of the processor it needs most while the program starts.
+    std::vector<QByteArray> argBytes{QFile::encodeName(server)};
+    for (const QString &a : args)
+        argBytes.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, reset;
+    sigemptyset(&none);
+    sigemptyset(&reset);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD})
+        sigaddset(&reset, sig);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &reset);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &files, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&files);
+    if (failed != 0) {
         if (error)
-            *error = QStringLiteral("无法启动数据库服务：%1").arg(p.errorString());
+            *error = QStringLiteral("无法启动数据库服务：%1").arg(QString::fromLocal8Bit(strerror(failed)));
         return false;
     }
     m_startedPid = pid;
@@ -380,7 +423,7 @@ bool LocalDbService::waitReady(int timeoutMs, QString *error)
     while (true) {
         if (QFileInfo::exists(socketPath()) && openAdmin(&last))
             return true;
-        if (m_startedPid != 0 && !processAlive(m_startedPid)) {
+        if (m_startedPid != 0 && !childAlive(m_startedPid)) {
             if (error) {
                 // The server log's cause in Chinese (a port taken, a full disk), the log itself as detail.
                 const QString log = tailOf(errorLogPath(), 8, m_logOffset);
@@ -409,26 +452,26 @@ bool LocalDbService::stop(int timeoutMs)
     m_startedPid = 0;
     if (pid == 0)
         return true;
-    if (!processAlive(pid))
+    if (!childAlive(pid))
         return true;
     QDeadlineTimer deadline(timeoutMs);
     // The server may hang for good when told to stop while it still starts:
     // it is told once it answers.
     bool started = false;
-    while (processAlive(pid) && !(started = answers(socketPath())) && !deadline.hasExpired())
+    while (childAlive(pid) && !(started = answers(socketPath())) && !deadline.hasExpired())
         QThread::msleep(20);
     // SIGTERM is the server's clean shutdown.
     ::kill(static_cast<pid_t>(pid), SIGTERM);
-    while (processAlive(pid)) {
+    while (childAlive(pid)) {
         if (deadline.hasExpired()) {
             if (started)
                 return false;
             // One that never finished starting has nothing to save.
             ::kill(static_cast<pid_t>(pid), SIGKILL);
             QDeadlineTimer gone(5000);
-            while (processAlive(pid) && !gone.hasExpired())
+            while (childAlive(pid) && !gone.hasExpired())
                 QThread::msleep(20);
-            return !processAlive(pid);
+            return !childAlive(pid);
         }
         QThread::msleep(50);
     }

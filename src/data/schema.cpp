@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -136,25 +137,14 @@ QString swapProcedure()
         .arg(in.join(QStringLiteral(", ")));
 }
 
-bool ensureAccounts(QSqlDatabase db, QString *error)
+// The statements that set the program's accounts (the network account's
+// password hash only where it is made).
+QStringList accountStatements(const QString &passwordHash)
 {
     const QString dbName = Schema::databaseName();
     const QString staging = QString(Schema::stagingDatabase()).replace(QLatin1Char('_'), QLatin1String("\\_"));
     const QString me = quoted(LocalDbService::localAccount());
-    // The network account's password: this installation's own, made at the
-    // first start. An installation from before keeps the one it had (the
-    // setting) until the super user changes it.
-    LocalDbService service(AppPaths::programDir());
-    QString password = service.networkPassword();
-    bool remoteExists = false;
-    if (!accountExists(db, QStringLiteral("dbremote"), &remoteExists, error))
-        return false;
-    if (password.isEmpty()) {
-        password = remoteExists ? AppConfig::databasePassword() : LocalDbService::newNetworkPassword();
-        if (!service.setNetworkPassword(password, error))
-            return false;
-    }
-    QStringList sql{
+    return {
         // Local mode: the OS account that runs the program, through the
         // socket only; root of the database likewise only for OS root.
         QStringLiteral("CREATE USER IF NOT EXISTS %1@'localhost' IDENTIFIED VIA unix_socket").arg(me),
@@ -164,7 +154,7 @@ bool ensureAccounts(QSqlDatabase db, QString *error)
         // Network mode: the shared account of the other workstations, over
         // TLS only. Its password is set here only when it is made; later
         // only the super user changes it (every server of a cluster shares it).
-        QStringLiteral("CREATE USER IF NOT EXISTS 'dbremote'@'%' IDENTIFIED BY PASSWORD '%1'").arg(nativeHash(password)),
+        QStringLiteral("CREATE USER IF NOT EXISTS 'dbremote'@'%' IDENTIFIED BY PASSWORD '%1'").arg(passwordHash),
         QStringLiteral("ALTER USER 'dbremote'@'%' REQUIRE SSL"),
         QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'dbremote'@'%'"),
         // Rows of the personnel database only: every screen reads and writes
@@ -188,6 +178,61 @@ bool ensureAccounts(QSqlDatabase db, QString *error)
         QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'hcswap'@'localhost'").arg(dbName),
         QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'dbremote'@'%'").arg(dbName),
     };
+}
+
+// Every account's rights and every stored procedure as the server holds
+// them (one checksum per privilege table), with the statements above: a
+// start that finds them as the last run of those statements left them has
+// nothing to set.
+bool accountsSum(QSqlDatabase db, QByteArray *sum, QString *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("CHECKSUM TABLE mysql.global_priv, mysql.db, mysql.tables_priv, mysql.columns_priv, "
+                               "mysql.procs_priv, mysql.proxies_priv, mysql.roles_mapping, mysql.proc EXTENDED"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(accountStatements(QStringLiteral("*")).join(QLatin1Char('\n')).toUtf8());
+    while (q.next()) {
+        if (q.isNull(1)) {  // a table the server could not read
+            if (error)
+                *error = QStringLiteral("无法读取权限表 %1").arg(q.value(0).toString());
+            return false;
+        }
+        h.addData(q.value(0).toString().toUtf8() + ' ' + q.value(1).toString().toUtf8() + '\n');
+    }
+    *sum = h.result().toHex();
+    return true;
+}
+
+bool ensureAccounts(QSqlDatabase db, QString *error)
+{
+    // The statements rewrite the privilege tables: skipped while the tables
+    // are as they left them at the last start.
+    LocalDbService service(AppPaths::programDir());
+    QFile last(service.privateDir() + QStringLiteral("/accounts.sum"));
+    QByteArray sum;
+    if (!accountsSum(db, &sum, error))
+        return false;
+    if (last.open(QIODevice::ReadOnly) && last.readAll() == sum)
+        return true;
+    last.close();
+    // The network account's password: this installation's own, made at the
+    // first start. An installation from before keeps the one it had (the
+    // setting) until the super user changes it.
+    QString password = service.networkPassword();
+    bool remoteExists = false;
+    if (!accountExists(db, QStringLiteral("dbremote"), &remoteExists, error))
+        return false;
+    if (password.isEmpty()) {
+        password = remoteExists ? AppConfig::databasePassword() : LocalDbService::newNetworkPassword();
+        if (!service.setNetworkPassword(password, error))
+            return false;
+    }
+    QStringList sql = accountStatements(nativeHash(password));
     // Older data folders: root and anonymous accounts without a password,
     // reachable over the network.
     QSqlQuery q(db);
@@ -208,6 +253,10 @@ bool ensureAccounts(QSqlDatabase db, QString *error)
     for (const QString &s : sql)
         if (!run(db, s, error))
             return false;
+    // Not kept, the statements run again at the next start.
+    QSaveFile keep(last.fileName());
+    if (accountsSum(db, &sum, nullptr) && keep.open(QIODevice::WriteOnly) && keep.write(sum) == sum.size())
+        keep.commit();
     return true;
 }
 

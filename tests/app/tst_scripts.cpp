@@ -69,13 +69,16 @@ private slots:
         QVERIFY(!cmake.isEmpty());
         // Builds are dry runs: the build tool only prints what it would do,
         // going on past what a dry run cannot have made (generated sources
-        // stand there empty, the libraries are missing).
+        // and the shared libraries stand there empty, the static ones are missing).
         QVERIFY(writeScript(m_root + "/bin/cmake",
                             QStringLiteral("#!/bin/sh\n"
                                            "case \" $* \" in *\" --build \"*)\n"
                                            "  for d in $(find build -type d -name '*_autogen.dir'); do\n"
                                            "    out=\"$(dirname \"$(dirname \"$d\")\")/$(basename \"$d\" .dir)\"\n"
                                            "    mkdir -p \"$out\" && touch \"$out/mocs_compilation.cpp\"\n"
+                                           "  done\n"
+                                           "  for lib in $(cd build && grep -ho -- '-o [^ ]*\\.so' CMakeFiles/*.dir/link.txt | cut -c4-); do\n"
+                                           "    mkdir -p \"build/$(dirname \"$lib\")\" && touch \"build/$lib\"\n"
                                            "  done\n"
                                            "  %1 \"$@\" -- -n -k\n"
                                            "  exit 0 ;;\n"

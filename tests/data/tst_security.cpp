@@ -5,7 +5,9 @@
 #include "reference/departstore.h"
 #include "testenv.h"
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QThread>
 #include <QProcess>
 #include <QSqlError>
 #include <QStandardPaths>
@@ -151,6 +153,55 @@ private slots:
             d.close();
         }
         QSqlDatabase::removeDatabase(name);
+    }
+
+    // The accounts are set again at a start only when they changed since
+    // the last one set them; a change behind the program's back is undone.
+    void accountsSetAgainWhenChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("check");  // counts what the change left (0 once undone)
+        QTest::newRow("global right") << "GRANT PROCESS ON *.* TO 'dbremote'@'%'"
+                                      << "select count(*) from mysql.global_priv where User='dbremote' and json_value(Priv, '$.access') & 256";
+        QTest::newRow("another database") << "GRANT SELECT ON mysql.* TO 'dbremote'@'%'"
+                                          << "select count(*) from mysql.db where User='dbremote' and Db='mysql'";
+        QTest::newRow("TLS not required") << "ALTER USER 'dbremote'@'%' REQUIRE NONE"
+                                          << "select count(*) from mysql.global_priv where User='dbremote' and "
+                                             "coalesce(json_value(Priv, '$.ssl_type'), 0) = 0";
+        QTest::newRow("swap procedure dropped")
+            << "DROP PROCEDURE `persondata41`.`hc_swap_restore`"
+            << "select 1 - count(*) from mysql.proc where db='persondata41' and name='hc_swap_restore'";
+        QTest::newRow("swap account unlocked")
+            << "ALTER USER 'hcswap'@'localhost' ACCOUNT UNLOCK"
+            << "select count(*) from mysql.global_priv where User='hcswap' and "
+               "Priv not like '%\"account_locked\":true%'";
+    }
+    void accountsSetAgainWhenChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, check);
+        QString error;
+        QVERIFY2(Schema::ensure(admin(), &error), qPrintable(error));
+        const QString sum = service()->privateDir() + "/accounts.sum";
+        QVERIFY(QFile::exists(sum));
+        // Unchanged: nothing is set (the procedure is not made again, the sum not written).
+        QSqlQuery q(admin());
+        const QString made = "select created from mysql.proc where db='persondata41' and name='hc_swap_restore'";
+        QVERIFY(q.exec(made) && q.next());
+        const QDateTime created = q.value(0).toDateTime();
+        const QDateTime written = QFileInfo(sum).lastModified();
+        QThread::msleep(1100);
+        QVERIFY2(Schema::ensure(admin(), &error), qPrintable(error));
+        QCOMPARE(QFileInfo(sum).lastModified(), written);
+        QVERIFY(q.exec(made) && q.next());
+        QCOMPARE(q.value(0).toDateTime(), created);
+
+        QVERIFY2(q.exec(change), qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(check) && q.next(), qPrintable(q.lastError().text()));
+        QCOMPARE(q.value(0).toInt(), 1);
+        QVERIFY2(Schema::ensure(admin(), &error), qPrintable(error));
+        QVERIFY(q.exec(check) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
     }
 
     void namesOutsideTheBasicPlaneStayApart()

@@ -4,6 +4,7 @@
 #include "ground/paths.h"
 #include "app/splash.h"
 #include "data/connsettings.h"
+#include "data/earlyserver.h"
 #include "data/hcdata.h"
 #include "data/localservice.h"
 #include "data/schema.h"
@@ -172,7 +173,7 @@ private slots:
     {
         writeSettings("127.0.0.1", QString::number(m_port), "1");
         {
-            TDM::startServerEarly();
+            EarlyServer::start();
             TDM dm;
             QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
             QVERIFY(dm.service()->startedByUs());
@@ -185,7 +186,7 @@ private slots:
         QTcpServer taken;
         QVERIFY(taken.listen(QHostAddress::Any, 0));
         writeSettings("127.0.0.1", QString::number(taken.serverPort()), "1");
-        TDM::startServerEarly();
+        EarlyServer::start();
         TDM dm;
         QVERIFY(!dm.create(nullptr));
         QCOMPARE(UiHooks::shown().size(), 1);
