@@ -420,6 +420,9 @@ bool LocalDbService::waitReady(int timeoutMs, QString *error)
 {
     QDeadlineTimer deadline(timeoutMs);
     QString last;
+    // The database driver is loaded while the server starts, not once it is up.
+    if (!QSqlDatabase::contains(adminConnectionName()))
+        QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), adminConnectionName());
     while (true) {
         if (QFileInfo::exists(socketPath()) && openAdmin(&last))
             return true;
@@ -440,7 +443,7 @@ bool LocalDbService::waitReady(int timeoutMs, QString *error)
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         // The socket appears when the server accepts connections: look often.
-        QThread::msleep(2);
+        QThread::msleep(1);
     }
 }
 
