@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -916,6 +917,45 @@ void GridModel::removeRow(int r)
     endRemoveRows();
 }
 
+// The grid's cells are plain text: drawn here, not through the style, which
+// lays every cell's text out anew (most of the cost of painting a screenful
+// of rows). The same colours, margins, alignment and eliding.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QWidget *view = option.widget;
+        QStyle *style = view ? view->style() : QApplication::style();
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                   : QPalette::Inactive;
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty()) {
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+            const QRect r = option.rect.adjusted(margin, 0, -margin, 0);
+            const QFontMetrics &fm = option.fontMetrics;
+            // Most values fit (the columns are widened to them): measured only when they may not.
+            const bool fits = qsizetype(fm.maxWidth()) * text.size() <= r.width() || fm.horizontalAdvance(text) <= r.width();
+            const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+            p->setFont(option.font);
+            p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            p->drawText(r, int(align | Qt::TextSingleLine),
+                        fits ? text : fm.elidedText(text, option.textElideMode, r.width()));
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, view);
+        }
+    }
+};
+
 // The footer row: one cell per shown column, aligned with the grid's columns.
 class GridFooter : public QWidget {
 public:
@@ -954,6 +994,7 @@ DBGridEh::DBGridEh(QWidget *parent) : QTableView(parent), m_model(new GridModel(
 {
     setObjectName(QStringLiteral("DBGridEh1"));
     setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
     GridFit::keepWide(this);  // columns as wide as their values, after every load
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
