@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLayout>
 #include <QScreen>
 #include <memory>
 
@@ -66,6 +67,13 @@ extern "C" Q_DECL_EXPORT int hcRunProgram(int argc, char *argv[], int claimed)
     TDM dm;
     // The main window is made while the server starts; it reads nothing before it is shown.
     auto w = std::make_unique<TfrmMain>();
+    // Laid out for the screen while the server starts (also filling it
+    // where no window manager maximises it): showing it then only maps it.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        w->setGeometry(screen->availableGeometry());
+    w->ensurePolished();
+    w->layout()->activate();
+    w->winId();
     TDM::askConnection = [] {
         Tfrmlogin_net_set dlg;
         dlg.exec();
@@ -95,9 +103,6 @@ extern "C" Q_DECL_EXPORT int hcRunProgram(int argc, char *argv[], int claimed)
         return 0;
     guard.setWindow(w.get());
     splash.reset();
-    // Also fills the screen where no window manager maximises it.
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        w->setGeometry(screen->availableGeometry());
     w->showMaximized();
     const int rc = app.exec();
     return rc;
