@@ -5,10 +5,8 @@
 #include <QLocalSocket>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QThread>
 #include <QWidget>
-#include <unistd.h>
 
 SingleInstance::SingleInstance(const QString &programDir, QObject *parent) : QObject(parent)
 {

@@ -44,12 +44,11 @@ QString findTool(const QStringList &names)
     return {};
 }
 
-// Whether a server has finished starting: only then does it answer on its
-// socket (a refused login is an answer too).
+// Whether a server has finished starting: only then does it send its first
+// packet on the socket (the greeting, or an error such as too many
+// connections). The socket is there before the server takes connections.
 bool answers(const QString &socket)
 {
-    // Any first packet counts: the greeting, or an error such as too many
-    // connections. The socket is there before the server takes connections.
     const QByteArray path = QFile::encodeName(socket);
     sockaddr_un addr{};
     if (path.size() >= qsizetype(sizeof(addr.sun_path)))
