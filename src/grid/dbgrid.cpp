@@ -1,6 +1,7 @@
 #include "grid/dbgrid.h"
 #include "data/hcdata.h"
 #include "ground/gridfit.h"
+#include "ground/textwidth.h"
 #include <QApplication>
 #include <QCollator>
 #include <QDate>
@@ -564,15 +565,55 @@ void GridModel::clear()
 int GridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_store->rows); }
 int GridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_columns.size(); }
 
+namespace {
+// "yyyy-MM-dd" and "yyyy-MM-dd hh:mm:ss" written digit by digit: a list
+// shows thousands of dates, and the locale's formatter is slow.
+void putDigits(char16_t *&out, int v, int n)
+{
+    for (int i = n - 1; i >= 0; --i, v /= 10)
+        out[i] = char16_t(u'0' + v % 10);
+    out += n;
+}
+
+QString dateText(const QDate &d, const QTime *t)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 0 || y > 9999)
+        return t ? QDateTime(d, *t).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : d.toString(QStringLiteral("yyyy-MM-dd"));
+    QString s(t ? 19 : 10, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(s.data());
+    putDigits(out, y, 4);
+    *out++ = u'-';
+    putDigits(out, m, 2);
+    *out++ = u'-';
+    putDigits(out, day, 2);
+    if (t) {
+        *out++ = u' ';
+        putDigits(out, t->hour(), 2);
+        *out++ = u':';
+        putDigits(out, t->minute(), 2);
+        *out++ = u':';
+        putDigits(out, t->second(), 2);
+    }
+    return s;
+}
+}
+
 QString GridModel::displayText(const QVariant &v)
 {
     if (v.isNull())
         return {};
     switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        return d.isValid() ? dateText(d, nullptr) : QString();
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        const QTime t = dt.time();
+        return dt.isValid() ? dateText(dt.date(), &t) : QString();
+    }
     case QMetaType::QByteArray:
         return {};
     case QMetaType::Double:
@@ -939,7 +980,8 @@ public:
             const QRect r = option.rect.adjusted(margin, 0, -margin, 0);
             const QFontMetrics &fm = option.fontMetrics;
             // Most values fit (the columns are widened to them): measured only when they may not.
-            const bool fits = qsizetype(fm.maxWidth()) * text.size() <= r.width() || fm.horizontalAdvance(text) <= r.width();
+            const bool fits = qsizetype(fm.maxWidth()) * text.size() <= r.width()
+                              || TextWidth::of(option.font).width(text) <= r.width() || fm.horizontalAdvance(text) <= r.width();
             const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
             p->setFont(option.font);
             p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));

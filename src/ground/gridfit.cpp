@@ -1,6 +1,6 @@
 #include "ground/gridfit.h"
+#include "ground/textwidth.h"
 #include <QAbstractItemModel>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
@@ -34,7 +34,7 @@ void GridFit::widen(QTableView *view)
     if (!m)
         return;
     QHeaderView *h = view->horizontalHeader();
-    const QFontMetrics cell(view->font());
+    TextWidth &cell = TextWidth::of(view->font());
     const int rows = qMin(m->rowCount(), kSampleRows);
     std::vector<std::pair<int, QString>> values;
     values.reserve(size_t(rows));
@@ -57,7 +57,7 @@ void GridFit::widen(QTableView *view)
         std::partial_sort(values.begin(), values.begin() + qsizetype(measured), values.end(), byRough);
         int need = 0;
         for (size_t i = 0; i < measured && values[i].first * 4 >= widest * 3; ++i)
-            need = qMax(need, cell.horizontalAdvance(values[i].second) + kCellPad);
+            need = qMax(need, cell.width(values[i].second) + kCellPad);
         need = qMin(need, kMaxWidth);
         if (h->sectionSize(c) < need)
             h->resizeSection(c, need);
