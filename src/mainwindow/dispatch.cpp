@@ -5,7 +5,7 @@
 #include <QTreeWidget>
 #include "reference/qitacanshu.h"
 #include "grid/dbgrid.h"
-#include "output/dbchart.h"
+#include "ground/modules.h"
 #include "output/exporttoexcel.h"
 #include "output/import_base_in_excel.h"
 #include "output/reportservice.h"
@@ -182,7 +182,13 @@ QList<MainCommand> buildCommands()
          }, true)
       << cmd(C, "员工复职查询(&Y)", "fuzhisearch", modal<Tfrmfuzhisearch>());
     // 数据统计: TfrmDB_Chart with the category preselected
-    auto chart = [](int index) -> Run { return [index](TfrmMain *m) { OpenDBChart(m, index); }; };
+    auto chart = [](int index) -> Run {
+        return [index](TfrmMain *m) {
+            using Open = void (*)(QWidget *, int);
+            if (auto open = reinterpret_cast<Open>(Modules::function(m, "libhcchart.so", "hcOpenDBChart")))
+                open(m, index);
+        };
+    };
     c << cmd(T, "按部门类型统计(&D)", "depatong", chart(7)) << cmd(T, "按职称类型统计(&T)", "techtong", chart(8))
       << cmd(T, "按职务类型统计(&B)", "busstong", chart(9)) << cmd(T, "按工种类型统计(&W)", "worktong", chart(10))
       << cmd(T, "按政治面貌统计(&P)", "zhengtong", chart(2)) << cmd(T, "按婚姻状况统计(&M)", "marrtong", chart(3))

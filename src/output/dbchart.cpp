@@ -646,3 +646,6 @@ void OpenDBChart(QWidget *parent, int index)
     TfrmDB_Chart dlg(index, parent);
     dlg.exec();
 }
+
+// The statistics window's entry, loaded when the clerk first opens it.
+extern "C" Q_DECL_EXPORT void hcOpenDBChart(QWidget *parent, int index) { OpenDBChart(parent, index); }

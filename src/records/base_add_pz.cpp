@@ -345,3 +345,13 @@ void Tfrmbase_add_pz::BtnClearClick()
     img1->setFrameVisible(false);
     Lblhint->hide();
 }
+
+// The camera window's entry, loaded when the clerk first takes a picture.
+extern "C" Q_DECL_EXPORT bool hcTakePicture(QWidget *parent, QImage *picture)
+{
+    Tfrmbase_add_pz frm(parent);
+    if (frm.exec() != QDialog::Accepted || frm.picture().isNull())
+        return false;
+    *picture = frm.picture();
+    return true;
+}

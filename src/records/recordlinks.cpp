@@ -1,5 +1,5 @@
 #include "records/recordlinks.h"
-#include "records/base_add_pz.h"
+#include "ground/modules.h"
 #include "mainwindow/captions.h"
 #include "output/reportservice.h"
 #include "reference/departpicker.h"
@@ -35,11 +35,9 @@ bool pickDepartment(QWidget *parent, QLineEdit *target) { return PickDepartment(
 
 bool takePicture(QWidget *parent, QImage *picture)
 {
-    Tfrmbase_add_pz frm(parent);
-    if (frm.exec() != QDialog::Accepted || frm.picture().isNull())
-        return false;
-    *picture = frm.picture();
-    return true;
+    using Take = bool (*)(QWidget *, QImage *);
+    auto take = reinterpret_cast<Take>(Modules::function(parent, "libhccamera.so", "hcTakePicture"));
+    return take && take(parent, picture);
 }
 
 void printCard(QWidget *parent, const QString &bid) { PrintCard(parent, bid); }

@@ -1,4 +1,5 @@
 #include "grid/dbgrid.h"
+#include "ground/modules.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "data/listread.h"
@@ -386,6 +387,30 @@ private slots:
         QCOMPARE(SelectedKey, QStringLiteral("A'1"));
         QVERIFY(w.commandAction("劳动合同") && w.commandAction("劳动合同")->isEnabled());
         QVERIFY(w.commandAction("单位信息修改")->isEnabled());
+    }
+
+    // The statistics and the camera live in libraries of their own, loaded
+    // when first opened; one that cannot be loaded is named in the message.
+    void windowsFromTheirOwnLibraries()
+    {
+        TfrmMain w;
+        start(w);
+        UiHooks::reset();
+        QString opened;
+        TestEnv::whenModal([&](QWidget *dlg) {
+            opened = dlg->objectName();
+            dlg->close();
+        });
+        w.runCommand("按性别类型统计");
+        QCOMPARE(opened, QStringLiteral("frmDB_Chart"));
+        QString error;
+        QVERIFY(Modules::function("libhccamera.so", "hcTakePicture", &error));
+        QVERIFY(!Modules::function("libhcnothere.so", "hcTakePicture", &error));
+        QVERIFY2(error.contains("libhcnothere.so"), qPrintable(error));
+        QVERIFY(!Modules::function(&w, "libhcchart.so", "hcNoSuchEntry"));
+        QCOMPARE(UiHooks::shown().size(), 1);
+        QVERIFY2(UiHooks::shown().value(0).text.startsWith(QStringLiteral("无法加载程序文件“libhcchart.so”：")),
+                 qPrintable(UiHooks::shown().value(0).text));
     }
 
     void recordSavedElsewhereShowsAtOnce()
