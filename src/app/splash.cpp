@@ -1,16 +1,20 @@
 #include "app/splash.h"
 #include "ground/appconfig.h"
+#include <QDir>
 #include <QEventLoop>
+#include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QSaveFile>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QGuiApplication>
 
 TSplashForm *SplashForm = nullptr;
 
-static QPixmap splashPicture()
+static QPixmap drawSplashPicture()
 {
     QPixmap pm(377, 217);
     QPainter p(&pm);
@@ -28,6 +32,22 @@ static QPixmap splashPicture()
     f.setBold(false);
     p.setFont(f);
     p.drawText(QRect(0, 110, 377, 30), Qt::AlignCenter, QStringLiteral("V4.1 网络版"));
+    return pm;
+}
+
+// Drawn once and kept in the user's cache folder: later starts load the
+// picture instead of the title's bold face.
+QPixmap splashPicture()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    const QString file = dir + QStringLiteral("/splash-1-%1.png").arg(QStringLiteral(QT_VERSION_STR));
+    QImage kept;
+    if (kept.load(file, "PNG") && kept.size() == QSize(377, 217))
+        return QPixmap::fromImage(kept);
+    const QPixmap pm = drawSplashPicture();
+    QSaveFile out(file);
+    if (QDir().mkpath(dir) && out.open(QIODevice::WriteOnly) && pm.save(&out, "PNG"))
+        out.commit();
     return pm;
 }
 

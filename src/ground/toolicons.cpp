@@ -1,8 +1,13 @@
 #include "ground/toolicons.h"
+#include <QApplication>
 #include <QFont>
+#include <QHash>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace {
 struct Look {
@@ -21,19 +26,52 @@ const Look kLooks[] = {
 };
 }
 
-QIcon ToolIcons::tile(const QString &glyph, const QColor &colour)
-{
-    QIcon icon;
-    for (int size : {32, 64}) {
+namespace {
+// A tile is drawn for the sizes it is shown at, when first shown: the
+// toolbars are made while the program starts, and the characters' bold
+// face is loaded only when a tile is painted.
+class TileEngine : public QIconEngine {
+public:
+    TileEngine(const QString &glyph, const QColor &colour) : m_glyph(glyph), m_colour(colour) {}
+    QIconEngine *clone() const override { return new TileEngine(m_glyph, m_colour); }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = qMin(size.width(), size.height());
+        return {side, side};
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {{32, 32}, {64, 64}}; }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const int side = qMin(rect.width(), rect.height());
+        painter->drawPixmap(QRect(rect.center() - QPoint(side / 2, side / 2), QSize(side, side)),
+                            pixmap(QSize(side, side), mode, state));
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = qMin(size.width(), size.height());
+        if (side <= 0)
+            return {};
+        QPixmap &pm = m_drawn[side];
+        if (pm.isNull())
+            pm = draw(side);
+        if (mode != QIcon::Disabled)
+            return pm;
+        QStyleOption opt;
+        return QApplication::style()->generatedIconPixmap(QIcon::Disabled, pm, &opt);
+    }
+
+private:
+    QPixmap draw(int size) const
+    {
         QPixmap pm(size, size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
         const double m = size / 16.0;
         QLinearGradient g(0, 0, 0, size);
-        g.setColorAt(0, colour.lighter(125));
-        g.setColorAt(1, colour);
-        p.setPen(QPen(colour.darker(130), size / 32.0));
+        g.setColorAt(0, m_colour.lighter(125));
+        g.setColorAt(1, m_colour);
+        p.setPen(QPen(m_colour.darker(130), size / 32.0));
         p.setBrush(g);
         p.drawRoundedRect(QRectF(m, m, size - 2 * m, size - 2 * m), size / 5.0, size / 5.0);
         QFont f(QStringLiteral("Noto Sans CJK SC"));
@@ -41,12 +79,17 @@ QIcon ToolIcons::tile(const QString &glyph, const QColor &colour)
         f.setBold(true);
         p.setFont(f);
         p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph);
-        p.end();
-        icon.addPixmap(pm, QIcon::Normal);
+        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, m_glyph);
+        return pm;
     }
-    return icon;
+
+    QString m_glyph;
+    QColor m_colour;
+    QHash<int, QPixmap> m_drawn;
+};
 }
+
+QIcon ToolIcons::tile(const QString &glyph, const QColor &colour) { return QIcon(new TileEngine(glyph, colour)); }
 
 QString ToolIcons::glyphOf(const QString &caption)
 {

@@ -11,7 +11,9 @@
 #include "testenv.h"
 #include <QTcpServer>
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -211,6 +213,40 @@ private slots:
             QVERIFY(t.elapsed() < 30000);
             QCOMPARE(s.runningPid(), 0);
         }
+    }
+
+    // The splash picture is drawn once, then loaded from the user's cache;
+    // a damaged file is drawn and written again.
+    void splashPictureKept()
+    {
+        QTemporaryDir cache;
+        const QByteArray before = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        auto shown = [] {
+            TSplashForm s;
+            for (QLabel *l : s.findChildren<QLabel *>())
+                if (!l->pixmap().isNull())
+                    return l->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+            return QImage();
+        };
+        const QImage drawn = shown();
+        QVERIFY(!drawn.isNull());
+        QDirIterator it(cache.path(), {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(it.hasNext());
+        const QString kept = it.next();
+        QImage marked(drawn.size(), QImage::Format_RGB32);
+        marked.fill(Qt::red);
+        QVERIFY(marked.save(kept, "PNG"));
+        QCOMPARE(shown(), marked);
+        QFile damaged(kept);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("not a picture");
+        damaged.close();
+        QCOMPARE(shown(), drawn);
+        QImage again;
+        QVERIFY(again.load(kept, "PNG"));
+        QCOMPARE(again.convertToFormat(QImage::Format_RGB32), drawn);
+        before.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", before);
     }
 
     // A pid file left by a killed server whose pid a client tool got since
