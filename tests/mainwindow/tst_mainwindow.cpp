@@ -13,6 +13,7 @@
 #include "testenv.h"
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QtTest>
 
 // The main window: first showing with its reminders, the tree's selections,
@@ -54,6 +55,23 @@ private:
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
     const int m_blockRows = ListRead::blockRows;
+};
+
+// The names of the windows shown while it lives; each is closed once its
+// own event loop runs.
+class WindowsShown : public QObject {
+public:
+    WindowsShown() { qApp->installEventFilter(this); }
+    QStringList names;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget *>(o)->isWindow()) {
+            names << o->objectName();
+            auto *w = static_cast<QWidget *>(o);
+            QTimer::singleShot(0, w, [w] { w->close(); });
+        }
+        return false;
+    }
 };
 
 class TestMainWindow : public QObject {
@@ -396,13 +414,11 @@ private slots:
         TfrmMain w;
         start(w);
         UiHooks::reset();
-        QString opened;
-        TestEnv::whenModal([&](QWidget *dlg) {
-            opened = dlg->objectName();
-            dlg->close();
-        });
+        // Seen when shown: a test before may have ended the event loop, so
+        // that the window's own loop returns at once.
+        WindowsShown shown;
         w.runCommand("按性别类型统计");
-        QCOMPARE(opened, QStringLiteral("frmDB_Chart"));
+        QVERIFY2(shown.names.contains(QStringLiteral("frmDB_Chart")), qPrintable(shown.names.join(',')));
         QString error;
         QVERIFY(Modules::function("libhccamera.so", "hcTakePicture", &error));
         QVERIFY(!Modules::function("libhcnothere.so", "hcTakePicture", &error));
