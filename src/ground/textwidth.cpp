@@ -51,13 +51,14 @@ int TextWidth::width(const QString &text)
 
 TextWidth &TextWidth::of(const QFont &font)
 {
-    // A list or two use a font or two: the last few are kept.
-    static std::vector<std::unique_ptr<TextWidth>> kept;
-    for (auto &w : kept)
+    // A list or two use a font or two: the last few are kept, for the
+    // program's whole run (never destroyed after the application's fonts).
+    static auto *kept = new std::vector<std::unique_ptr<TextWidth>>;
+    for (auto &w : *kept)
         if (w->font() == font)
             return *w;
-    if (kept.size() >= 4)
-        kept.erase(kept.begin());
-    kept.push_back(std::make_unique<TextWidth>(font));
-    return *kept.back();
+    if (kept->size() >= 4)
+        kept->erase(kept->begin());
+    kept->push_back(std::make_unique<TextWidth>(font));
+    return *kept->back();
 }

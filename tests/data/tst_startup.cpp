@@ -261,6 +261,12 @@ private slots:
         QProcess other;
         other.start(tool, {"60"});
         QVERIFY(other.waitForStarted());
+        // Started is told once the exec succeeded, before the new program's
+        // command line is in place (an empty one counts as a server on its way out).
+        QTRY_VERIFY([&] {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(other.processId()));
+            return cmdline.open(QIODevice::ReadOnly) && !cmdline.readAll().isEmpty();
+        }());
         QFile stale(s.pidPath());
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write(QByteArray::number(other.processId()));
