@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOption>
+#include <utility>
 
 namespace {
 struct Look {
@@ -46,18 +47,21 @@ public:
         painter->drawPixmap(QRect(rect.center() - QPoint(side / 2, side / 2), QSize(side, side)),
                             pixmap(QSize(side, side), mode, state));
     }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
         const int side = qMin(size.width(), size.height());
         if (side <= 0)
             return {};
-        QPixmap &pm = m_drawn[side];
-        if (pm.isNull())
-            pm = draw(side);
-        if (mode != QIcon::Disabled)
-            return pm;
+        const bool disabled = mode == QIcon::Disabled;
+        const std::pair<int, bool> key{side, disabled};
+        if (const auto it = m_drawn.constFind(key); it != m_drawn.cend())
+            return *it;
         QStyleOption opt;
-        return QApplication::style()->generatedIconPixmap(QIcon::Disabled, pm, &opt);
+        const QPixmap pm = disabled ? QApplication::style()->generatedIconPixmap(
+                                          QIcon::Disabled, pixmap(size, QIcon::Normal, state), &opt)
+                                    : draw(side);
+        m_drawn.insert(key, pm);
+        return pm;
     }
 
 private:
@@ -85,7 +89,7 @@ private:
 
     QString m_glyph;
     QColor m_colour;
-    QHash<int, QPixmap> m_drawn;
+    QHash<std::pair<int, bool>, QPixmap> m_drawn;  // by size, disabled
 };
 }
 
