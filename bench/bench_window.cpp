@@ -26,6 +26,7 @@
 // alternate run by run.
 namespace {
 int g_filled = -1;
+int g_paints = 0;  // grid paints during the timed clicks
 FloorClient *g_floor = nullptr;
 TfrmMain *g_window = nullptr;
 
@@ -94,8 +95,10 @@ public:
     }
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint) {
             m_stale = false;
+            ++g_paints;
+        }
         return false;
     }
 
@@ -160,6 +163,7 @@ void interleaved(benchmark::State &state, const std::function<void()> &prepare, 
     ensure(int(state.range(0)));
     prepare();
     const std::string sql = loggedList(click);
+    g_paints = 0;
     Tally tally;
     long long rows = 0;
     int i = 0;
@@ -179,6 +183,8 @@ void interleaved(benchmark::State &state, const std::function<void()> &prepare, 
         tally.add(state, ours, floor, first);
     }
     tally.report(state);
+    state.counters["paints"] = double(g_paints) / double(state.iterations());
+    g_paints = 0;
     state.counters["rows"] = double(g_window->grid()->gridModel()->rowCount());
     // What one paint of the grid costs (part of every figure above).
     QElapsedTimer paint;
@@ -311,6 +317,8 @@ void BM_FirstShow(benchmark::State &state)
         state.ResumeTiming();
     }
     tally.report(state);
+    state.counters["paints"] = double(g_paints) / double(state.iterations());
+    g_paints = 0;
     state.counters["resident_MB"] = mb;
     state.counters["rows"] = double(rows);
 }

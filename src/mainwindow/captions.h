@@ -15,7 +15,7 @@ QMap<QString, QString> FieldCaptions();
 
 namespace GridColumns {
 // The grid's built-in 47 columns (field, title).
-QList<GridColumn> builtIn();
+const QList<GridColumn> &builtIn();
 // Long-text fields are left-aligned, all others centred.
 Qt::Alignment alignmentOf(const QString &field);
 // The built-in columns with the fieldshow rows applied in index_id order

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGridLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSet>
 #include <QSplitter>
 #include <QSqlRecord>
 #include <QStyle>
@@ -507,19 +509,21 @@ DBGridEh *TfrmMain::grid() const { return m_grid; }
 QString TfrmMain::listColumns() const
 {
     // Names only from the fixed column table; the key, number and name always.
-    QStringList known;
-    for (const GridColumn &c : GridColumns::builtIn())
-        known << c.field.toLower();
+    static const QHash<QString, QString> known = [] {
+        QHash<QString, QString> h;
+        for (const GridColumn &c : GridColumns::builtIn())
+            h.insert(c.field.toLower(), c.field);
+        return h;
+    }();
     QStringList cols{QStringLiteral("id"), QStringLiteral("BID"), QStringLiteral("Name")};
+    QSet<QString> have{QStringLiteral("id"), QStringLiteral("bid"), QStringLiteral("name")};
     for (const GridColumn &c : m_grid->gridModel()->columns()) {
         const QString f = c.field.toLower();
-        if (!c.visible || !known.contains(f))
+        const auto it = known.constFind(f);
+        if (!c.visible || it == known.cend() || have.contains(f))
             continue;
-        bool dup = false;
-        for (const QString &have : cols)
-            dup = dup || have.compare(f, Qt::CaseInsensitive) == 0;
-        if (!dup)
-            cols << GridColumns::builtIn().at(known.indexOf(f)).field;
+        have.insert(f);
+        cols << *it;
     }
     for (QString &c : cols)
         c = QLatin1Char('`') + c + QLatin1Char('`');
