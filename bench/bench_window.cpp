@@ -317,8 +317,6 @@ void BM_FirstShow(benchmark::State &state)
         state.ResumeTiming();
     }
     tally.report(state);
-    state.counters["paints"] = double(g_paints) / double(state.iterations());
-    g_paints = 0;
     state.counters["resident_MB"] = mb;
     state.counters["rows"] = double(rows);
 }
