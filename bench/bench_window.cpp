@@ -17,7 +17,9 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 // What the clerk waits for in the main window, from the click to the last
 // row in the grid and painted, each run beside its floor: the very statement
@@ -185,6 +187,17 @@ void interleaved(benchmark::State &state, const std::function<void()> &prepare, 
     tally.report(state);
     state.counters["paints"] = double(g_paints) / double(state.iterations());
     g_paints = 0;
+    // The floor of the first rows: the same statement read as it streams,
+    // the median of three.
+    std::vector<double> firstRow;
+    for (int k = 0; k < 3; ++k) {
+        long long streamed = 0;
+        firstRow.push_back(g_floor->firstRow(sql, &streamed));
+        if (firstRow.back() < 0)
+            qFatal("%s", g_floor->error().c_str());
+    }
+    std::sort(firstRow.begin(), firstRow.end());
+    state.counters["floor_first_row_ms"] = firstRow[1];
     state.counters["rows"] = double(g_window->grid()->gridModel()->rowCount());
     // What one paint of the grid costs (part of every figure above).
     QElapsedTimer paint;

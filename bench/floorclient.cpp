@@ -1,5 +1,6 @@
 #include "floorclient.h"
 #include <mysql.h>
+#include <chrono>
 
 FloorClient::~FloorClient()
 {
@@ -59,6 +60,35 @@ long long FloorClient::run(const std::string &sql)
             break;
     }
     return rows;
+}
+
+double FloorClient::firstRow(const std::string &sql, long long *rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto since = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(); };
+    *rows = 0;
+    if (mysql_real_query(m_db, sql.data(), sql.size()) != 0) {
+        m_error = mysql_error(m_db);
+        return -1;
+    }
+    MYSQL_RES *res = mysql_use_result(m_db);
+    if (!res) {
+        m_error = mysql_error(m_db);
+        return -1;
+    }
+    double first = -1;
+    while (mysql_fetch_row(res)) {
+        if (first < 0)
+            first = since();
+        ++*rows;
+    }
+    if (first < 0)
+        first = since();
+    const bool failed = mysql_errno(m_db) != 0;
+    if (failed)
+        m_error = mysql_error(m_db);
+    mysql_free_result(res);
+    return failed ? -1 : first;
 }
 
 std::string FloorClient::quote(const std::string &text) const

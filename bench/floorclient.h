@@ -21,6 +21,10 @@ public:
     // One statement or several separated by ";" (sent as one batch). Returns
     // the rows of all results, -1 on an error (see error()).
     long long run(const std::string &sql);
+    // One statement read as it streams (mysql_use_result): the milliseconds
+    // to its first row (to its end when it has none), -1 on an error. Every
+    // row is read; rows gets their number.
+    double firstRow(const std::string &sql, long long *rows);
     // A quoted literal of text for a statement: the client's own escaping.
     std::string quote(const std::string &text) const;
     std::string error() const { return m_error; }

@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QWaitCondition>
 #include <mysql.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <cerrno>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -247,6 +249,8 @@ private:
                 mysql_options(m_conn, o, &s);
             }
         };
+        // Rows are read without blocking, so a block can go out before the reading waits.
+        mysql_options(m_conn, MYSQL_OPT_NONBLOCK, nullptr);
         timeout(MYSQL_OPT_CONNECT_TIMEOUT, p.connectTimeout);
         timeout(MYSQL_OPT_READ_TIMEOUT, p.readTimeout);
         timeout(MYSQL_OPT_WRITE_TIMEOUT, p.writeTimeout);
@@ -266,6 +270,59 @@ private:
         connectionId = mysql_thread_id(m_conn);
         ++made;
         return true;
+    }
+
+    // The next row of res (null at the end or on an error). While it waits
+    // for the server, due() gives the milliseconds until the rows in hand
+    // are to go out (-1: none), and send() sends them.
+    template <typename Due, typename Send> MYSQL_ROW next(MYSQL_RES *res, Due due, Send send)
+    {
+        MYSQL_ROW row = nullptr;
+        int status = mysql_fetch_row_start(&row, res);
+        QElapsedTimer waited;  // against the connection's own read timeout
+        waited.start();
+        bool settled = false;  // a wait passed with nothing more from the server
+        while (status) {
+            int left = due();
+            if (left == 0 && settled) {
+                send();
+                left = -1;
+            } else if (left == 0) {
+                left = 10;  // the server's next write of what it sends at once
+            }
+            const bool timed = status & MYSQL_WAIT_TIMEOUT;
+            const qint64 limit = timed ? qint64(mysql_get_timeout_value_ms(m_conn)) : -1;
+            int ms = timed ? int(qMax<qint64>(0, limit - waited.elapsed())) : -1;
+            if (left > 0 && (ms < 0 || left < ms))
+                ms = left;
+            pollfd pfd{int(mysql_get_socket(m_conn)), 0, 0};
+            if (status & MYSQL_WAIT_READ)
+                pfd.events |= POLLIN;
+            if (status & MYSQL_WAIT_WRITE)
+                pfd.events |= POLLOUT;
+            if (status & MYSQL_WAIT_EXCEPT)
+                pfd.events |= POLLPRI;
+            int n;
+            do
+                n = ::poll(&pfd, 1, ms);
+            while (n < 0 && errno == EINTR);
+            int ready = 0;
+            if (n == 0) {
+                settled = true;
+                if (!timed || waited.elapsed() < limit)
+                    continue;  // the rows in hand are due
+                ready = MYSQL_WAIT_TIMEOUT;
+            } else if (n < 0 || (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+                ready = status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);  // the read fails
+            } else {
+                ready = (pfd.revents & POLLIN ? MYSQL_WAIT_READ : 0) | (pfd.revents & POLLOUT ? MYSQL_WAIT_WRITE : 0)
+                        | (pfd.revents & POLLPRI ? MYSQL_WAIT_EXCEPT : 0);
+            }
+            status = mysql_fetch_row_cont(&row, res, ready);
+            waited.restart();
+            settled = false;
+        }
+        return row;
     }
 
     void deliver(ListRead::State &job, std::unique_ptr<ListSink> block, bool end, unsigned code = 0,
@@ -293,6 +350,10 @@ private:
         unsigned code = 0;
         QString text;
         int rows = 0;
+        // Counted from the statement sent: the server holds the columns'
+        // description back with the first rows it sends.
+        QElapsedTimer since;
+        since.start();
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (job.cancelled)
                 return deliver(job, nullptr, true);
@@ -325,30 +386,37 @@ private:
             columns.append({QString::fromUtf8(fields[i].name, fields[i].name_length), columnType(fields[i])});
         auto block = job.make();
         block->begin(columns);
-        // The first block: what came within 30 ms (a short list whole, so it
-        // is shown once); then whatever came in within a fifth of a second,
-        // in blocks of at most blockRows rows.
+        // The first block: what came within 30 ms of the statement (a short
+        // list whole, so it is shown once); then whatever came in within a
+        // fifth of a second. A block goes out when its time is up while the
+        // reading waits for the server, or once its own first row is that old
+        // (never in the middle of what the server sent at once). Blocks hold
+        // at most blockRows rows.
         const int limit = qMax(1, ListRead::blockRows);
         int inBlock = 0, wait = 30;
-        QElapsedTimer since;
-        since.start();
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        QElapsedTimer firstRow;  // of the block in hand
+        auto send = [&] {
+            wait = 200;
+            deliver(job, std::move(block), false);
+            block = job.make();
+            block->begin(columns);
+            inBlock = 0;
+            since.restart();
+            if (ListRead::afterBlock && ListRead::afterBlock(rows))
+                cut();
+        };
+        auto due = [&] { return inBlock == 0 ? -1 : int(qMax<qint64>(0, wait - since.elapsed())); };
+        while (MYSQL_ROW row = next(res, due, send)) {
             if (job.cancelled) {
                 cut();
                 break;
             }
             block->row(row, mysql_fetch_lengths(res));
             ++rows;
-            if (++inBlock >= limit || since.elapsed() >= wait) {
-                wait = 200;
-                deliver(job, std::move(block), false);
-                block = job.make();
-                block->begin(columns);
-                inBlock = 0;
-                since.restart();
-                if (ListRead::afterBlock && ListRead::afterBlock(rows))
-                    cut();
-            }
+            if (inBlock++ == 0)
+                firstRow.start();
+            if (inBlock >= limit || firstRow.elapsed() >= wait)
+                send();
         }
         code = job.cancelled ? 0 : mysql_errno(m_conn);
         text = code ? QString::fromUtf8(mysql_error(m_conn)) : QString();

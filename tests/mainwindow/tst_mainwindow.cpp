@@ -625,6 +625,35 @@ private slots:
         QCOMPARE(after.second - before.second, qint64(4));
     }
 
+    // The first rows go out once their time is up and the reading waits for
+    // the server: what the server sent at once stays together, and the rows
+    // do not wait for a slow rest of the result.
+    void firstRowsGoOutBeforeTheReadingWaits()
+    {
+        // The server holds the first row back until the big ones fill its
+        // buffer, then takes half a second for the last.
+        const QString sql = "select concat(sleep(0.2)) as v union all select repeat('x',40000) union all "
+                            "select repeat('y',40000) union all select repeat('z',40000) union all select concat(sleep(0.5))";
+        QElapsedTimer t;
+        t.start();
+        auto read = ListRead::start(sql, {}, [] { return std::make_unique<GridRows>(); }, [] {});
+        QVERIFY(read);
+        read->waitFirst();
+        const qint64 first = t.elapsed();
+        auto blocks = read->take();
+        QVERIFY(!blocks.empty());
+        QCOMPARE(static_cast<GridRows *>(blocks[0].get())->size(), 4);
+        QVERIFY2(first < 600, qPrintable(QString::number(first)));
+        read->waitDone();
+        QVERIFY(read->error().isEmpty());
+        for (auto &b : read->take())
+            blocks.push_back(std::move(b));
+        int rows = 0;
+        for (auto &b : blocks)
+            rows += static_cast<GridRows *>(b.get())->size();
+        QCOMPARE(rows, 5);
+    }
+
     // A connection lost while the list streams in: the error in Chinese and
     // no part of the list shown as if it were all; the next list reads again.
     void lostConnectionDuringTheRead()
