@@ -32,9 +32,7 @@ bool Tfrmlikai::hintDue()
     // which no other operator may learn.
     if (CurrentOperator.trimmed() != kSuperUser)
         return false;
-    const QString stored =
-        DM->scalar(QStringLiteral("select userpass from operator where username=?"), {kSuperUser}).toString();
-    return verifyPassword(stored, AppConfig::initialAdminPassword());
+    return OperatorPasswords::matches(kSuperUser, AppConfig::initialAdminPassword());
 }
 
 // The picture strip above the form: a padlock on a blue gradient.
@@ -152,14 +150,20 @@ void Tfrmlikai::FormShow()
 
 void Tfrmlikai::SureBtnClick()
 {
-    bool ok = false;
+    using Check = OperatorPasswords::Check;
+    Check c = Check::Wrong;
     try {
-        ok = OperatorPasswords::verify(CurrentOperator, EdtPass->text().trimmed());
+        c = OperatorPasswords::verify(CurrentOperator, EdtPass->text().trimmed());
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;
     }
-    if (!ok) {
+    if (c == Check::Locked || c == Check::Unknown) {
+        Msg::error(this, QStringLiteral("密码错误"), OperatorPasswords::refusalText(c, CurrentOperator));
+        EdtPass->setFocus();
+        return;
+    }
+    if (c != Check::Ok) {
         Msg::warn(this, QStringLiteral("密码错误"), QStringLiteral("请输入正确的登陆密码解除锁定！"));
         EdtPass->setFocus();
         return;

@@ -73,7 +73,7 @@ void TLoginBase::fillOperators()
 {
     UserCmb->clear();
     try {
-        QSqlQuery q = DM->run(QStringLiteral("select username from operator order by id"));
+        QSqlQuery q = DM->runAsText(QStringLiteral("call hc_operator_names()"));
         while (q.next())
             UserCmb->addItem(q.value(0).toString());
     } catch (const DbError &e) {
@@ -87,21 +87,35 @@ void TLoginBase::fillOperators()
 bool TLoginBase::checkInput(QString *name)
 {
     const QString user = UserCmb->currentText().trimmed();
-    bool ok = false;
+    using Check = OperatorPasswords::Check;
+    Check c = Check::NoSuch;
+    m_before = DM->params();
     try {
-        ok = !user.isEmpty() && OperatorPasswords::verify(user, PasswordEdt->text().trimmed());
+        // The server checks the password: the connection goes on as the operator's account.
+        if (!user.isEmpty())
+            c = OperatorPasswords::login(user, PasswordEdt->text().trimmed());
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return false;
     }
-    if (!ok) {
-        Msg::warn(this, QStringLiteral("提示"), LoginText::wrongPassword());
+    if (c != Check::Ok) {
+        if (c == Check::Locked || c == Check::Unknown)
+            Msg::error(this, QStringLiteral("提示"), OperatorPasswords::refusalText(c, user));
+        else
+            Msg::warn(this, QStringLiteral("提示"), LoginText::wrongPassword());
         PasswordEdt->clear();
         PasswordEdt->setFocus();
         return false;
     }
     *name = user;
     return true;
+}
+
+void TLoginBase::undoLogin()
+{
+    QString error;
+    if (!DM->connectTo(m_before, &error))
+        Msg::failure(this, error);
 }
 
 bool TLoginBase::replaceInitialPassword()
@@ -143,6 +157,7 @@ void Tfrmlogin::SureBtnClick()
     if (!replaceInitialPassword()) {
         // Not changed: the login ends unfinished, and with it the program.
         CurrentOperator = before;
+        undoLogin();
         reject();
         return;
     }
@@ -168,6 +183,7 @@ void Tfrmrelogin::SureBtnClick()
     if (!replaceInitialPassword()) {
         // Not changed: the operator before stays logged in.
         CurrentOperator = before;
+        undoLogin();
         reject();
         return;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/hcdata.h"
 #include <QDialog>
 
 class QComboBox;
@@ -37,10 +38,13 @@ protected:
     // password still the initial one must be replaced first. False: it was
     // not replaced and the operator may not go on.
     bool replaceInitialPassword();
+    // The login did not finish: the connection goes back to the account before it.
+    void undoLogin();
     virtual void SureBtnClick() = 0;
 
 private:
     bool m_shown = false;
+    ConnParams m_before;
 };
 
 class Tfrmlogin : public TLoginBase {

@@ -34,6 +34,13 @@ TfrmOprator::TfrmOprator(QWidget *parent) : QDialog(parent)
     DelBtn->setObjectName(QStringLiteral("DelBtn"));
     CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    UnlockBtn = new QPushButton(QStringLiteral("解除锁定(&U)"), this);
+    UnlockBtn->setObjectName(QStringLiteral("UnlockBtn"));
+    ResetBtn = new QPushButton(QStringLiteral("重设密码(&R)"), this);
+    ResetBtn->setObjectName(QStringLiteral("ResetBtn"));
+    LockLbl = new QLabel(this);
+    LockLbl->setObjectName(QStringLiteral("LockLbl"));
+    LockLbl->setStyleSheet(QStringLiteral("color: #c00000;"));
 
     auto *form = new QGridLayout;
     form->addWidget(new QLabel(QStringLiteral("操作员名："), this), 0, 0);
@@ -44,9 +51,15 @@ TfrmOprator::TfrmOprator(QWidget *parent) : QDialog(parent)
     buttons->addWidget(AddBtn);
     buttons->addWidget(DelBtn);
     buttons->addWidget(CancelBtn);
+    auto *superButtons = new QHBoxLayout;
+    superButtons->addWidget(UnlockBtn);
+    superButtons->addWidget(ResetBtn);
+    superButtons->addStretch();
     auto *right = new QVBoxLayout;
     right->addLayout(form);
+    right->addWidget(LockLbl);
     right->addStretch();
+    right->addLayout(superButtons);
     right->addLayout(buttons);
     auto *lay = new QHBoxLayout(this);
     lay->addWidget(DBGridEh1->container());
@@ -58,6 +71,9 @@ TfrmOprator::TfrmOprator(QWidget *parent) : QDialog(parent)
     connect(AddBtn, &QPushButton::clicked, this, &TfrmOprator::AddBtnClick);
     connect(DelBtn, &QPushButton::clicked, this, &TfrmOprator::DelBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(UnlockBtn, &QPushButton::clicked, this, &TfrmOprator::UnlockBtnClick);
+    connect(ResetBtn, &QPushButton::clicked, this, &TfrmOprator::ResetBtnClick);
+    connect(DBGridEh1, &QAbstractItemView::clicked, this, [this] { ShowLockState(); });
 }
 
 void TfrmOprator::showEvent(QShowEvent *e)
@@ -76,6 +92,79 @@ void TfrmOprator::FormShow()
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
+    ShowLockState();
+}
+
+void TfrmOprator::ShowLockState()
+{
+    const QString name = DBGridEh1->currentName();
+    bool locked = false;
+    try {
+        QSqlQuery q = DM->runAsText(QStringLiteral("call hc_operator_locks()"));
+        while (q.next())
+            if (q.value(0).toString() == name)
+                locked = q.value(1).toInt() != 0;
+    } catch (const DbError &) {
+        // The state is a hint; the buttons say what the server allows.
+    }
+    LockLbl->setText(locked ? QStringLiteral("操作员〖%1〗已被锁定").arg(name) : QString());
+}
+
+bool TfrmOprator::superOnly(const QString &title)
+{
+    if (CurrentOperator.trimmed() == kSuperUser)
+        return true;
+    Msg::info(this, title, QStringLiteral("只有超级用户“管理员”才能解除锁定或重设密码！"));
+    return false;
+}
+
+void TfrmOprator::UnlockBtnClick()
+{
+    const QString title = QStringLiteral("提示");
+    const QString name = DBGridEh1->currentName();
+    if (name.isEmpty()) {
+        Msg::info(this, title, QStringLiteral("请先在列表中选择操作员！"));
+        return;
+    }
+    if (!superOnly(title))
+        return;
+    try {
+        OperatorPasswords::unlock(name);
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+        return;
+    }
+    ShowLockState();
+    Msg::info(this, title, QStringLiteral("操作员〖%1〗已解除锁定！").arg(name));
+}
+
+void TfrmOprator::ResetBtnClick()
+{
+    const QString title = QStringLiteral("提示");
+    const QString name = DBGridEh1->currentName();
+    const QString pass = PassEdt->text().trimmed();
+    if (name.isEmpty()) {
+        Msg::info(this, title, QStringLiteral("请先在列表中选择操作员！"));
+        return;
+    }
+    if (!superOnly(title))
+        return;
+    if (pass.isEmpty()) {
+        Msg::info(this, title, QStringLiteral("请在“登陆密码”中填写新密码！"));
+        PassEdt->setFocus();
+        return;
+    }
+    if (!Msg::ask(this, title, QStringLiteral("确实要重新设置操作员〖%1〗的密码吗？").arg(name)))
+        return;
+    try {
+        OperatorPasswords::reset(name, pass);
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+        return;
+    }
+    PassEdt->clear();
+    ShowLockState();
+    Msg::info(this, title, QStringLiteral("操作员〖%1〗的密码已重新设置！").arg(name));
 }
 
 void TfrmOprator::AddBtnClick()
@@ -108,7 +197,8 @@ void TfrmOprator::AddBtnClick()
             UserEdt->setFocus();
             return;
         }
-        DM->exec(QStringLiteral("insert into operator (username, userpass) values (?, ?)"), {name, storedHash(pass)});
+        // The operator's account is made by the server together with its row.
+        OperatorPasswords::add(name, pass);
         DBGridEh1->reload();
         DBGridEh1->selectRowIndex(DBGridEh1->rowCount() - 1);
     } catch (const DbError &e) {
@@ -141,8 +231,8 @@ void TfrmOprator::DelBtnClick()
     if (!Msg::ask(this, title, QStringLiteral("确实要删除操作员〖") + name + QStringLiteral("〗吗？")))
         return;
     try {
-        // The super user's row is never deleted, whatever the list shows.
-        DM->exec(QStringLiteral("delete from operator where id=? and trim(username)<>?"), {id, kSuperUser});
+        // The server refuses the super user and the operator logged in, whatever the list shows.
+        DM->exec(QStringLiteral("call hc_delete_operator(?)"), {name});
         DBGridEh1->reload();
     } catch (const DbError &e) {
         Msg::failure(this, e.message());

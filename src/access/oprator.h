@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class OperatorList;
@@ -20,14 +21,22 @@ public:
     QPushButton *AddBtn;
     QPushButton *DelBtn;
     QPushButton *CancelBtn;
+    // The super user's: unlock an operator, set its password anew.
+    QPushButton *UnlockBtn;
+    QPushButton *ResetBtn;
+    QLabel *LockLbl;
 
     void FormShow();
     void AddBtnClick();
     void DelBtnClick();
+    void UnlockBtnClick();
+    void ResetBtnClick();
+    void ShowLockState();
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    bool superOnly(const QString &title);
     bool m_shown = false;
 };

@@ -96,7 +96,14 @@ void Tfrmpasswordmodify::SureBtnClick()
     if (m_replaceInitial && newPass == AppConfig::initialAdminPassword())
         return refuse(NewPassEdt, PasswordText::sameAsInitial());
     try {
-        if (!OperatorPasswords::verify(CurrentOperator, oldPass)) {
+        using Check = OperatorPasswords::Check;
+        const Check c = OperatorPasswords::verify(CurrentOperator, oldPass);
+        if (c == Check::Locked || c == Check::Unknown) {
+            Msg::error(this, QStringLiteral("错误"), OperatorPasswords::refusalText(c, CurrentOperator));
+            OldPassEdt->setFocus();
+            return;
+        }
+        if (c != Check::Ok) {
             Msg::error(this, QStringLiteral("错误"), QStringLiteral("原密码错误！无权修改。"));
             OldPassEdt->setFocus();
             return;

@@ -39,18 +39,15 @@ bool OperatorRights::write(int id, const QList<bool> &flags)
     const QStringList cols = RightsList::columns();
     if (flags.size() != cols.size())
         throw DbError(QStringLiteral("权限项目数目不符！"));
-    QStringList sets;
-    QVariantList binds;
-    for (int i = 0; i < cols.size(); ++i) {
-        sets << QLatin1Char('`') + cols[i] + QStringLiteral("`=?");
-        binds << (flags[i] ? 1 : 0);
-    }
-    binds << id;
-    DbTransaction tx;
-    if (!DM->run(QStringLiteral("select id from operator where id=? for update"), {id}).next())
+    QStringList on;
+    for (int i = 0; i < cols.size(); ++i)
+        if (flags[i])
+            on << cols[i];
+    QSqlQuery q = DM->run(QStringLiteral("select username from operator where id=?"), {id});
+    if (!q.next())
         return false;
-    DM->exec(QStringLiteral("update operator set %1 where id=?").arg(sets.join(QStringLiteral(", "))), binds);
-    tx.commit();
+    // The server writes the flags and gives the account the roles of its rights.
+    DM->exec(QStringLiteral("call hc_set_rights(?, ?)"), {q.value(0).toString(), on.join(QLatin1Char(','))});
     return true;
 }
 

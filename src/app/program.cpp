@@ -82,8 +82,6 @@ extern "C" Q_DECL_EXPORT int hcRunProgram(int argc, char *argv[], int claimed)
     if (!dm.create([&splash](const QString &text) { splash->SetStatusText(text); }) || quitRequested())
         return 0;
     try {
-        // Clear passwords of older databases become hashes.
-        upgradeStoredPasswords();
         Settings::forgetShippedCompanyName();
     } catch (const DbError &e) {
         Msg::failure(nullptr, e.message());

@@ -262,6 +262,7 @@ struct Login {
     QString socket;
     QString password;
     QString caFile;
+    QString user;  // an operator's account; empty: the mode's own
 };
 
 void applyParams(QSqlDatabase &d, bool local, const ServerAddress &s, const Login &login)
@@ -271,12 +272,12 @@ void applyParams(QSqlDatabase &d, bool local, const ServerAddress &s, const Logi
     if (local) {
         // This machine's server, through its socket, as the account running the program.
         d.setHostName(QStringLiteral("localhost"));
-        d.setUserName(LocalDbService::localAccount());
-        d.setPassword(QString());
+        d.setUserName(login.user.isEmpty() ? LocalDbService::localAccount() : login.user);
+        d.setPassword(login.user.isEmpty() ? QString() : login.password);
         d.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + login.socket);
     } else {
         d.setHostName(s.host);
-        d.setUserName(QStringLiteral("dbremote"));
+        d.setUserName(login.user.isEmpty() ? QStringLiteral("dbremote") : login.user);
         d.setPassword(login.password);
         // A certificate file makes the client library encrypt and refuse
         // any other certificate.
@@ -335,8 +336,10 @@ bool TDM::openOn(const ServerAddress &s, QString *error)
     const bool local = m_params.local;
     Login login;
     QString seen;
+    login.user = m_params.user;
     if (local) {
         login.socket = localSocket();
+        login.password = m_params.userPassword;
     } else {
         // The certificate the server shows, compared with the one trusted for it.
         const ServerTls::Peer peer = ServerTls::fetch(s.host, s.port, kConnectTimeoutSec * 1000);
@@ -375,15 +378,17 @@ bool TDM::openOn(const ServerAddress &s, QString *error)
         f.close();
         m_caFiles.insert(key, file);
         login.caFile = file;
-        login.password = networkPassword();
+        login.password = m_params.user.isEmpty() ? networkPassword() : m_params.userPassword;
     }
     applyParams(d, local, s, login);
     if (!d.open()) {
         const int code = d.lastError().nativeErrorCode().toInt();
-        if (!local && code == 1045)
+        m_lastOpenCode = code;
+        const bool networkAccount = !local && m_params.user.isEmpty();
+        if (networkAccount && code == 1045)
             m_refusal = Refusal::Password;
         if (error)
-            *error = !local && code == 1045 ? wrongPasswordText(s.text()) + QStringLiteral("\n详细信息：") + d.lastError().text()
+            *error = networkAccount && code == 1045 ? wrongPasswordText(s.text()) + QStringLiteral("\n详细信息：") + d.lastError().text()
                                             : d.lastError().text();
         return false;
     }
@@ -444,6 +449,60 @@ bool TDM::connectTo(const ConnParams &p, QString *error)
     if (error)
         *error = m_connectError;
     return false;
+}
+
+bool TDM::switchAccount(const QString &user, const QString &password, int *code, QString *error)
+{
+    const ConnParams before = m_params;
+    ConnParams p = m_params;
+    p.user = user;
+    p.userPassword = password;
+    m_lastOpenCode = 0;
+    if (connectTo(p, error))
+        return true;
+    if (code)
+        *code = m_lastOpenCode;
+    // The connection before goes on (the login screen still needs it).
+    QString again;
+    connectTo(before, &again);
+    return false;
+}
+
+bool TDM::probeAccount(const QString &user, const QString &password, int *code, QString *error) const
+{
+    const QString name = QStringLiteral("hc_probe");
+    bool ok = false;
+    {
+        QSqlDatabase d = QSqlDatabase::cloneDatabase(db(), name);
+        d.setUserName(user);
+        d.setPassword(password);
+        ok = d.open();
+        if (!ok) {
+            if (code)
+                *code = d.lastError().nativeErrorCode().toInt();
+            if (error)
+                *error = d.lastError().text();
+        }
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+void TDM::accountPasswordChanged(const QString &user, const QString &password)
+{
+    if (m_params.user != user)
+        return;
+    m_params.userPassword = password;
+    if (QSqlDatabase::contains(connectionName()))
+        db().setPassword(password);
+}
+
+QString TDM::accountName() const
+{
+    if (!m_params.user.isEmpty())
+        return m_params.user;
+    return m_params.local ? LocalDbService::localAccount() : QStringLiteral("dbremote");
 }
 
 QString TDM::currentServer() const

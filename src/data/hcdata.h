@@ -84,6 +84,10 @@ struct ConnParams {
     // (ConnSettings::fingerprintKey); a server without one is trusted at
     // its first connection and added.
     QHash<QString, QString> fingerprints;
+    // An operator's account and its password (derived from the operator's);
+    // empty: before the login, the account of the mode (below).
+    QString user;
+    QString userPassword;
     // Local mode: root from this machine; network mode: the shared account.
     static ConnParams make(bool local, const QString &host, const QString &port,
                            const QList<ServerAddress> &backup = {});
@@ -115,6 +119,18 @@ public:
     // server's failure when none does.
     bool connectTo(const ConnParams &p, QString *error);
     void disconnect();
+    // After a login: the connection goes on as the operator's account. On a
+    // refusal the connection before stays; code is the server's error number.
+    bool switchAccount(const QString &user, const QString &password, int *code, QString *error);
+    // Whether the account logs in with the password, on a connection of its own.
+    bool probeAccount(const QString &user, const QString &password, int *code, QString *error) const;
+    // The account the connection runs as.
+    QString accountName() const;
+    // The password of the operator's account changed: a connection made
+    // again (reconnect, a list's own connection) uses the new one.
+    void accountPasswordChanged(const QString &user, const QString &password);
+    // What the connection was made with (connectTo() makes it again).
+    ConnParams params() const { return m_params; }
     // The server connected to, or the one last connected to ("host:port").
     QString currentServer() const;
 
@@ -211,6 +227,7 @@ private:
     // Writes fingerprints first trusted at this start into the settings file.
     void keepLearnedFingerprints();
     int m_transactions = 0;
+    int m_lastOpenCode = 0;
     quint64 m_txGeneration = 0;
     mutable QHash<QString, int> m_columnLengths;
 };

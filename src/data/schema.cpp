@@ -1,4 +1,5 @@
 #include "data/schema.h"
+#include "data/operatoraccounts.h"
 #include "ground/appconfig.h"
 #include "ground/resources.h"
 #include "ground/passwordhash.h"
@@ -139,12 +140,12 @@ QString swapProcedure()
 
 // The statements that set the program's accounts (the network account's
 // password hash only where it is made).
-QStringList accountStatements(const QString &passwordHash)
+QStringList accountStatements(const QString &passwordHash, const QStringList &rightColumns)
 {
     const QString dbName = Schema::databaseName();
     const QString staging = QString(Schema::stagingDatabase()).replace(QLatin1Char('_'), QLatin1String("\\_"));
     const QString me = quoted(LocalDbService::localAccount());
-    return {
+    return QStringList{
         // Local mode: the OS account that runs the program, through the
         // socket only; root of the database likewise only for OS root.
         QStringLiteral("CREATE USER IF NOT EXISTS %1@'localhost' IDENTIFIED VIA unix_socket").arg(me),
@@ -157,9 +158,7 @@ QStringList accountStatements(const QString &passwordHash)
         QStringLiteral("CREATE USER IF NOT EXISTS 'dbremote'@'%' IDENTIFIED BY PASSWORD '%1'").arg(passwordHash),
         QStringLiteral("ALTER USER 'dbremote'@'%' REQUIRE SSL"),
         QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'dbremote'@'%'"),
-        // Rows of the personnel database only: every screen reads and writes
-        // rows; no table is made, changed or dropped there.
-        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO 'dbremote'@'%'").arg(dbName),
+        // It opens no data: the login's procedures alone (OperatorAccounts).
         // The staging database of a restore: loading the backup, bringing an
         // older backup up to date and dropping what is left (the escaped "_"
         // is no wildcard).
@@ -176,15 +175,14 @@ QStringList accountStatements(const QString &passwordHash)
         swapProcedure(),
         // The server checks the right to run it for its definer too.
         QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'hcswap'@'localhost'").arg(dbName),
-        QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'dbremote'@'%'").arg(dbName),
-    };
+    } + OperatorAccounts::statements(rightColumns);
 }
 
 // Every account's rights and every stored procedure as the server holds
 // them (one checksum per privilege table), with the statements above: a
 // start that finds them as the last run of those statements left them has
 // nothing to set.
-bool accountsSum(QSqlDatabase db, QByteArray *sum, QString *error)
+bool accountsSum(QSqlDatabase db, const QStringList &rightColumns, QByteArray *sum, QString *error)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -195,7 +193,7 @@ bool accountsSum(QSqlDatabase db, QByteArray *sum, QString *error)
         return false;
     }
     QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(accountStatements(QStringLiteral("*")).join(QLatin1Char('\n')).toUtf8());
+    h.addData(accountStatements(QStringLiteral("*"), rightColumns).join(QLatin1Char('\n')).toUtf8());
     while (q.next()) {
         if (q.isNull(1)) {  // a table the server could not read
             if (error)
@@ -215,10 +213,15 @@ bool ensureAccounts(QSqlDatabase db, QString *error)
     LocalDbService service(AppPaths::programDir());
     QFile last(service.privateDir() + QStringLiteral("/accounts.sum"));
     QByteArray sum;
-    if (!accountsSum(db, &sum, error))
+    QStringList rights;
+    if (!OperatorAccounts::rightColumns(db, &rights, error) || !accountsSum(db, rights, &sum, error))
+        return false;
+    // Wrong passwords in a row before the server refuses an account.
+    const int maxErrors = qMax(1, AppConfig::number(QStringLiteral("Security/MaxPasswordErrors")));
+    if (!run(db, QStringLiteral("SET GLOBAL max_password_errors = %1").arg(maxErrors), error))
         return false;
     if (last.open(QIODevice::ReadOnly) && last.readAll() == sum)
-        return true;
+        return OperatorAccounts::enrol(db, false, error);
     last.close();
     // The network account's password: this installation's own, made at the
     // first start. An installation from before keeps the one it had (the
@@ -232,7 +235,7 @@ bool ensureAccounts(QSqlDatabase db, QString *error)
         if (!service.setNetworkPassword(password, error))
             return false;
     }
-    QStringList sql = accountStatements(nativeHash(password));
+    QStringList sql = accountStatements(nativeHash(password), rights);
     // Older data folders: root and anonymous accounts without a password,
     // reachable over the network.
     QSqlQuery q(db);
@@ -253,9 +256,11 @@ bool ensureAccounts(QSqlDatabase db, QString *error)
     for (const QString &s : sql)
         if (!run(db, s, error))
             return false;
+    if (!OperatorAccounts::enrol(db, false, error))
+        return false;
     // Not kept, the statements run again at the next start.
     QSaveFile keep(last.fileName());
-    if (accountsSum(db, &sum, nullptr) && keep.open(QIODevice::WriteOnly) && keep.write(sum) == sum.size())
+    if (accountsSum(db, rights, &sum, nullptr) && keep.open(QIODevice::WriteOnly) && keep.write(sum) == sum.size())
         keep.commit();
     return true;
 }

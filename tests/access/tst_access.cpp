@@ -10,6 +10,7 @@
 #include "ground/appconfig.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "data/operatoraccounts.h"
 #include "testenv.h"
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlError>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -29,15 +31,33 @@ class TestAccess : public QObject {
 
     const QString admin = QStringLiteral("管理员");
 
+    // An operator row as an older program wrote it; the start gives it its account.
     static void insertOperator(const QString &name, const QString &pass, const QStringList &rights = {})
     {
         DM->exec("insert into operator (username, userpass) values (?, ?)", {name, hashPassword(pass)});
         for (const QString &r : rights)
             DM->exec(QStringLiteral("update operator set `%1`=1 where username=?").arg(r), {name});
+        QVERIFY2(TestEnv::enrol(), qPrintable(TestEnv::lastError()));
     }
-    static QString storedPass(const QString &name)
+    // Whether the server lets the operator's account in with pass.
+    static bool passwordIs(const QString &name, const QString &pass)
     {
-        return DM->scalar("select userpass from operator where username=?", {name}).toString();
+        QSqlQuery q(TestEnv::admin());
+        q.prepare("select o.id, s.kdf from persondata41.operator o join persondata41.hc_login_state s "
+                  "on s.operator_id=o.id where o.username=?");
+        q.addBindValue(name);
+        if (!q.exec() || !q.next())
+            return false;
+        const QString secret = OperatorAccounts::derive(q.value(1).toString(), pass);
+        return DM->probeAccount(OperatorAccounts::accountName(q.value(0).toInt()), secret, nullptr, nullptr);
+    }
+    static QString adminScalar(const QString &sql, const QString &bind = {})
+    {
+        QSqlQuery q(TestEnv::admin());
+        q.prepare(sql);
+        if (!bind.isNull())
+            q.addBindValue(bind);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<failed: %1>").arg(q.lastError().text());
     }
     template <class T> static T *child(QWidget *w, const char *name)
     {
@@ -129,54 +149,117 @@ private slots:
     void init()
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
-        upgradeStoredPasswords();
         m_change = {};
     }
     void cleanupTestCase() { TestEnv::stop(); }
 
-    void passwordsAreStoredAsHashes()
+    void passwordsAreKeptByTheServer()
     {
-        const QString stored = storedPass(admin);
-        QVERIFY(isHash(stored));
-        QVERIFY(!stored.contains(AppConfig::initialAdminPassword() + "$"));
-        QVERIFY(verifyPassword(stored, "123"));
-        QVERIFY(!verifyPassword(stored, "1234"));
-        QVERIFY(!verifyPassword(stored, ""));
-        // A value that is no hash never matches, not even itself.
-        QVERIFY(!isHash("123"));
-        QVERIFY(!verifyPassword("123", "123"));
-        QVERIFY(!verifyPassword("$argon2id$broken", "x"));
-        // Default work factors make a hash that verifies as well.
+        // The operator table holds no password; the key's salt alone is kept apart.
+        QCOMPARE(adminScalar("select userpass from persondata41.operator where username=?", admin), QString());
+        const QString kdf = adminScalar("select kdf from persondata41.hc_login_state where operator_id=1");
+        QVERIFY2(kdf.startsWith("$argon2id$v=19$m=") && kdf.count('$') == 4, qPrintable(kdf));
+        QVERIFY(passwordIs(admin, "123"));
+        QVERIFY(!passwordIs(admin, "1234"));
+        QVERIFY(!passwordIs(admin, ""));
+        QVERIFY(OperatorPasswords::matches(admin, "123"));
+        QVERIFY(!OperatorPasswords::matches(admin, "12"));
+        // A key is the same for the same salt and password, another for another salt.
+        const QString p = OperatorAccounts::newPrefix();
+        QCOMPARE(OperatorAccounts::derive(p, "口令 x"), OperatorAccounts::derive(p, "口令 x"));
+        QVERIFY(OperatorAccounts::derive(p, "口令 x") != OperatorAccounts::derive(OperatorAccounts::newPrefix(), "口令 x"));
+        QCOMPARE(OperatorAccounts::derive("$argon2id$broken", "x"), QString());
+        // Default work factors make a hash and a key of the interactive strength.
         AppConfig::set(QStringLiteral("Security/PasswordHashOps"), 0);
         AppConfig::set(QStringLiteral("Security/PasswordHashMemKiB"), 0);
         const QString strong = hashPassword("口令 x");
+        const QString strongPrefix = OperatorAccounts::newPrefix();
         AppConfig::set(QStringLiteral("Security/PasswordHashOps"), 1);
         AppConfig::set(QStringLiteral("Security/PasswordHashMemKiB"), 8);
         QVERIFY(strong.contains("m=65536"));
         QVERIFY(verifyPassword(strong, "口令 x"));
+        QVERIFY(strongPrefix.contains("m=65536"));
     }
 
-    void clearPasswordsFromOlderDatabaseAreUpgraded()
+    // An installation from before: hashes and clear passwords in operator,
+    // no accounts. Its first start gives every operator the password it had.
+    void olderDatabasesKeepTheirPasswords()
     {
-        DM->exec("update operator set userpass=? where username=?", {"old1", admin});
+        DM->exec("update operator set userpass=? where username=?", {hashPassword("old1"), admin});
         DM->exec("insert into operator (username, userpass, relogin) values (?, ?, 1)", {"张三", "pw'2"});
-        upgradeStoredPasswords();
-        QVERIFY(isHash(storedPass(admin)));
-        QVERIFY(isHash(storedPass("张三")));
-        QVERIFY(verifyPassword(storedPass("张三"), "pw'2"));
-        // A second run leaves the hashes alone.
-        const QString h = storedPass(admin);
-        upgradeStoredPasswords();
-        QCOMPARE(storedPass(admin), h);
-        LoginRun r = runLogin(false, admin, "old1");
-        QVERIFY(r.result);
+        DM->exec("insert into operator (username, userpass) values (?, ?)", {"李四", hashPassword("abc")});
+        for (const char *a : {"hco_1", "hco_2", "hco_3"})
+            DM->exec(QStringLiteral("drop user if exists '%1'@'%'").arg(a));
+        DM->exec("delete from hc_login_state");
+        QVERIFY2(TestEnv::enrol(), qPrintable(TestEnv::lastError()));
+        QCOMPARE(DM->scalar("select count(*) from operator where userpass<>''").toInt(), 0);
+        QVERIFY(passwordIs(admin, "old1"));
+        QVERIFY(passwordIs("张三", "pw'2"));
+        QVERIFY(passwordIs("李四", "abc"));
+        QVERIFY(runLogin(false, admin, "old1").result);
         QCOMPARE(CurrentOperator, admin);
-        // A clear password written after the start is hashed when first used.
-        DM->exec("insert into operator (username, userpass) values (?, ?)", {"李四", "abc"});
-        r = runLogin(true, "李四", "abc");
-        QVERIFY(r.result);
-        QCOMPARE(CurrentOperator, QStringLiteral("李四"));
-        QVERIFY(isHash(storedPass("李四")));
+        QCOMPARE(DM->accountName(), QStringLiteral("hco_1"));
+        // A clear password gets a key of its own at the first login.
+        QVERIFY(runLogin(true, "张三", "pw'2").result);
+        QCOMPARE(DM->accountName(), QStringLiteral("hco_2"));
+        QVERIFY(adminScalar("select kdf from persondata41.hc_login_state where operator_id=2").startsWith("$argon2id$"));
+        QVERIFY(passwordIs("张三", "pw'2"));
+        // A second start changes nothing.
+        QVERIFY2(TestEnv::enrol(), qPrintable(TestEnv::lastError()));
+        QVERIFY(passwordIs("李四", "abc"));
+    }
+
+    void wrongPasswordsLockTheOperator()
+    {
+        insertOperator("张三", "zs");
+        const QString wrong = "提示|密码错误，请重新输入！";
+        const QString locked = "提示|操作员〖张三〗因连续输错密码已被锁定！\n请超级用户在“添加或删除操作员”中解除锁定。";
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!runLogin(false, "张三", "bad").result);
+        // The fifth wrong password in a row locks the account.
+        QCOMPARE(TestEnv::messages(), QStringList(4, wrong) << locked);
+        UiHooks::reset();
+        // Locked by the server: the right password no longer opens it.
+        QVERIFY(!runLogin(false, "张三", "zs").result);
+        QCOMPARE(TestEnv::messages(), QStringList{locked});
+        QVERIFY(!passwordIs("张三", "zs"));
+        // The super user unlocks it on the operator screen; a clerk may not.
+        UiHooks::reset();
+        CurrentOperator = "张三";
+        {
+            TfrmOprator frm;
+            frm.show();
+            frm.DBGridEh1->selectRowIndex(1);
+            frm.ShowLockState();
+            QCOMPARE(frm.LockLbl->text(), QStringLiteral("操作员〖张三〗已被锁定"));
+            click(&frm, "UnlockBtn");
+            QCOMPARE(TestEnv::messages(), QStringList{"提示|只有超级用户“管理员”才能解除锁定或重设密码！"});
+            UiHooks::reset();
+            CurrentOperator = admin;
+            click(&frm, "UnlockBtn");
+            QCOMPARE(TestEnv::messages(), QStringList{"提示|操作员〖张三〗已解除锁定！"});
+            QCOMPARE(frm.LockLbl->text(), QString());
+        }
+        QVERIFY(runLogin(false, "张三", "zs").result);
+        QCOMPARE(DM->accountName(), QStringLiteral("hco_2"));
+    }
+
+    void superUserResetsAPassword()
+    {
+        insertOperator("张三", "zs");
+        CurrentOperator = admin;
+        TfrmOprator frm;
+        frm.show();
+        frm.DBGridEh1->selectRowIndex(1);
+        click(&frm, "ResetBtn");
+        QCOMPARE(TestEnv::messages(), QStringList{"提示|请在“登陆密码”中填写新密码！"});
+        UiHooks::reset();
+        frm.PassEdt->setText(" 新口令 ");
+        UiHooks::answerNext(QMessageBox::Yes);
+        click(&frm, "ResetBtn");
+        QCOMPARE(TestEnv::messages(), (QStringList{"提示|确实要重新设置操作员〖张三〗的密码吗？", "提示|操作员〖张三〗的密码已重新设置！"}));
+        QVERIFY(passwordIs("张三", "新口令"));
+        QVERIFY(!passwordIs("张三", "zs"));
     }
 
     void login_data()
@@ -258,6 +341,7 @@ private slots:
         QFETCH(QString, storedAfter);
         insertOperator("张三", "zs");
         DM->exec("update operator set userpass=? where username=?", {hashPassword(stored), user});
+        QVERIFY2(TestEnv::enrol(), qPrintable(TestEnv::lastError()));
         const QString before = QStringLiteral("李四");
         CurrentOperator = before;
         m_change.answer = answer;
@@ -274,7 +358,10 @@ private slots:
             QCOMPARE(m_change.notice, PasswordText::initialNotice());
             QCOMPARE(m_change.oldBox, stored);
         }
-        QVERIFY(verifyPassword(storedPass(user), storedAfter));
+        QVERIFY(passwordIs(user, storedAfter));
+        // A login not finished leaves the connection as it was.
+        if (!loggedIn)
+            QVERIFY(DM->accountName() != OperatorAccounts::accountName(user == admin ? 1 : 2));
         // The next login with the password now stored goes straight through.
         m_change.asked = 0;
         m_change.answer.clear();
@@ -473,9 +560,8 @@ private slots:
             QCOMPARE(UiHooks::shown().first().icon, Msg::Icon::Information);
             QCOMPARE(frm.UserEdt->text(), QString());
             QCOMPARE(frm.PassEdt->text(), QString());
-            const QString stored = storedPass("王五");
-            QVERIFY(isHash(stored));
-            QVERIFY(verifyPassword(stored, "p'1"));
+            QVERIFY(passwordIs("王五", "p'1"));
+            QCOMPARE(DM->scalar("select userpass from operator where username=?", {"王五"}).toString(), QString());
             QCOMPARE(DM->scalar("select username from operator order by id desc").toString(), QStringLiteral("王五"));
             // New operators get no rights until granted.
             CurrentOperator = "王五";
@@ -531,6 +617,8 @@ private slots:
         QCOMPARE(DM->scalar("select count(*) from operator").toInt(), left);
         QCOMPARE(frm.DBGridEh1->rowCount(), left);
         QCOMPARE(DM->scalar("select count(*) from operator where username=?", {admin}).toInt(), 1);
+        // The server keeps an account for every operator row, and no more.
+        QCOMPARE(adminScalar("select count(*) from mysql.global_priv where Host='%' and User like 'hco\\_%'").toInt(), left);
         if (msgs.first().contains("当前登陆"))
             QCOMPARE(UiHooks::shown().first().icon, Msg::Icon::Error);
     }
@@ -565,7 +653,6 @@ private slots:
         QFETCH(bool, changed);
         insertOperator("张三", "zs");
         CurrentOperator = "张三";
-        const QString before = storedPass("张三");
         Tfrmpasswordmodify frm;
         frm.show();
         QCOMPARE(frm.windowTitle(), QStringLiteral("修改口令"));
@@ -581,12 +668,12 @@ private slots:
             QCOMPARE(frm.focusWidget()->objectName(), focus);
         if (msg.startsWith("错误"))
             QCOMPARE(UiHooks::shown().first().icon, Msg::Icon::Error);
-        const QString after = storedPass("张三");
-        QVERIFY(isHash(after));
-        QCOMPARE(after != before, changed);
-        QCOMPARE(verifyPassword(after, newPass.trimmed()), changed);
+        if (!newPass.trimmed().isEmpty())
+            QCOMPARE(passwordIs("张三", newPass.trimmed()), changed);
+        if (!changed)
+            QVERIFY(passwordIs("张三", "zs"));
         // The super user's password is never touched.
-        QVERIFY(verifyPassword(storedPass(admin), "123"));
+        QVERIFY(passwordIs(admin, "123"));
     }
 
     void passwordChangeEnterKeys()

@@ -7,6 +7,7 @@
 #include "data/localservice.h"
 #include "mainwindow/main.h"
 #include "data/schema.h"
+#include "data/operatoraccounts.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -142,6 +143,27 @@ bool TestEnv::freshDatabase()
     ServerHost = QStringLiteral("127.0.0.1");
     ConnParams p = ConnParams::make(true, ServerHost, QString::number(e.port));
     return e.dm->connectTo(p, &e.error);
+}
+
+QSqlDatabase TestEnv::admin()
+{
+    Env &e = env();
+    QSqlDatabase db = QSqlDatabase::database(e.service->adminConnectionName(), false);
+    if (!db.isOpen() && !e.service->openAdmin(&e.error))
+        qWarning("admin connection: %s", qPrintable(e.error));
+    return QSqlDatabase::database(e.service->adminConnectionName(), false);
+}
+
+bool TestEnv::enrol()
+{
+    Env &e = env();
+    return OperatorAccounts::enrol(admin(), false, &e.error);
+}
+
+bool TestEnv::reconnectAdmin()
+{
+    Env &e = env();
+    return e.dm->connectTo(ConnParams::make(true, QStringLiteral("127.0.0.1"), QString::number(e.port)), &e.error);
 }
 
 void TestEnv::stop()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -31,6 +32,14 @@ int freePort();
 // Sets folder for local mode on a free port (a settings file, status lines
 // without their pauses); the port, or 0 with error set.
 int localModeFolder(const QString &folder, QString *error);
+
+// The server's administrator connection (the account running the tests,
+// every right), opened when needed.
+QSqlDatabase admin();
+// Every operator row gets its account (as the program's start does).
+bool enrol();
+// The connection goes back to the administrator account (after a test logged in).
+bool reconnectAdmin();
 
 // The main window logs in as 管理员 without its login dialog.
 void scriptLogin();
