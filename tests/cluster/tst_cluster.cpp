@@ -141,10 +141,10 @@ private slots:
         Sub::setToday({});
         for (int i = 0; i < Cluster::kNodes; ++i)
             QVERIFY2(Cluster::isRunning(i), qPrintable(QStringLiteral("node %1 is down").arg(i + 1)));
-        const QStringList first = Cluster::checksums(0);
+        const QStringList first = Cluster::tableHashes(0);
         QVERIFY(first.size() >= 30);
         for (int i = 1; i < Cluster::kNodes; ++i)
-            QCOMPARE(Cluster::checksums(i), first);
+            QCOMPARE(Cluster::tableHashes(i), first);
     }
     void cleanupTestCase() { Cluster::stop(); }
 

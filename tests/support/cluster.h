@@ -39,6 +39,7 @@ bool isRunning(int node);
 // A status variable of node (e.g. wsrep_cluster_size), read on its admin connection.
 QString status(int node, const QString &name);
 
-// "table|checksum" of every table of persondata41 as node holds it.
-QStringList checksums(int node);
+// "table|rows|hash" of every table of persondata41 as node holds it: a hash
+// of all its rows in primary-key order, every column included.
+QStringList tableHashes(int node);
 }
