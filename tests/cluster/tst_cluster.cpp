@@ -148,6 +148,22 @@ private slots:
     }
     void cleanupTestCase() { Cluster::stop(); }
 
+    // The nodes are compared row by row after every test: a value that one
+    // node alone holds differently is seen, in an invisible column too.
+    void comparisonSeesEveryColumn()
+    {
+        QCOMPARE(Cluster::tableHashes(2), Cluster::tableHashes(0));
+        QVERIFY2(Cluster::execAdmin(2, "update baseinfo set Mobile='138' where BID='1004'", true), qPrintable(Cluster::lastError()));
+        QVERIFY(Cluster::tableHashes(2) != Cluster::tableHashes(0));
+        QVERIFY2(Cluster::execAdmin(2, "update baseinfo set Mobile=null where BID='1004'", true), qPrintable(Cluster::lastError()));
+        QCOMPARE(Cluster::tableHashes(2), Cluster::tableHashes(0));
+        QVERIFY2(Cluster::execAdmin(0, "alter table baseinfo add column hidden_note varchar(10) invisible"), qPrintable(Cluster::lastError()));
+        QVERIFY2(Cluster::execAdmin(1, "update baseinfo set hidden_note='x' where BID='1004'", true), qPrintable(Cluster::lastError()));
+        const QStringList one = Cluster::tableHashes(1), zero = Cluster::tableHashes(0);
+        QVERIFY2(Cluster::execAdmin(0, "alter table baseinfo drop column hidden_note"), qPrintable(Cluster::lastError()));
+        QVERIFY(one != zero);
+    }
+
     void rowsReachEveryNode()
     {
         elsewhere(2, "update baseinfo set Mobile=? where BID=?", {"139", "1004"});

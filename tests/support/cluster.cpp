@@ -359,6 +359,21 @@ bool Cluster::restart(int node)
     return startNode(node) && waitSynced(node, kJoinTimeoutMs);
 }
 
+bool Cluster::execAdmin(int node, const QString &sql, bool alone)
+{
+    QSqlDatabase db = admin(node);
+    if (!db.isValid() || !db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    const bool ok = (!alone || q.exec(QStringLiteral("SET SESSION wsrep_on = 0")))
+                    && q.exec(QStringLiteral("USE `%1`").arg(Schema::databaseName())) && q.exec(sql);
+    if (!ok)
+        env().error = q.lastError().text();
+    if (alone)
+        QSqlQuery(db).exec(QStringLiteral("SET SESSION wsrep_on = 1"));
+    return ok;
+}
+
 QString Cluster::status(int node, const QString &name)
 {
     QSqlDatabase db = admin(node);
