@@ -1,15 +1,15 @@
 #!/bin/sh
-# Builds the .xlsx reader fuzzer (not part of the normal build) and, with
+# Builds the workbook readers' fuzzer (not part of the normal build) and, with
 # "run [seconds]", runs it on the seed workbooks in fuzz/corpus; it ends with
 # a non-zero status when the fuzzer finds a crash, a leak or a hang.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 out=${FUZZ_OUT:-$here/../build-fuzz}
-pkgs="Qt6Core libzip expat"
+pkgs="Qt6Core libzip expat freexl"
 mkdir -p "$out"
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I"$here/../src" $(pkg-config --cflags $pkgs) \
-  "$here/fuzz_xlsx.cpp" "$here/../src/output/xlsxreader.cpp" \
+  "$here/fuzz_xlsx.cpp" "$here/../src/output/xlsxreader.cpp" "$here/../src/output/xlsreader.cpp" \
   $(pkg-config --libs $pkgs) -o "$out/fuzz_xlsx"
 echo "built $out/fuzz_xlsx"
 if [ "$1" = run ]; then

@@ -148,10 +148,16 @@ private:
     QByteArray m_fat;
 };
 
-// The cells the reading library will hold for the sheets of a workbook
-// stream: every sheet's declared size (DIMENSION), or for a sheet without one
-// the extent of its cells. -1 when the stream is no BIFF5/8 workbook.
-qint64 declaredCells(const QByteArray &stream)
+}
+
+bool Xls::workbookStream(const QByteArray &file, QByteArray *stream)
+{
+    return CompoundFile(file).workbook(stream);
+}
+
+// Every sheet's declared size (DIMENSION), or for a sheet without one the
+// extent of its cells.
+qint64 Xls::declaredCells(const QByteArray &stream)
 {
     qint64 total = 0;
     bool biff8 = false;
@@ -210,6 +216,8 @@ qint64 declaredCells(const QByteArray &stream)
     }
     return substreams > 0 ? total : -1;
 }
+
+namespace {
 
 // A plain compound file holding only the workbook stream, as the reading
 // library handles it best: 4 KB sectors, the stream first (padded past the
@@ -295,7 +303,7 @@ bool Xls::read(const QString &path, WorkSheet *out, QString *error, const Workbo
         {
             const QByteArray bytes = file.readAll();
             file.close();
-            if (!CompoundFile(bytes).workbook(&stream))
+            if (!workbookStream(bytes, &stream))
                 return fail(notWorkbook());
         }
         const qint64 cells = declaredCells(stream);
