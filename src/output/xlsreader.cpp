@@ -213,7 +213,10 @@ qint64 Xls::declaredCells(const QByteArray &stream)
             break;
         }
         at = body + len;
+        total = std::min(total, qint64(1) << 60);  // many huge declarations stay huge
     }
+    if (!declared)  // a stream that ends inside a sheet
+        total += (maxRow + 1) * (maxCol + 1);
     return substreams > 0 ? total : -1;
 }
 

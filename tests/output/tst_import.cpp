@@ -719,6 +719,34 @@ private slots:
         QCOMPARE(runScreen(path).value(0), "提示|" + refused);
     }
 
+    // The cells the .xls reader's library takes room for: each sheet's
+    // declared size, or without one the extent of its cells.
+    void declaredCells_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<qint64>("cells");
+        const QByteArray globals = bof(0x0005) + rec(0x000A, {});
+        auto dimension = [](quint32 rows, quint16 cols) { return rec(0x0200, le(0, 4) + le(rows, 4) + le(0, 2) + le(cols, 2) + le(0, 2)); };
+        auto number = [](quint16 row, quint16 col) { return rec(0x0203, le(row, 2) + le(col, 2) + le(0, 2) + QByteArray(8, '\0')); };
+        const QByteArray eof = rec(0x000A, {});
+        QTest::newRow("declared") << globals + bof(0x10) + dimension(10, 3) + number(2, 1) + eof << qint64(30);
+        QTest::newRow("two sheets") << globals + bof(0x10) + dimension(10, 3) + eof + bof(0x10) + dimension(65536, 256) + eof
+                                    << qint64(30) + 65536 * 256;
+        QTest::newRow("undeclared, far cell") << globals + bof(0x10) + number(1, 1) + number(65535, 255) + eof << qint64(65536) * 256;
+        QTest::newRow("undeclared, no end") << globals + bof(0x10) + number(99, 9) << qint64(1000);
+        QTest::newRow("multiple blanks") << globals + bof(0x10) + rec(0x00BE, le(9, 2) + le(0, 2) + le(0, 2 * 200) + le(199, 2)) + eof
+                                         << qint64(10 * 200);
+        QTest::newRow("huge row count") << globals + bof(0x10) + dimension(0xFFFFFFFF, 0xFFFF) + eof << qint64(0xFFFFFFFF) * 0xFFFF;
+        QTest::newRow("no workbook") << number(1, 1) + globals << qint64(-1);
+        QTest::newRow("empty") << QByteArray() << qint64(-1);
+    }
+    void declaredCells()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(qint64, cells);
+        QCOMPARE(Xls::declaredCells(stream), cells);
+    }
+
     // A workbook is found however its compound file is laid out: the small
     // workbook of a sheet with a few texts kept in the mini stream behind
     // another stream (as in Formate.xls), listed after the first directory
@@ -848,25 +876,24 @@ private:
 
     // A BIFF8 workbook stream of one sheet "Blätt1": the texts down column A,
     // then rows more rows of numbers and texts ("职工n" in column B).
+    // v in n little-endian bytes.
+    static QByteArray le(quint32 v, int n)
+    {
+        QByteArray b;
+        for (int i = 0; i < n; ++i)
+            b.append(char((v >> (8 * i)) & 0xff));
+        return b;
+    }
+    // A BIFF record.
+    static QByteArray rec(quint16 type, const QByteArray &body) { return le(type, 2) + le(quint32(body.size()), 2) + body; }
+    static QByteArray bof(quint16 kind) { return rec(0x0809, le(0x0600, 2) + le(kind, 2) + le(0x0DBB, 2) + le(0x07CC, 2) + le(0, 4) + le(6, 4)); }
+
     static QByteArray biffSheet(const QStringList &texts, int rows)
     {
-        auto rec = [](quint16 type, const QByteArray &body) {
-            QByteArray r;
-            r.append(char(type & 0xff)).append(char(type >> 8));
-            r.append(char(body.size() & 0xff)).append(char(body.size() >> 8));
-            return r + body;
-        };
-        auto le = [](quint32 v, int n) {
-            QByteArray b;
-            for (int i = 0; i < n; ++i)
-                b.append(char((v >> (8 * i)) & 0xff));
-            return b;
-        };
         auto utf16 = [&](const QString &t) {
             return le(quint32(t.size()), 2) + QByteArray(1, '\x01')
                 + QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
         };
-        auto bof = [&](quint16 kind) { return rec(0x0809, le(0x0600, 2) + le(kind, 2) + le(0x0DBB, 2) + le(0x07CC, 2) + le(0, 4) + le(6, 4)); };
         const QString name = QStringLiteral("Blätt1");
         const QByteArray sheetName = le(quint32(name.size()), 1) + QByteArray(1, '\x01')
             + QByteArray(reinterpret_cast<const char *>(name.utf16()), name.size() * 2);
