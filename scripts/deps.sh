@@ -30,6 +30,8 @@ if [ "$tests" = 1 ]; then
   # (wsrep_sst_mariabackup ships only there); its own service is kept off below.
   PKGS+=(galera-4 mariadb-backup mariadb-server)
   PKGS+=(xvfb xauth xdotool poppler-utils libbenchmark-dev libxcb1-dev)
+  # The workbook fuzzer: clang with its libFuzzer and sanitizer runtimes.
+  PKGS+=(clang libclang-rt-dev)
 fi
 if [ "$list" = 1 ]; then
   printf '%s\n' "${PKGS[@]}"

@@ -175,12 +175,16 @@ void Tfrmbase_in_excel::BtnokClick()
     }
     const WorkSheet &sheet = *read;
     const int rows = ImportData::dataRows(sheet);
-    if (rows == 0)
+    if (rows == 0) {
+        Msg::info(this, QStringLiteral("提示"), QStringLiteral("要导入的EXCEL数据中只有表头，没有可以导入的数据！"));
         return;
+    }
     QHash<QString, QString> custom;  // the captions the export writes where they are changed
     try {
         custom = customCaptions();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        Msg::failure(this, QStringLiteral("读取字段名称设置时出错，没有导入任何数据：\n\n") + e.message());
+        return;
     }
     const ImportData::Layout layout = ImportData::recognise(sheet, custom);
 

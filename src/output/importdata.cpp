@@ -248,9 +248,8 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
                 chunk.clear();
             };
             sheet.forColumn(bidCol, 2, last, [&](int, QStringView cell) {
-                const QStringView v = cell.trimmed();
-                if (!v.isEmpty() && !v.contains(u'\''))
-                    chunk << v.toString();
+                if (!cell.trimmed().isEmpty() && !cell.contains(u'\''))
+                    chunk << cell.toString();
                 if (chunk.size() >= block)
                     flush();
                 return true;
@@ -280,7 +279,8 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
         sheet.forColumn(col, 2, last, [&](int row, QStringView cell) {
             if (progress)
                 progress(row - 1);
-            const QStringView v = cell.trimmed();
+            // texts are stored as they stand; dates and numbers are read trimmed
+            const QStringView v = f.kind == Kind::Text ? cell : cell.trimmed();
             auto fail = [&](const QString &tail) {
                 issue = Issue{row, rowPrefix(row) + tail};
                 return false;
@@ -290,7 +290,7 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
                 return fail(QStringLiteral("行的%1超过了%2个字，不能导入！").arg(f.label).arg(maxLen));
             switch (rule) {
             case Rule::Number: {
-                if (v.isEmpty())
+                if (v.trimmed().isEmpty())
                     return true;
                 if (v.contains(u'\''))
                     return fail(QStringLiteral("行的编号中出现了引号，不能导入！"));
@@ -303,11 +303,11 @@ Issue check(const WorkSheet &sheet, const Layout &layout, const std::function<bo
                 break;
             }
             case Rule::Name:
-                if (v.isEmpty())
+                if (v.trimmed().isEmpty())
                     return fail(QStringLiteral("行的姓名栏为空，不能导入！"));
                 break;
             case Rule::Whole:
-                // empty: counted from the start date, as the record screens do
+                // empty: stored empty
                 if (!v.isEmpty() && !isWhole(v))
                     return fail(QStringLiteral("行的%1不是整数型数据！").arg(f.label));
                 break;
@@ -429,10 +429,10 @@ public:
         m_dates.push_back(t);
         add(MYSQL_TYPE_DATE, !d.isValid(), m_dates.size() - 1, sizeof(MYSQL_TIME));
     }
-    void whole(int n)
+    void whole(std::optional<int> n)
     {
-        m_ints.push_back(n);
-        add(MYSQL_TYPE_LONG, false, m_ints.size() - 1, sizeof(int));
+        m_ints.push_back(n.value_or(0));
+        add(MYSQL_TYPE_LONG, !n, m_ints.size() - 1, sizeof(int));
     }
     size_t size() const { return m_binds.size(); }
     // The binds pointing into the collected values (valid until the next change).
@@ -495,16 +495,18 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
     // The start-date columns the seniorities are counted from.
     const int jobCol = layout.columnOf(QStringLiteral("JobDate"));
     const int employCol = layout.columnOf(QStringLiteral("EmployDate"));
-    auto seniorityOf = [&](int r, const QString &column) {
+    // A seniority column the sheet lacks is counted from its start date; empty without one.
+    auto seniorityOf = [&](int r, const QString &column) -> std::optional<int> {
         const int startCol = column.compare(QLatin1String("gl"), Qt::CaseInsensitive) == 0 ? jobCol : employCol;
         const int n = RecordRules::seniority(parseDate(startCol > 0 ? sheet.view(r, startCol).trimmed() : QStringView()));
-        return n < 0 ? 0 : n;
+        return n < 0 ? std::nullopt : std::optional<int>(n);
     };
     auto addRow = [&](int r, RowValues &out) {
         for (const auto &[col, fi] : layout.columns) {
             const Field &f = fields().at(fi);
-            // a missing cell goes as null, a blank one as an empty text
-            const QStringView v = col > 0 ? sheet.view(r, col).trimmed() : QStringView();
+            // a missing cell goes as null; a text as it stands, blanks and all
+            const QStringView cell = col > 0 ? sheet.view(r, col) : QStringView();
+            const QStringView v = cell.trimmed();
             switch (f.kind) {
             case Kind::Date:
                 out.date(parseDate(v));
@@ -512,14 +514,15 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
             case Kind::Whole: {
                 int n = 0;
                 if (v.isEmpty())
-                    n = seniorityOf(r, f.column);
+                    out.whole(std::nullopt);
                 else if (!isWhole(v, &n))
                     throw DbError(rowPrefix(r) + QStringLiteral("行的%1不是整数型数据！").arg(f.label));
-                out.whole(n);
+                else
+                    out.whole(n);
                 break;
             }
             case Kind::Text:
-                out.text(v, v.isNull());
+                out.text(cell, cell.isNull());
                 break;
             }
         }

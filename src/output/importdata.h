@@ -35,7 +35,7 @@ QString captionKey(const QString &caption);
 // Number of rows after the caption row (up to the last used row).
 int dataRows(const WorkSheet &sheet);
 
-// A value as the import sees it: the cell's text, trimmed.
+// A cell's text trimmed, as dates and whole numbers are read (texts are stored as they stand).
 QString value(const WorkSheet &sheet, int row, int col);
 // yyyy-mm-dd (month and day may have one digit); invalid when not a date.
 QDate parseDate(QStringView text);

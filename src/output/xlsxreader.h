@@ -113,6 +113,10 @@ struct WorkbookLimits {
     int maxRatio = 100;                          // unpacked / packed beyond that
     int maxSeconds = 300;                        // reading the whole workbook
     qint64 maxCells = 20'000'000;                // non-empty cells kept
+    // Cells the sheets of an .xls declare, all sheets together: the .xls
+    // reader keeps 16 bytes for each, filled or not (65,536 rows of 128
+    // columns at most).
+    qint64 maxDeclaredCells = 65536ll * 128;
     int maxTextChars = 32767;                    // longer cell texts are cut
 };
 

@@ -141,12 +141,28 @@ private slots:
         Sub::setToday({});
         for (int i = 0; i < Cluster::kNodes; ++i)
             QVERIFY2(Cluster::isRunning(i), qPrintable(QStringLiteral("node %1 is down").arg(i + 1)));
-        const QStringList first = Cluster::checksums(0);
+        const QStringList first = Cluster::tableHashes(0);
         QVERIFY(first.size() >= 30);
         for (int i = 1; i < Cluster::kNodes; ++i)
-            QCOMPARE(Cluster::checksums(i), first);
+            QCOMPARE(Cluster::tableHashes(i), first);
     }
     void cleanupTestCase() { Cluster::stop(); }
+
+    // The nodes are compared row by row after every test: a value that one
+    // node alone holds differently is seen, in an invisible column too.
+    void comparisonSeesEveryColumn()
+    {
+        QCOMPARE(Cluster::tableHashes(2), Cluster::tableHashes(0));
+        QVERIFY2(Cluster::execAdmin(2, "update baseinfo set Mobile='138' where BID='1004'", true), qPrintable(Cluster::lastError()));
+        QVERIFY(Cluster::tableHashes(2) != Cluster::tableHashes(0));
+        QVERIFY2(Cluster::execAdmin(2, "update baseinfo set Mobile=null where BID='1004'", true), qPrintable(Cluster::lastError()));
+        QCOMPARE(Cluster::tableHashes(2), Cluster::tableHashes(0));
+        QVERIFY2(Cluster::execAdmin(0, "alter table baseinfo add column hidden_note varchar(10) invisible"), qPrintable(Cluster::lastError()));
+        QVERIFY2(Cluster::execAdmin(1, "update baseinfo set hidden_note='x' where BID='1004'", true), qPrintable(Cluster::lastError()));
+        const QStringList one = Cluster::tableHashes(1), zero = Cluster::tableHashes(0);
+        QVERIFY2(Cluster::execAdmin(0, "alter table baseinfo drop column hidden_note"), qPrintable(Cluster::lastError()));
+        QVERIFY(one != zero);
+    }
 
     void rowsReachEveryNode()
     {

@@ -18,6 +18,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #ifndef HC_FIXTURES
@@ -183,16 +186,15 @@ private slots:
         QCOMPARE(runScreen(book(caps, rows)), QStringList{"提示|要导入的EXCEL数据中，第3行的工龄不是整数型数据！"});
     }
 
-    // Fields the registration screen leaves optional may be empty in a sheet:
-    // an empty seniority is counted from its start date (0 without one).
+    // Fields the registration screen leaves optional may be empty in a sheet
+    // and stay empty: an empty seniority is not counted, even beside its start date.
     void optionalFieldsMayBeEmpty_data()
     {
         QTest::addColumn<int>("col");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("stored");
-        const int year = QDate::currentDate().year();
-        QTest::newRow("gl") << 4 << "gl" << QVariant(year - 2007);
-        QTest::newRow("bdwgl") << 6 << "bdwgl" << QVariant(year - 2010);
+        QTest::newRow("gl") << 4 << "gl" << QVariant();
+        QTest::newRow("bdwgl") << 6 << "bdwgl" << QVariant();
         QTest::newRow("hkgk") << 7 << "hkgk" << QVariant();
         QTest::newRow("regdate") << 8 << "regdate" << QVariant();
     }
@@ -207,15 +209,26 @@ private slots:
         const QVariant v = DM->scalar(QStringLiteral("select %1 from baseinfo where BID='00002'").arg(column));
         if (stored.isValid())
             QCOMPARE(v.toInt(), stored.toInt());
+        else if (column.contains("gl"))
+            QVERIFY2(v.isNull(), qPrintable(v.toString()));
         else
             QVERIFY2(v.isNull() || v.toString().isEmpty(), qPrintable(v.toString()));
-        // an empty seniority without a start date is 0
-        if (column.contains("gl")) {
-            rows[1][col == 4 ? 3 : 5] = QString();
-            DM->exec("delete from baseinfo");
-            QCOMPARE(runScreen(book(basic(), rows)), QStringList{"提醒|数据导入成功！本次共导入数据 2 条。"});
-            QCOMPARE(DM->scalar(QStringLiteral("select %1 from baseinfo where BID='00002'").arg(column)).toInt(), 0);
-        }
+    }
+
+    // Texts go in as they stand in the sheet: blanks before and after a
+    // value are the clerk's (an export writes them as stored).
+    void textsKeepTheirBlanks()
+    {
+        QStringList caps = QStringList(basic()) << "文化程度" << "曾用名" << "所学专业";
+        Rows rows = {good("00001", "张三 ")};
+        rows[0] << "大专 " << " 小三" << "  ";
+        QCOMPARE(runScreen(book(caps, rows)), QStringList{"提醒|数据导入成功！本次共导入数据 1 条。"});
+        QSqlQuery q = DM->run("select Name, Literacy, Cym, Specialty from baseinfo");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("张三 "));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("大专 "));
+        QCOMPARE(q.value(2).toString(), QStringLiteral(" 小三"));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("  "));
     }
 
     void storesDatesAndSeniorities()
@@ -351,9 +364,12 @@ private slots:
             r.removeAt(6);
             r.removeAt(4);
         }
+        rows[1][4] = QString();  // the second row has no 入本单位时间
         QCOMPARE(runScreen(book(caps, rows)), QStringList{"提醒|数据导入成功！本次共导入数据 2 条。"});
         QCOMPARE(DM->scalar("select gl from baseinfo where BID='2'").toInt(), QDate::currentDate().year() - 2007);
-        QCOMPARE(DM->scalar("select bdwgl from baseinfo where BID='2'").toInt(), QDate::currentDate().year() - 2010);
+        QCOMPARE(DM->scalar("select bdwgl from baseinfo where BID='1'").toInt(), QDate::currentDate().year() - 2010);
+        // without a start date the seniority stays empty
+        QVERIFY(DM->scalar("select bdwgl from baseinfo where BID='2'").isNull());
     }
 
     void rowsWithoutNumberAndResignedNumbers()
@@ -409,9 +425,28 @@ private slots:
         dlg.findChild<QPushButton *>("BtnOpen")->click();
         QCOMPARE(UiHooks::opened(), QStringList{m_dir.filePath("人事资料导入模板.xls")});
         AppPaths::setProgramDir(TestEnv::programDir());
-        // a sheet of captions only: nothing happens
+        // a sheet of captions only: said so
         UiHooks::reset();
-        QCOMPARE(runScreen(book(basic(), {})), QStringList{});
+        QCOMPARE(runScreen(book(basic(), {})), QStringList{"提示|要导入的EXCEL数据中只有表头，没有可以导入的数据！"});
+    }
+
+    // A database error while the custom captions are read stops the import
+    // with that error, not with a workbook called unrecognised.
+    void captionReadFailureIsReported()
+    {
+        const QString path = book(basic(), {good("00001")});
+        UiHooks::reset();
+        Tfrmbase_in_excel dlg;
+        UiHooks::pathNext(path);
+        dlg.findChild<QPushButton *>("BitBtn1")->click();
+        DM->exec("rename table zdsz to zdsz_gone");
+        dlg.findChild<QPushButton *>("Btnok")->click();
+        DM->exec("rename table zdsz_gone to zdsz");
+        const QStringList msgs = TestEnv::messages();
+        QCOMPARE(msgs.size(), 1);
+        QVERIFY2(msgs.first().startsWith(QStringLiteral("错误|读取字段名称设置时出错，没有导入任何数据：")), qPrintable(msgs.first()));
+        QVERIFY2(msgs.first().contains("zdsz"), qPrintable(msgs.first()));
+        QCOMPARE(count(), 0);
     }
 
     void xlsAndXlsxGiveTheSameRecords()
@@ -464,12 +499,12 @@ private slots:
                     v = hkgk.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(hkgk);
                 else if (type == "date")
                     v = QDate(1990, 1, 1).addDays(cols.indexOf(c) * 37);
-                else if (type == "int")
-                    v = cols.indexOf(c);
+                else if (type == "int")  // the first record's seniorities empty
+                    v = hkgk.isEmpty() ? QVariant(QMetaType::fromType<int>()) : QVariant(cols.indexOf(c));
                 else if (type == "mediumtext")
                     v = c + QStringLiteral("第一行\n第二行 A1");
-                else
-                    v = c.left(3) + QStringLiteral("值") + QString::number(cols.indexOf(c));
+                else  // the first record's texts end in a blank ("大专 ")
+                    v = c.left(3) + QStringLiteral("值") + QString::number(cols.indexOf(c)) + (hkgk.isEmpty() ? " " : "");
                 binds << v;
             }
             QStringList marks;
@@ -526,6 +561,7 @@ private slots:
                 if (cols[i] == "BID" || cols[i] == "Name")
                     continue;
                 QCOMPARE(b.value(i).toString() + " (" + cols[i] + ")", a.value(i).toString() + " (" + cols[i] + ")");
+                QCOMPARE(b.value(i).isNull(), a.value(i).isNull());
             }
         }
         QCOMPARE(DM->scalar("select Name from baseinfo where BID='N002'").toString(), QStringLiteral("Li 四一"));
@@ -648,6 +684,111 @@ private slots:
         QCOMPARE(s.text(6, 1), QString::number(6 * 7919 % 100003));
     }
 
+    // An .xls whose sheet declares the largest size (65,536 rows of 256
+    // columns) while holding a few cells is refused before the reading
+    // library takes room for every declared cell: read in a child process
+    // whose address space may grow by 256 MB only.
+    void hugeDeclaredSheetIsRefused()
+    {
+        QFile f(QStringLiteral(HC_DIST_DIR "/人事资料导入模板.xls"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray xls = f.readAll();
+        const QByteArray dimension("\x00\x02\x0e\x00", 4);  // DIMENSION, 14 bytes
+        int patched = 0;
+        for (qsizetype at = xls.indexOf(dimension); at >= 0; at = xls.indexOf(dimension, at + 1), ++patched) {
+            xls.replace(at + 4 + 4, 4, QByteArray("\x00\x00\x01\x00", 4));  // last row + 1: 65536
+            xls.replace(at + 4 + 10, 2, QByteArray("\x00\x01", 2));           // last column + 1: 256
+        }
+        QCOMPARE(patched, 1);
+        const QString path = m_dir.filePath("huge.xls");
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(xls);
+        out.close();
+        const QString refused = QStringLiteral("Excel文件中工作表声明的大小超出了可以读取的范围，文件可能已经损坏，不能读取！");
+        qint64 grownKb = 0;
+        QCOMPARE(readInChild(path, &grownKb), refused);
+        QVERIFY2(grownKb < 64 * 1024, qPrintable(QString::number(grownKb)));
+        // the same limit holds for a genuine sheet declaring more than allowed
+        WorkbookLimits small;
+        small.maxDeclaredCells = 100;  // the sample declares 4 rows of 49 columns
+        WorkSheet s;
+        QString error;
+        QVERIFY(!Workbook::read(QStringLiteral(HC_DIST_DIR "/人事资料导入模板.xls"), &s, &error, small));
+        QCOMPARE(error, refused);
+        QCOMPARE(runScreen(path).value(0), "提示|" + refused);
+    }
+
+    // The cells the .xls reader's library takes room for: each sheet's
+    // declared size, or without one the extent of its cells.
+    void declaredCells_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<qint64>("cells");
+        const QByteArray globals = bof(0x0005) + rec(0x000A, {});
+        auto dimension = [](quint32 rows, quint16 cols) { return rec(0x0200, le(0, 4) + le(rows, 4) + le(0, 2) + le(cols, 2) + le(0, 2)); };
+        auto number = [](quint16 row, quint16 col) { return rec(0x0203, le(row, 2) + le(col, 2) + le(0, 2) + QByteArray(8, '\0')); };
+        const QByteArray eof = rec(0x000A, {});
+        QTest::newRow("declared") << globals + bof(0x10) + dimension(10, 3) + number(2, 1) + eof << qint64(30);
+        QTest::newRow("two sheets") << globals + bof(0x10) + dimension(10, 3) + eof + bof(0x10) + dimension(65536, 256) + eof
+                                    << qint64(30) + 65536 * 256;
+        QTest::newRow("undeclared, far cell") << globals + bof(0x10) + number(1, 1) + number(65535, 255) + eof << qint64(65536) * 256;
+        QTest::newRow("undeclared, no end") << globals + bof(0x10) + number(99, 9) << qint64(1000);
+        QTest::newRow("multiple blanks") << globals + bof(0x10) + rec(0x00BE, le(9, 2) + le(0, 2) + le(0, 2 * 200) + le(199, 2)) + eof
+                                         << qint64(10 * 200);
+        QTest::newRow("huge row count") << globals + bof(0x10) + dimension(0xFFFFFFFF, 0xFFFF) + eof << qint64(0xFFFFFFFF) * 0xFFFF;
+        QTest::newRow("no workbook") << number(1, 1) + globals << qint64(-1);
+        QTest::newRow("empty") << QByteArray() << qint64(-1);
+    }
+    void declaredCells()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(qint64, cells);
+        QCOMPARE(Xls::declaredCells(stream), cells);
+    }
+
+    // A workbook is found however its compound file is laid out: the small
+    // workbook of a sheet with a few texts kept in the mini stream behind
+    // another stream (as in Formate.xls), listed after the first directory
+    // sector, or in 4 KB sectors.
+    void xlsContainers_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("lastRow");
+        const QStringList texts = {"姓名", "Huber", "Äcker", "Öcker"};
+        const QByteArray small = biffSheet(texts, 0);
+        const QByteArray large = biffSheet(texts, 400);
+        QVERIFY(small.size() < 4096 && large.size() > 4096);
+        const QByteArray summary = QByteArray("\xfe\xff\x00\x00", 4) + QByteArray(196, '\x01');
+        QTest::newRow("mini stream, first") << compoundFile({{"Workbook", small}, {"\x05SummaryInformation", summary}}) << 4;
+        QTest::newRow("mini stream, behind another") << compoundFile({{"\x05SummaryInformation", summary}, {"Workbook", small}}) << 4;
+        QTest::newRow("sectors") << compoundFile({{"Workbook", large}}) << 404;
+        QTest::newRow("fifth entry") << compoundFile({{"\x01" "CompObj", QByteArray(100, 'c')}, {"\x05SummaryInformation", summary},
+                                                      {"\x05" "DocumentSummaryInformation", summary}, {"Ole", QByteArray(20, 'o')},
+                                                      {"Workbook", large}})
+                                     << 404;
+        QTest::newRow("4 KB sectors") << compoundFile({{"\x05SummaryInformation", summary}, {"Workbook", small}}, 12) << 4;
+    }
+    void xlsContainers()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, lastRow);
+        const QString path = m_dir.filePath(QStringLiteral("c%1.xls").arg(++m_n));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        WorkSheet s;
+        QString error;
+        QVERIFY2(Workbook::read(path, &s, &error), qPrintable(error));
+        QCOMPARE(s.lastRow(), lastRow);
+        QCOMPARE(s.text(1, 1), QStringLiteral("姓名"));
+        QCOMPARE(s.text(3, 1), QStringLiteral("Äcker"));
+        QCOMPARE(s.text(4, 1), QStringLiteral("Öcker"));
+        if (lastRow > 4)
+            QCOMPARE(s.text(lastRow, 2), QStringLiteral("职工%1").arg(lastRow));
+    }
+
     void datesByNumberFormat_data()
     {
         QTest::addColumn<int>("id");
@@ -683,6 +824,198 @@ private slots:
     }
 
 private:
+    // Reads path in a child process whose address space may grow by 256 MB;
+    // returns "ok" or the message, and in *grownKb how far its resident size
+    // rose above this process's.
+    static QString readInChild(const QString &path, qint64 *grownKb)
+    {
+        auto residentKb = [] {
+            long pages = 0, resident = 0;
+            if (FILE *f = fopen("/proc/self/statm", "r")) {
+                if (fscanf(f, "%ld %ld", &pages, &resident) != 2)
+                    resident = 0;
+                fclose(f);
+            }
+            return qint64(resident) * sysconf(_SC_PAGESIZE) / 1024;
+        };
+        int fds[2];
+        if (pipe(fds) != 0)
+            return QStringLiteral("no pipe");
+        const qint64 before = residentKb();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            long pages = 0;
+            if (FILE *f = fopen("/proc/self/statm", "r")) {
+                if (fscanf(f, "%ld", &pages) != 1)
+                    pages = 0;
+                fclose(f);
+            }
+            rlimit rl;
+            rl.rlim_cur = rl.rlim_max = rlim_t(pages) * sysconf(_SC_PAGESIZE) + 256ul * 1024 * 1024;
+            setrlimit(RLIMIT_AS, &rl);
+            WorkSheet s;
+            QString error;
+            const QByteArray said = Workbook::read(path, &s, &error) ? QByteArray("ok") : error.toUtf8();
+            if (write(fds[1], said.constData(), size_t(said.size())) < 0)
+                _exit(2);
+            _exit(0);
+        }
+        close(fds[1]);
+        QByteArray said;
+        char buf[4096];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+            said.append(buf, n);
+        close(fds[0]);
+        int status = 0;
+        rusage ru{};
+        wait4(pid, &status, 0, &ru);
+        *grownKb = qint64(ru.ru_maxrss) - before;
+        return QString::fromUtf8(said);
+    }
+
+    // A BIFF8 workbook stream of one sheet "Blätt1": the texts down column A,
+    // then rows more rows of numbers and texts ("职工n" in column B).
+    // v in n little-endian bytes.
+    static QByteArray le(quint32 v, int n)
+    {
+        QByteArray b;
+        for (int i = 0; i < n; ++i)
+            b.append(char((v >> (8 * i)) & 0xff));
+        return b;
+    }
+    // A BIFF record.
+    static QByteArray rec(quint16 type, const QByteArray &body) { return le(type, 2) + le(quint32(body.size()), 2) + body; }
+    static QByteArray bof(quint16 kind) { return rec(0x0809, le(0x0600, 2) + le(kind, 2) + le(0x0DBB, 2) + le(0x07CC, 2) + le(0, 4) + le(6, 4)); }
+
+    static QByteArray biffSheet(const QStringList &texts, int rows)
+    {
+        auto utf16 = [&](const QString &t) {
+            return le(quint32(t.size()), 2) + QByteArray(1, '\x01')
+                + QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+        };
+        const QString name = QStringLiteral("Blätt1");
+        const QByteArray sheetName = le(quint32(name.size()), 1) + QByteArray(1, '\x01')
+            + QByteArray(reinterpret_cast<const char *>(name.utf16()), name.size() * 2);
+        QByteArray globals = bof(0x0005);
+        const qsizetype boundAt = globals.size();
+        globals += rec(0x0085, le(0, 4) + le(0, 2) + sheetName);
+        globals += rec(0x000A, {});
+        // the sheet starts right after the globals
+        globals.replace(boundAt + 4, 4, le(quint32(globals.size()), 4));
+        const int last = int(texts.size()) + rows;
+        QByteArray sheet = bof(0x0010) + rec(0x0200, le(0, 4) + le(quint32(last), 4) + le(0, 2) + le(2, 2) + le(0, 2));
+        for (int r = 0; r < texts.size(); ++r)
+            sheet += rec(0x0204, le(quint32(r), 2) + le(0, 2) + le(0, 2) + utf16(texts[r]));
+        for (int r = int(texts.size()); r < last; ++r) {
+            double v = r;
+            sheet += rec(0x0203, le(quint32(r), 2) + le(0, 2) + le(0, 2) + QByteArray(reinterpret_cast<const char *>(&v), 8));
+            sheet += rec(0x0204, le(quint32(r), 2) + le(1, 2) + le(0, 2) + utf16(QStringLiteral("职工%1").arg(r + 1)));
+        }
+        sheet += rec(0x000A, {});
+        return globals + sheet;
+    }
+
+    // A compound file of the streams in the order given, with sectors of
+    // 1 << shift bytes; streams under 4 KB go to the mini stream.
+    static QByteArray compoundFile(const QList<QPair<QByteArray, QByteArray>> &streams, int shift = 9)
+    {
+        const qsizetype sector = qsizetype(1) << shift;
+        constexpr quint32 end = 0xFFFFFFFE, none = 0xFFFFFFFF;
+        auto le32 = [](QByteArray *b, quint32 v) {
+            for (int i = 0; i < 4; ++i)
+                b->append(char((v >> (8 * i)) & 0xff));
+        };
+        auto pad = [](QByteArray b, qsizetype unit) { return b + QByteArray((unit - b.size() % unit) % unit, '\0'); };
+        QByteArray body;  // the sectors after the header
+        QList<quint32> fat;
+        auto place = [&](const QByteArray &d) -> quint32 {
+            const quint32 first = quint32(body.size() / sector);
+            const quint32 n = quint32((d.size() + sector - 1) / sector);
+            for (quint32 i = 0; i < n; ++i)
+                fat << (i + 1 < n ? first + i + 1 : end);
+            body += pad(d, sector);
+            return n ? first : end;
+        };
+        QByteArray mini;
+        QByteArray miniFat;
+        QList<quint32> starts;
+        for (const auto &st : streams) {
+            if (st.second.size() >= 4096) {
+                starts << place(st.second);
+                continue;
+            }
+            const quint32 first = quint32(mini.size() / 64);
+            const quint32 n = quint32((st.second.size() + 63) / 64);
+            for (quint32 i = 0; i < n; ++i)
+                le32(&miniFat, i + 1 < n ? first + i + 1 : end);
+            mini += pad(st.second, 64);
+            starts << first;
+        }
+        const quint32 miniStart = place(mini);
+        while (miniFat.size() % sector)
+            le32(&miniFat, none);
+        const quint32 miniFatStart = place(miniFat);
+        const quint32 miniFatCount = quint32(miniFat.size() / sector);
+        QByteArray dir;
+        auto entry = [&](const QByteArray &name, quint8 type, quint32 right, quint32 child, quint32 start, quint32 size) {
+            QByteArray e(128, '\0');
+            for (int i = 0; i < name.size(); ++i)
+                e[i * 2] = name[i];
+            e[0x40] = char((name.size() + 1) * 2);
+            e[0x42] = char(type);
+            e[0x43] = 1;
+            QByteArray links;
+            le32(&links, none);
+            le32(&links, right);
+            le32(&links, child);
+            e.replace(0x44, 12, links);
+            QByteArray tail;
+            le32(&tail, start);
+            le32(&tail, size);
+            e.replace(0x74, 8, tail);
+            dir += e;
+        };
+        entry("Root Entry", 5, none, streams.isEmpty() ? none : 1, mini.isEmpty() ? end : miniStart, quint32(mini.size()));
+        for (int i = 0; i < streams.size(); ++i)
+            entry(streams[i].first, 2, i + 1 < streams.size() ? quint32(i + 2) : none, none, starts[i],
+                  quint32(streams[i].second.size()));
+        while (dir.size() % sector)
+            entry(QByteArray(), 0, none, none, 0, 0);
+        const quint32 dirStart = place(dir);
+        const qsizetype perFat = sector / 4;
+        qsizetype fatSectors = 1;
+        while (fatSectors * perFat < fat.size() + fatSectors)
+            ++fatSectors;
+        QList<quint32> fatAt;
+        for (qsizetype i = 0; i < fatSectors; ++i) {
+            fatAt << quint32(body.size() / sector + i);
+            fat << 0xFFFFFFFD;
+        }
+        QByteArray table;
+        for (const quint32 v : fat)
+            le32(&table, v);
+        while (table.size() % sector)
+            le32(&table, none);
+        body += table;
+        QByteArray head;
+        head += QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(16, '\0');
+        head += QByteArray("\x3E\x00", 2) + (shift == 12 ? QByteArray("\x04\x00", 2) : QByteArray("\x03\x00", 2));
+        head += QByteArray("\xFE\xFF", 2) + char(shift) + '\0' + QByteArray("\x06\x00", 2) + QByteArray(6, '\0');
+        le32(&head, shift == 12 ? quint32(dir.size() / sector) : 0);
+        le32(&head, quint32(fatSectors));
+        le32(&head, dirStart);
+        le32(&head, 0);
+        le32(&head, 4096);
+        le32(&head, miniFatCount ? miniFatStart : end);
+        le32(&head, miniFatCount);
+        le32(&head, end);
+        le32(&head, 0);
+        for (int i = 0; i < 109; ++i)
+            le32(&head, i < fatAt.size() ? fatAt[i] : none);
+        return pad(head, sector) + body;
+    }
+
     static QByteArray zipOf(const QList<QPair<QByteArray, QByteArray>> &parts)
     {
         zip_error_t zerr;

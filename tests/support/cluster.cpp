@@ -8,6 +8,7 @@
 #include "data/localservice.h"
 #include "data/schema.h"
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -358,6 +359,21 @@ bool Cluster::restart(int node)
     return startNode(node) && waitSynced(node, kJoinTimeoutMs);
 }
 
+bool Cluster::execAdmin(int node, const QString &sql, bool alone)
+{
+    QSqlDatabase db = admin(node);
+    if (!db.isValid() || !db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    const bool ok = (!alone || q.exec(QStringLiteral("SET SESSION wsrep_on = 0")))
+                    && q.exec(QStringLiteral("USE `%1`").arg(Schema::databaseName())) && q.exec(sql);
+    if (!ok)
+        env().error = q.lastError().text();
+    if (alone)
+        QSqlQuery(db).exec(QStringLiteral("SET SESSION wsrep_on = 1"));
+    return ok;
+}
+
 QString Cluster::status(int node, const QString &name)
 {
     QSqlDatabase db = admin(node);
@@ -375,24 +391,67 @@ QString Cluster::status(int node, const QString &name)
     return q.next() ? q.value(0).toString() : QString();
 }
 
-QStringList Cluster::checksums(int node)
+QStringList Cluster::tableHashes(int node)
 {
+    // CHECKSUM TABLE may differ between nodes holding the same rows (it reads
+    // the stored row format), so the rows themselves are hashed: every column,
+    // the invisible ones too, in primary-key order.
     QStringList out;
     QSqlDatabase db = admin(node);
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? "
-                             "ORDER BY TABLE_NAME"));
-    q.addBindValue(Schema::databaseName());
-    if (!q.exec())
-        return {QStringLiteral("error: ") + q.lastError().text()};
+    auto quoted = [](const QString &name) { return QLatin1Char('`') + QString(name).replace(u'`', QLatin1String("``")) + QLatin1Char('`'); };
+    auto names = [&](const QString &sql, const QString &table, QStringList *into) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        q.addBindValue(Schema::databaseName());
+        if (!table.isEmpty())
+            q.addBindValue(table);
+        if (!q.exec())
+            return false;
+        while (q.next())
+            *into << q.value(0).toString();
+        return true;
+    };
     QStringList tables;
-    while (q.next())
-        tables << QStringLiteral("`%1`.`%2`").arg(Schema::databaseName(), q.value(0).toString());
-    // Names from the server's own list.
-    QSqlQuery c(db);
-    if (!c.exec(QStringLiteral("CHECKSUM TABLE ") + tables.join(QStringLiteral(", "))))
-        return {QStringLiteral("error: ") + c.lastError().text()};
-    while (c.next())
-        out << c.value(0).toString() + QLatin1Char('|') + c.value(1).toString();
+    if (!names(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? "
+                              "AND TABLE_TYPE = 'BASE TABLE' ORDER BY TABLE_NAME"),
+               {}, &tables))
+        return {QStringLiteral("error: ") + db.lastError().text()};
+    for (const QString &table : tables) {
+        // names from the server's own lists
+        QStringList cols, key;
+        if (!names(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? "
+                                  "AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"),
+                   table, &cols)
+            || !names(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = ? "
+                                     "AND TABLE_NAME = ? AND CONSTRAINT_NAME = 'PRIMARY' ORDER BY ORDINAL_POSITION"),
+                      table, &key))
+            return {QStringLiteral("error: ") + db.lastError().text()};
+        QStringList select, order;
+        for (const QString &c : cols)
+            select << quoted(c);
+        for (const QString &c : key.isEmpty() ? cols : key)
+            order << quoted(c);
+        QSqlQuery rows(db);
+        rows.setForwardOnly(true);
+        if (!rows.exec(QStringLiteral("SELECT %1 FROM %2.%3 ORDER BY %4")
+                           .arg(select.join(u','), quoted(Schema::databaseName()), quoted(table), order.join(u','))))
+            return {QStringLiteral("error: ") + rows.lastError().text()};
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        qint64 count = 0;
+        while (rows.next()) {
+            ++count;
+            for (int i = 0; i < cols.size(); ++i) {
+                const QVariant v = rows.value(i);
+                // each value length-prefixed, NULL apart from an empty text
+                const QByteArray bytes = v.isNull() ? QByteArray()
+                                         : v.typeId() == QMetaType::QByteArray ? v.toByteArray()
+                                                                                : v.toString().toUtf8();
+                hash.addData(v.isNull() ? QByteArrayView("N") : QByteArrayView("V"));
+                hash.addData(QByteArray::number(bytes.size()) + ':');
+                hash.addData(bytes);
+            }
+        }
+        out << table + QLatin1Char('|') + QString::number(count) + QLatin1Char('|') + QString::fromLatin1(hash.result().toHex());
+    }
     return out;
 }

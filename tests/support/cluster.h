@@ -36,9 +36,13 @@ bool kill(int node);
 // Starts node again with its folder and waits until it is back in sync.
 bool restart(int node);
 bool isRunning(int node);
+// Runs sql in persondata41 on node's admin connection; alone: not
+// replicated (wsrep_on off), a node made to differ from the others.
+bool execAdmin(int node, const QString &sql, bool alone = false);
 // A status variable of node (e.g. wsrep_cluster_size), read on its admin connection.
 QString status(int node, const QString &name);
 
-// "table|checksum" of every table of persondata41 as node holds it.
-QStringList checksums(int node);
+// "table|rows|hash" of every table of persondata41 as node holds it: a hash
+// of all its rows in primary-key order, every column included.
+QStringList tableHashes(int node);
 }
