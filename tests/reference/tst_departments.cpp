@@ -1,5 +1,7 @@
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "data/localservice.h"
+#include "data/schema.h"
 #include "reference/bm_set_add.h"
 #include "reference/departpicker.h"
 #include "reference/departset.h"
@@ -388,6 +390,39 @@ private slots:
         QCOMPARE(DepartStore::add(0, DepartStore::rootText(), "人事部"), DepartStore::Result::Done);
         QVERIFY(rows("人事部")[0].id > largest);
         QCOMPARE(TestEnv::messages().filter("错误"), QStringList{});
+    }
+
+    // A database of the previous version where a department became its own
+    // parent or lost its parent: the upgrade makes them top-level departments
+    // again, and ids go on above every id there.
+    void upgradeBringsBackLostDepartments()
+    {
+        QString error;
+        QSqlDatabase admin = QSqlDatabase::database(DM->service()->adminConnectionName());
+        QVERIFY2(admin.isOpen() || DM->service()->openAdmin(&error), qPrintable(error));
+        admin = QSqlDatabase::database(DM->service()->adminConnectionName());
+        DM->exec("alter table baseset drop column dept_seq");
+        DM->exec("update schema_version set version=5");
+        DM->exec("insert into department_set (id, department, pid, department_bak, haschild) values "
+                 "(1,'生产部',0,'部门列表/生产部',1), (2,'测试小组A',2,'测试一组/测试小组A',1), "
+                 "(3,'孤组',9,'已删/孤组',0), (4,'二班',1,'生产部/二班',0), (7,'子组',3,'孤组/子组',0)");
+        const QStringList repaired{"1|生产部|0|部门列表/生产部|1", "2|测试小组A|0|部门列表/测试小组A|0",
+                                   "3|孤组|0|部门列表/孤组|1", "4|二班|1|生产部/二班|0", "7|子组|3|孤组/子组|0"};
+        const QString all = "select id, department, pid, department_bak, haschild from department_set order by id";
+        for (int run = 0; run < 2; ++run) {
+            // The second run goes through every step again: nothing changes.
+            QVERIFY2(Schema::ensure(admin, &error), qPrintable(error));
+            QCOMPARE(UiTest::rows("select max(version) from schema_version"), QStringList{QString::number(Schema::currentVersion())});
+            QCOMPARE(UiTest::rows(all), repaired);
+            DM->exec("update schema_version set version=1");
+        }
+        TfrmDepartSet f;
+        f.show();
+        QVERIFY(f.findPath({"测试小组A"}));
+        QVERIFY(f.findPath({"孤组", "子组"}));
+        int id = 0;
+        QCOMPARE(DepartStore::add(0, DepartStore::rootText(), "财务部", &id), DepartStore::Result::Done);
+        QCOMPARE(id, 8);
     }
 
     void selection()
