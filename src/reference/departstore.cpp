@@ -168,7 +168,8 @@ DepartStore::Result DepartStore::remove(int id)
         if (!q.next())
             return Result::Done;
         const int parentId = q.value(0).toInt();
-        if (childCount(id) > 0)
+        // Read with locks: the children as committed now, none added until the end.
+        if (DM->scalar(QStringLiteral("select count(*) from department_set where pid=? for update"), {id}).toInt() > 0)
             return Result::HasChildren;
         DM->exec(QStringLiteral("delete from department_set where id=?"), {id});
         if (parentId != 0 && childCount(parentId) == 0)
