@@ -125,6 +125,8 @@ Tfrmdiaodong::Tfrmdiaodong(const QString &bid, QWidget *parent) : QDialog(parent
             WorkTypeCmb->setEditText(m_person.workType);
             ZhiWuCmb->setEditText(m_person.business);
             ZhiChengCmb->setEditText(m_person.technical);
+            // A save writes only what the clerk changes in the after group.
+            m_row.setOriginal(m_person.id, m_person.stored, afterValues());
         }
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
@@ -133,40 +135,65 @@ Tfrmdiaodong::Tfrmdiaodong(const QString &bid, QWidget *parent) : QDialog(parent
 
 void Tfrmdiaodong::BtnSelectDeptClick() { PickDepartment(this, DeptEdt); }
 
+QVariantMap Tfrmdiaodong::afterValues() const
+{
+    const QStringList &c = Changes::jobColumns();
+    return {{c[0], DeptEdt->text().trimmed()},
+            {c[1], WorkTypeCmb->currentText().trimmed()},
+            {c[2], ZhiWuCmb->currentText().trimmed()},
+            {c[3], ZhiChengCmb->currentText().trimmed()}};
+}
+
 void Tfrmdiaodong::SureBtnClick()
 {
-    const QString dept = DeptEdt->text().trimmed(), work = WorkTypeCmb->currentText().trimmed(),
-                  buss = ZhiWuCmb->currentText().trimmed(), tech = ZhiChengCmb->currentText().trimmed();
-    if (dept.isEmpty() && work.isEmpty() && buss.isEmpty() && tech.isEmpty()) {
+    const QVariantMap typed = afterValues();
+    bool empty = true;
+    for (const QVariant &v : typed)
+        empty = empty && v.toString().isEmpty();
+    if (empty) {
         Msg::info(this, QStringLiteral("提示"), QStringLiteral("请输入调动后的信息！"));
         DeptEdt->setFocus();
         return;
     }
     if (!ColumnFit::check(this))
         return;
-    bool current = true;
+    const QStringList &c = Changes::jobColumns();
+    RowEdit::Screen screen;
+    screen.parent = this;
+    screen.collect = [this] { return afterValues(); };
+    screen.caption = &Changes::jobCaption;
+    screen.show = [this, c](const QString &column, const QVariant &stored) {
+        const QString t = stored.toString();
+        if (column == c[0])
+            DeptEdt->setText(t);
+        else
+            (column == c[1] ? WorkTypeCmb : column == c[2] ? ZhiWuCmb : ZhiChengCmb)->setEditText(t);
+    };
+    RowEdit::Work work;
+    Changes::Person now;
+    work.before = [&](RowEdit::Write &) { return Changes::lockActive(m_person, &now); };
+    // The history row: before as stored when the row was locked, after as
+    // written (a column the clerk left alone keeps what is stored).
+    work.after = [&](const RowEdit::Write &w) {
+        auto after = [&](int i) { return w.values.contains(c[i]) ? w.values.value(c[i]) : now.stored.value(c[i]); };
+        const QVariant dept = w.values.contains(c[0]) ? QVariant(DeptEdt->text()) : after(0);
+        DM->exec(QStringLiteral("insert into personchang (Bid,pid,ChangDate,Operator,OldDeaPart,NewDeaPart,OldWorkType,"
+                                "NewWorkType,OldTech,NewTech,OldBuss,NewBuss,Memo) values (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                 {m_person.bid, m_person.id, DiaoDongDTime->date(), OpreatorEdt->text(), now.stored.value(c[0]), dept,
+                  now.stored.value(c[1]), after(1), now.stored.value(c[3]), after(3), now.stored.value(c[2]), after(2),
+                  RemarkEdt->text().trimmed()});
+    };
+    RowEdit::Outcome r;
     try {
-        WaitCursor wait;
-        RetryOnConflict([&] {
-            DbTransaction tx;
-            current = Changes::lockActive(m_person);
-            if (current) {
-                DM->exec(QStringLiteral("insert into personchang (Bid,pid,ChangDate,Operator,OldDeaPart,NewDeaPart,OldWorkType,"
-                                        "NewWorkType,OldTech,NewTech,OldBuss,NewBuss,Memo) values (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                         {m_person.bid, m_person.id, DiaoDongDTime->date(), OpreatorEdt->text(), Dept1Edt->text(),
-                          DeptEdt->text(), GongzongEdt->text(), work, ZhichengEdt->text(), tech, ZhiwuEdt->text(), buss,
-                          RemarkEdt->text().trimmed()});
-                DM->exec(QStringLiteral("update baseinfo set Department=?,WorkType=?,Technical=?,Business=? where id=?"),
-                         {dept, work, tech, buss, m_person.id});
-                tx.commit();
-            }
-        });
+        r = m_row.save(screen, work);
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;
     }
+    if (r == RowEdit::Outcome::Cancelled)
+        return;
     // Said after the rollback: no row stays locked while the message waits.
-    if (!current) {
+    if (r != RowEdit::Outcome::Saved) {
         Msg::warn(this, QStringLiteral("提示"), Changes::changedElsewhere());
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Transfers: the transfer screen for one active employee and the list of transfers.
 #include "changes/changeparts.h"
+#include "data/rowedit.h"
 #include "subrecords/subforms.h"
 #include <QDialog>
 
@@ -32,7 +33,10 @@ public slots:
     void BtnSelectDeptClick();
 
 private:
+    // The after group as a save would write it (baseinfo column -> text).
+    QVariantMap afterValues() const;
     Changes::Person m_person;
+    RowEdit m_row{QStringLiteral("baseinfo")};
 };
 
 HC_SUB_SCREENS(Tfrmdiaodongsearch, Tfrmdiaodongsearch_entry, Tfrmdiaodong_search, SubKinds::diaodong)

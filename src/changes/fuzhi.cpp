@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -229,6 +230,7 @@ void Tfrmfuzhi::SearchBtnClick()
 void Tfrmfuzhi::clearBoxes()
 {
     m_chosen.clear();
+    m_row = RowEdit(QStringLiteral("lzda"));
     for (QLineEdit *e : {IDEdt, NameEdt, DeptEdt, RemarkEdt})
         e->clear();
     for (QComboBox *c : {WorkTypeCmb, ZhiChengCmb, ZhiWuCmb}) {
@@ -251,6 +253,18 @@ void Tfrmfuzhi::chooseRow(int row)
     ZhiChengCmb->setEditText(v("LZ_ZC"));
     ZhiWuCmb->setEditText(v("LZ_ZW"));
     RemarkEdt->clear();
+    QVariantMap stored;
+    for (const QString &c : typedValues().keys())
+        stored.insert(c, m_chosen.value(c));
+    m_row.setOriginal(m_chosen.value(QStringLiteral("id")), stored, typedValues());
+}
+
+QVariantMap Tfrmfuzhi::typedValues() const
+{
+    return {{QStringLiteral("LZ_Dept1"), DeptEdt->text().trimmed()},
+            {QStringLiteral("LZ_GZ"), WorkTypeCmb->currentText().trimmed()},
+            {QStringLiteral("LZ_ZC"), ZhiChengCmb->currentText().trimmed()},
+            {QStringLiteral("LZ_ZW"), ZhiWuCmb->currentText().trimmed()}};
 }
 
 void Tfrmfuzhi::SureBtnClick()
@@ -285,12 +299,32 @@ void Tfrmfuzhi::SureBtnClick()
         Msg::info(this, kTip,
                   QStringLiteral("当前已存在〖") + oldBid + QStringLiteral("〗编号,该复职人员\n\n编号系统将重新命名为〖") + withA +
                       QStringLiteral("〗！"));
+    const QVariantMap typed = typedValues();
+    const QStringList changed = m_row.changedColumns(typed);
+    const QString gone = QStringLiteral("这条离职记录已在其它工作站被删除或复职，本次复职没有保存。");
     QString problem;
     try {
         WaitCursor wait;
         RetryOnConflict([&] {
             problem.clear();
             DbTransaction tx;
+            // The resignation record as stored now, locked: the history keeps it,
+            // and a box the clerk left alone takes its value.
+            QSqlQuery lz = DM->run(QStringLiteral("select LZ_Date,LZ_Dept1,LZ_GZ,LZ_ZC,LZ_ZW,LZ_YY,LZ_Reg from lzda "
+                                                  "where id=? for update"),
+                                   {m_row.key()});
+            if (!lz.next()) {
+                problem = gone;
+                return;
+            }
+            QVariantMap now;
+            for (int i = 0; i < lz.record().count(); ++i)
+                now.insert(lz.record().fieldName(i), lz.value(i));
+            lz.finish();
+            auto after = [&](const char *column) {
+                const QString c = QString::fromLatin1(column);
+                return changed.contains(c) ? typed.value(c) : now.value(c);
+            };
             // The number is checked again with the rows locked: a record registered meanwhile is seen.
             const bool conflictNow = activeWith(oldBid, true) > 0;
             const QString newBid = conflictNow ? withA : oldBid;
@@ -300,20 +334,19 @@ void Tfrmfuzhi::SureBtnClick()
                 problem = QStringLiteral("编号〖%1〗也已被在职员工使用，无法为该复职人员重新命名编号。\n请先修改在职员工的编号后再复职，本次没有保存任何数据。").arg(withA);
             else if (DM->exec(QStringLiteral("update baseinfo set BID=?,sflz=0,Department=?,WorkType=?,Technical=?,Business=? "
                                              "where id=? and BID=? and Name=? and sflz=1"),
-                              {newBid, DeptEdt->text().trimmed(), WorkTypeCmb->currentText().trimmed(),
-                               ZhiChengCmb->currentText().trimmed(), ZhiWuCmb->currentText().trimmed(),
+                              {newBid, after("LZ_Dept1"), after("LZ_GZ"), after("LZ_ZC"), after("LZ_ZW"),
                                m_chosen.value(QStringLiteral("person_id")), oldBid, NameEdt->text().trimmed()}) != 1)
                 problem = Changes::changedElsewhere();
             else {
-                auto c = [&](const char *f) { return m_chosen.value(QString::fromLatin1(f)); };
+                auto n = [&](const char *f) { return now.value(QString::fromLatin1(f)); };
                 DM->exec(QStringLiteral("insert into fzda (Bid,pid,Lz_Date,Lz_Dept1,Lz_WorkType,Lz_Zc,Lz_Zw,Lz_Reson,LZ_Reg,Fz_Dept1,"
                                         "Fz_WorkType,Fz_Zc,Fz_Zw,Fz_Date,Fz_Reson,Fz_Reg) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                         {newBid, c("person_id"), c("LZ_Date"), c("LZ_Dept1"), c("LZ_GZ"), c("LZ_ZC"), c("LZ_ZW"), c("LZ_YY"), c("LZ_Reg"),
-                          DeptEdt->text().trimmed(), WorkTypeCmb->currentText().trimmed(), ZhiChengCmb->currentText().trimmed(),
-                          ZhiWuCmb->currentText().trimmed(), FuzhiDTime->date(), RemarkEdt->text().trimmed(),
+                         {newBid, m_chosen.value(QStringLiteral("person_id")), n("LZ_Date"), n("LZ_Dept1"), n("LZ_GZ"),
+                          n("LZ_ZC"), n("LZ_ZW"), n("LZ_YY"), n("LZ_Reg"), after("LZ_Dept1"), after("LZ_GZ"),
+                          after("LZ_ZC"), after("LZ_ZW"), FuzhiDTime->date(), RemarkEdt->text().trimmed(),
                           OpreatorEdt->text().trimmed()});
-                if (DM->exec(QStringLiteral("delete from lzda where id=?"), {c("id")}) != 1)
-                    problem = QStringLiteral("这条离职记录已在其它工作站被删除或复职，本次复职没有保存。");
+                if (DM->exec(QStringLiteral("delete from lzda where id=?"), {m_row.key()}) != 1)
+                    problem = gone;
                 else
                     tx.commit();
             }

@@ -1,5 +1,6 @@
 #pragma once
 // Reinstatement: a resigned employee returns, chosen by the resignation record.
+#include "data/rowedit.h"
 #include "subrecords/subforms.h"
 #include <QDialog>
 #include <QVariantMap>
@@ -44,7 +45,11 @@ protected:
 private:
     void loadResigned(const QString &text);
     void clearBoxes();
+    // The boxes of the record after reinstatement, by the lzda column they start from.
+    QVariantMap typedValues() const;
     QVariantMap m_chosen;  // the chosen resignation record with its employee's id
+    // The chosen lzda row as shown: a box the clerk leaves alone takes the row's value at saving.
+    RowEdit m_row{QStringLiteral("lzda")};
 };
 
 HC_SUB_SCREENS(Tfrmfuzhisearch, Tfrmfuzhisearch_entry, Tfrmfuzhi_search, SubKinds::fuzhi)

@@ -89,8 +89,12 @@ Tfrmlizhi::Tfrmlizhi(const QString &bid, QWidget *parent) : QDialog(parent)
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     try {
-        if (readActive(bid, &m_person))
+        if (readActive(bid, &m_person)) {
             v.show(m_person);
+            // The one column a resignation changes.
+            const QVariantMap active{{QStringLiteral("sflz"), 0}};
+            m_row.setOriginal(m_person.id, active, active);
+        }
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
@@ -107,29 +111,31 @@ void Tfrmlizhi::SureBtnClick()
     }
     if (!ColumnFit::check(this))
         return;
-    bool current = true;
+    RowEdit::Screen screen;
+    screen.parent = this;
+    screen.collect = [] { return QVariantMap{{QStringLiteral("sflz"), 1}}; };
+    RowEdit::Work work;
+    // The history row keeps the record as stored when it was locked.
+    work.before = [&](RowEdit::Write &) {
+        Changes::Person now;
+        if (!Changes::lockActive(m_person, &now))
+            return false;
+        const QStringList &c = Changes::jobColumns();
+        DM->exec(QStringLiteral("insert into lzda (Bid,pid,LZ_Date,LZ_Dept1,LZ_GZ,LZ_ZW,LZ_ZC,LZ_YY,LZ_Reg) "
+                                "values (?,?,?,?,?,?,?,?,?)"),
+                 {m_person.bid, m_person.id, LizhiDTime->date(), now.stored.value(c[0]), now.stored.value(c[1]),
+                  now.stored.value(c[2]), now.stored.value(c[3]), reason, OpreatorEdt->text()});
+        return true;
+    };
+    RowEdit::Outcome r;
     try {
-        WaitCursor wait;
-        RetryOnConflict([&] {
-            DbTransaction tx;
-            current = Changes::lockActive(m_person);
-            if (current) {
-                DM->exec(QStringLiteral("insert into lzda (Bid,pid,LZ_Date,LZ_Dept1,LZ_GZ,LZ_ZW,LZ_ZC,LZ_YY,LZ_Reg) "
-                                        "values (?,?,?,?,?,?,?,?,?)"),
-                         {m_person.bid, m_person.id, LizhiDTime->date(), DeptEdt->text(), GongzongEdt->text(),
-                          ZhiwuEdt->text(), ZhichengEdt->text(), reason, OpreatorEdt->text()});
-                current = DM->exec(QStringLiteral("update baseinfo set sflz=1 where id=? and BID=? and Name=? and sflz=0"),
-                                   {m_person.id, m_person.bid, m_person.name}) == 1;
-                if (current)
-                    tx.commit();
-            }
-        });
+        r = m_row.save(screen, work);
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;
     }
     // Said after the rollback: no row stays locked while the message waits.
-    if (!current) {
+    if (r != RowEdit::Outcome::Saved) {
         Msg::warn(this, QStringLiteral("提示"), Changes::changedElsewhere());
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Resignation: the resignation screen for one active employee and the list of resignations.
 #include "changes/changeparts.h"
+#include "data/rowedit.h"
 #include "subrecords/subforms.h"
 #include <QDialog>
 
@@ -29,6 +30,7 @@ public slots:
 
 private:
     Changes::Person m_person;
+    RowEdit m_row{QStringLiteral("baseinfo")};
 };
 
 HC_SUB_SCREENS(Tfrmlizhisearch, Tfrmlizhisearch_entry, Tfrmlizhi_search, SubKinds::lizhi)

@@ -338,7 +338,7 @@ QStringList Schema::tables()
     }();
     return tables;
 }
-int Schema::currentVersion() { return 5; }
+int Schema::currentVersion() { return 6; }
 QString Schema::collation() { return QStringLiteral("utf8mb4_unicode_520_ci"); }
 
 QString Schema::resourceText(const QString &name)

@@ -95,6 +95,14 @@ void Tfrmbm_set_add::BtnSaveClick()
     }
     if (r == DepartStore::Result::Cancelled)
         return;
+    if (r == DepartStore::Result::Gone) {
+        Msg::error(this, QStringLiteral("错误"),
+                   m_in.mode == Mode::Add ? DepartTexts::parentGone().arg(m_in.parentName)
+                                          : DepartTexts::departmentGone().arg(m_in.oldName));
+        m_treeStale = true;
+        reject();
+        return;
+    }
     if (r == DepartStore::Result::Duplicate) {
         QString text;
         if (m_in.mode == Mode::Add)

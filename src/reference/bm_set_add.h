@@ -24,6 +24,9 @@ public:
     // After a save: the name saved and (adding) the new department's id.
     QString savedName() const { return m_saved; }
     int newId() const { return m_newId; }
+    // True when the department (renaming) or the parent (adding) was found
+    // deleted elsewhere: the caller reads its tree again.
+    bool treeStale() const { return m_treeStale; }
     // The parent's name as shown: the first 20 characters on a line of their own.
     static QString parentDisplay(const QString &name);
 
@@ -35,4 +38,5 @@ private:
     QLineEdit *m_edit;
     QString m_saved;
     int m_newId = 0;
+    bool m_treeStale = false;
 };

@@ -150,6 +150,21 @@ void TfrmDepartSet::nodeExpanding(QTreeWidgetItem *item)
     }
 }
 
+void TfrmDepartSet::reloadTree(const QStringList &path)
+{
+    try {
+        loadTree();
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+        return;
+    }
+    for (QStringList p = path; !p.isEmpty(); p.removeLast())
+        if (QTreeWidgetItem *it = findPath(p)) {
+            m_tree->setCurrentItem(it);
+            return;
+        }
+}
+
 int TfrmDepartSet::levelOf(const QTreeWidgetItem *item)
 {
     int level = 0;
@@ -198,8 +213,11 @@ void TfrmDepartSet::TBtnAddClick()
     in.level = levelOf(node);
     in.parentId = node->data(0, IdRole).toInt();
     Tfrmbm_set_add f(in, this);
-    if (f.exec() != QDialog::Accepted)
+    if (f.exec() != QDialog::Accepted) {
+        if (f.treeStale())
+            reloadTree(pathOf(node).split(QLatin1Char('/'), Qt::SkipEmptyParts));
         return;
+    }
     addNode(node, f.newId(), f.savedName(), false);
     node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
 }
@@ -230,8 +248,11 @@ void TfrmDepartSet::TBtnModifyClick()
     in.parentId = node->parent()->data(0, IdRole).toInt();
     in.oldName = node->text(0);
     Tfrmbm_set_add f(in, this);
-    if (f.exec() != QDialog::Accepted)
+    if (f.exec() != QDialog::Accepted) {
+        if (f.treeStale())
+            reloadTree(pathOf(node).split(QLatin1Char('/'), Qt::SkipEmptyParts));
         return;
+    }
     node->setText(0, f.savedName());
 }
 
@@ -250,15 +271,26 @@ void TfrmDepartSet::TBtnDeleteClick()
             return;
         }
         const int id = node->data(0, IdRole).toInt();
-        if (node->childCount() > 0 || DepartStore::childCount(id) > 0) {
+        const auto refuseChildren = [this] {
             Msg::error(this, QStringLiteral("错误"), QStringLiteral("准备删除的部门分类下还有子类，不能被删除！"));
+        };
+        if (node->childCount() > 0 || DepartStore::childCount(id) > 0) {
+            refuseChildren();
             return;
         }
         if (!Msg::ask(this, QStringLiteral("提示"), QStringLiteral("确实要删除部门类型【%1】吗？").arg(node->text(0))))
             return;
+        DepartStore::Result r;
         {
             WaitCursor wait;
-            DepartStore::remove(id, node->parent()->data(0, IdRole).toInt());
+            r = DepartStore::remove(id);
+        }
+        if (r == DepartStore::Result::HasChildren) {
+            // Sub-departments added elsewhere meanwhile: shown now.
+            refuseChildren();
+            loadChildren(node);
+            node->setExpanded(true);
+            return;
         }
         QTreeWidgetItem *parent = node->parent();
         delete node;

@@ -51,5 +51,7 @@ private:
     QMenu *m_popup;
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, int id, const QString &name, bool hasChild);
     void loadChildren(QTreeWidgetItem *item);
+    // Reads the tree again and selects the deepest node of path that still exists.
+    void reloadTree(const QStringList &path);
     QToolButton *addButton(const char *name, const QString &text);
 };

@@ -1,5 +1,7 @@
 #include "reference/departstore.h"
 #include "data/hcdata.h"
+#include "reference/settings.h"
+#include <functional>
 
 namespace {
 DeptRow rowOf(const QSqlQuery &q)
@@ -33,10 +35,33 @@ int DepartStore::childCount(int id)
 }
 
 namespace {
-DepartStore::Result addOnce(int parentId, const QString &parentName, const QString &name, int *newId)
+// Raises the tree's high-water mark by one and returns it: the next unused id.
+// The write holds the mark's row to the end of the transaction, so changes of
+// the tree's shape on this server wait for each other, and two on different
+// nodes of a cluster conflict (the later commit is refused and retried).
+int bumpTree()
+{
+    const QVariant row = Settings::sharedRowId();
+    const int seq = DM->scalar(QStringLiteral("select dept_seq from baseset where id=? for update"), {row}).toInt();
+    const int largest = DM->scalar(QStringLiteral("select coalesce(max(id), 0) from department_set")).toInt();
+    const int next = qMax(seq, largest) + 1;
+    DM->exec(QStringLiteral("update baseset set dept_seq=? where id=?"), {next, row});
+    return next;
+}
+
+DepartStore::Result addOnce(int parentId, const QString &name, int *newId)
 {
     using DepartStore::Result;
     DbTransaction tx;
+    const int id = bumpTree();
+    QString parent = DepartStore::rootText();
+    if (parentId != 0) {
+        // The parent as stored now (deleted or renamed elsewhere meanwhile).
+        QSqlQuery q = DM->run(QStringLiteral("select department from department_set where id=? for update"), {parentId});
+        if (!q.next())
+            return Result::Gone;
+        parent = q.value(0).toString();
+    }
     // A new top-level name must not occur anywhere in the tree; a new
     // sub-department's only not among its siblings.
     const int same = parentId == 0
@@ -47,11 +72,9 @@ DepartStore::Result addOnce(int parentId, const QString &parentName, const QStri
               .toInt();
     if (same > 0)
         return Result::Duplicate;
-    const int id = DM->scalar(QStringLiteral("select coalesce(max(id), 0) + 1 from department_set")).toInt();
-    const QString bak = (parentId == 0 ? DepartStore::rootText() : parentName) + QLatin1Char('/') + name;
     DM->exec(QStringLiteral("insert into department_set (id, department, pid, department_bak, haschild) "
                             "values (?, ?, ?, ?, 0)"),
-             {id, name, parentId, bak});
+             {id, name, parentId, parent + QLatin1Char('/') + name});
     if (parentId != 0)
         DM->exec(QStringLiteral("update department_set set haschild=1 where id=?"), {parentId});
     tx.commit();
@@ -59,23 +82,26 @@ DepartStore::Result addOnce(int parentId, const QString &parentName, const QStri
         *newId = id;
     return Result::Done;
 }
-}
 
-// Two workstations (or two nodes of a cluster) numbering at the same moment
-// compute the same id: the primary key refuses the later insert (or its
-// commit), and that add runs once more with a fresh largest id, checking the
-// name again.
-DepartStore::Result DepartStore::add(int parentId, const QString &parentName, const QString &name, int *newId)
+// A conflicting commit (another node), or an id taken by a writer that does
+// not keep the mark: the work runs once more, checking everything again.
+DepartStore::Result onceMore(const std::function<DepartStore::Result()> &work)
 {
     for (int attempt = 0;; ++attempt) {
         try {
-            return addOnce(parentId, parentName, name, newId);
+            return work();
         } catch (const DbError &e) {
-            const bool idTaken = e.isConflict() || (e.isDuplicateKey() && e.key().compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) == 0);
-            if (!idTaken || attempt > 0 || DM->inTransaction())
+            const bool again = e.isConflict() || (e.isDuplicateKey() && e.key().compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) == 0);
+            if (!again || attempt > 0 || DM->inTransaction())
                 throw;
         }
     }
+}
+}
+
+DepartStore::Result DepartStore::add(int parentId, const QString & /*parentName*/, const QString &name, int *newId)
+{
+    return onceMore([&] { return addOnce(parentId, name, newId); });
 }
 
 DepartStore::Result DepartStore::rename(int id, int level, int parentId, const QString & /*parentName*/,
@@ -126,21 +152,42 @@ DepartStore::Result DepartStore::rename(int id, int level, int parentId, const Q
         return Result::Duplicate;
     if (r == RowEdit::Outcome::Cancelled)
         return Result::Cancelled;
+    if (r == RowEdit::Outcome::Missing)
+        return Result::Gone;
     if (saved)
         *saved = row.shown().value(column).toString();
     return Result::Done;
 }
 
-void DepartStore::remove(int id, int parentId)
+DepartStore::Result DepartStore::remove(int id)
 {
-    DbTransaction tx;
-    if (parentId != 0 && childCount(parentId) <= 1)
-        DM->exec(QStringLiteral("update department_set set haschild=0 where id=?"), {parentId});
-    DM->exec(QStringLiteral("delete from department_set where id=?"), {id});
-    tx.commit();
+    return onceMore([id] {
+        DbTransaction tx;
+        bumpTree();
+        QSqlQuery q = DM->run(QStringLiteral("select pid from department_set where id=? for update"), {id});
+        if (!q.next())
+            return Result::Done;
+        const int parentId = q.value(0).toInt();
+        // Read with locks: the children as committed now, none added until the end.
+        if (DM->scalar(QStringLiteral("select count(*) from department_set where pid=? for update"), {id}).toInt() > 0)
+            return Result::HasChildren;
+        DM->exec(QStringLiteral("delete from department_set where id=?"), {id});
+        if (parentId != 0 && childCount(parentId) == 0)
+            DM->exec(QStringLiteral("update department_set set haschild=0 where id=?"), {parentId});
+        tx.commit();
+        return Result::Done;
+    });
 }
 
 QString DepartTexts::addDuplicateTop() { return QStringLiteral("所填写的部门名称已经存在！请检查。"); }
 QString DepartTexts::addDuplicateLevel() { return QStringLiteral("所填写的部门名称已经在该级中存在！请检查。"); }
 QString DepartTexts::renameDuplicateTop() { return QStringLiteral("修改填写的部门名称已经存在！请检查。"); }
 QString DepartTexts::renameDuplicateLevel() { return QStringLiteral("所填写的部门名称已经该级中存在！请检查。"); }
+QString DepartTexts::parentGone()
+{
+    return QStringLiteral("上级部门【%1】已在其它工作站被删除，不能在其下新增部门！\n部门列表将重新读取。");
+}
+QString DepartTexts::departmentGone()
+{
+    return QStringLiteral("部门【%1】已在其它工作站被删除，不能修改！\n部门列表将重新读取。");
+}

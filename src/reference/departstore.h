@@ -23,11 +23,16 @@ int count();
 QList<DeptRow> children(int pid);
 int childCount(int id);
 
-enum class Result { Done, Duplicate, Cancelled };
+// Gone: the department itself (rename, delete) or the parent (add) was
+// deleted elsewhere; nothing was written. HasChildren: a delete found
+// sub-departments (perhaps added elsewhere meanwhile).
+enum class Result { Done, Duplicate, Cancelled, Gone, HasChildren };
 // Adds name under parentId (0: a top-level department; parentName is then the
-// root text). The new id is the largest id plus 1, read inside the save's
-// transaction; when another workstation took that id meanwhile, the add runs
-// once more with the next one.
+// root text). The parent is checked inside the transaction; the bak text
+// takes its name as stored. Ids are never handed out twice: the new id is one
+// above the tree's high-water mark (the shared settings row's dept_seq) and
+// above the largest id. Every change of the tree's shape writes that mark, so
+// two of them run one after another (on a cluster: one is retried).
 Result add(int parentId, const QString &parentName, const QString &name, int *newId = nullptr);
 // Renames department id at level (1 = top level) under parentId/parentName;
 // the direct children's department_bak follow the new name.
@@ -38,9 +43,10 @@ Result rename(int id, int level, int parentId, const QString &parentName, const 
 // (Cancelled: the clerk did not save). *saved: the name the row holds afterwards.
 Result rename(int id, int level, int parentId, const QString &oldName, const RowEdit::Screen &screen,
               QString *saved = nullptr);
-// Deletes department id (the caller has checked it has no children); the
-// parent's haschild is cleared when this was its last child.
-void remove(int id, int parentId);
+// Deletes department id when it has no children (checked inside the
+// transaction); the parent's haschild is cleared when this was its last child.
+// Done also when it was already gone.
+Result remove(int id);
 }
 
 namespace DepartTexts {
@@ -48,4 +54,7 @@ QString addDuplicateTop();
 QString addDuplicateLevel();
 QString renameDuplicateTop();
 QString renameDuplicateLevel();
+// %1: the name shown on the screen.
+QString parentGone();
+QString departmentGone();
 }

@@ -96,6 +96,8 @@ RowEdit::Outcome Settings::saveShared(RowEdit &row, const RowEdit::Screen &scree
     return RowEdit::Outcome::Saved;
 }
 
+QVariant Settings::sharedRowId() { return ensureSharedRow(); }
+
 void Settings::saveLeftWidth(int width)
 {
     DbTransaction tx;

@@ -45,6 +45,8 @@ RowEdit sharedRow(const QVariantMap &shown);
 // clerk changed. When the row did not exist or is gone, the row (created when
 // needed) takes every column of the screen.
 RowEdit::Outcome saveShared(RowEdit &row, const RowEdit::Screen &screen);
+// The shared row's id; the row is created when the table has none.
+QVariant sharedRowId();
 void saveLeftWidth(int width);
 void saveBirthday(bool isBirth, int days);
 

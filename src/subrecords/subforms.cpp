@@ -772,10 +772,7 @@ void TSubEntryForm::saveEdit()
     screen.text = [](const QString &, const QVariant &v, bool) { return boxText(v); };
     RowEdit::Work work;
     work.before = [this](RowEdit::Write &) { return beforeWrite(); };
-    work.after = [this](const RowEdit::Write &) {
-        afterWrite(m_rowId);
-        m_list->reload();
-    };
+    work.after = [this](const RowEdit::Write &) { afterWrite(m_rowId); };
     m_refusal.reset();
     RowEdit::Outcome r;
     try {
@@ -799,6 +796,8 @@ void TSubEntryForm::saveEdit()
     case RowEdit::Outcome::Saved:
         break;
     }
+    // Read once the save is committed: the list never shows a row that was rolled back.
+    reloadList(-1);
     Msg::info(this, m_kind.editedTitle, m_kind.edited);
     accept();
 }
@@ -1056,6 +1055,7 @@ void TSubEntryForm::SureBtnClick()
         values << valueOf(f);
     }
     bool refused = false;
+    int id = -1;
     try {
         WaitCursor wait;
         // A conflicting commit (another workstation, another node) runs the
@@ -1082,12 +1082,8 @@ void TSubEntryForm::SureBtnClick()
             DM->exec(QStringLiteral("insert into %1 (%2) values (%3)")
                          .arg(m_kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                      binds);
-            const int id = DM->scalar(QStringLiteral("select last_insert_id()")).toInt();
+            id = DM->scalar(QStringLiteral("select last_insert_id()")).toInt();
             afterWrite(id);
-            m_list->reload();
-            const int row = m_list->rowOfId(id);
-            if (row >= 0)
-                m_list->grid()->selectRow(row);
             if (tx)
                 tx->commit();
         });
@@ -1101,8 +1097,22 @@ void TSubEntryForm::SureBtnClick()
             showCheck(*m_refusal);
         return;
     }
+    reloadList(id);
     Msg::info(this, m_kind.addedTitle, m_kind.added);
     resetForNext();
+}
+
+void TSubEntryForm::reloadList(int selectId)
+{
+    try {
+        m_list->reload();
+    } catch (const DbError &e) {
+        Msg::failure(this, e.message());
+        return;
+    }
+    const int row = m_list->rowOfId(selectId);
+    if (row >= 0)
+        m_list->grid()->selectRow(row);
 }
 
 void TSubEntryForm::resetForNext()

@@ -125,6 +125,8 @@ protected:
     QVariantMap editValues() const;
     // Edit mode's save: only what the clerk changed (asks about what changed elsewhere too).
     void saveEdit();
+    // After a committed save: the list read again, the row selectId (if any) selected.
+    void reloadList(int selectId);
     void showFailure(const DbError &e);
     bool leaveDate(QLineEdit *e);
     bool leaveAmount(QLineEdit *e);

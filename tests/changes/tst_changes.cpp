@@ -13,15 +13,34 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QtTest>
 #include <memory>
 
 using namespace UiTest;
 
+namespace {
+using Answer = QMessageBox::StandardButton;
+QString conflictQuestion(const QString &caption, const QString &mine, const QString &stored)
+{
+    return QStringLiteral("提示|以下项目已被其他工作站修改：\n%1：您输入“%2”，已保存为“%3”\n是：保留您的修改；否：采用已保存的内容")
+        .arg(caption, mine, stored);
+}
+}
+
 // Transfers, resignation, the archive and reinstatement, as an operator works.
 class TestChanges : public QObject {
     Q_OBJECT
+
+    // A second workstation: its own connection, each statement committed at once.
+    QSqlDatabase m_other;
+    void other(const QString &sql)
+    {
+        QSqlQuery q(m_other);
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    }
 
     static void person(const char *bid, const char *name, int sflz = 0, const char *dept = "生产部")
     {
@@ -48,8 +67,16 @@ private slots:
         Sub::setToday(QDate(2025, 6, 10));
         person("001", "张三");
         person("002", "李四");
+        m_other = QSqlDatabase::cloneDatabase(TDM::connectionName(), QStringLiteral("other"));
+        QVERIFY2(m_other.open(), qPrintable(m_other.lastError().text()));
     }
-    void cleanup() { Sub::setToday({}); }
+    void cleanup()
+    {
+        Sub::setToday({});
+        m_other.close();
+        m_other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
     void cleanupTestCase() { TestEnv::stop(); }
 
     void transferAndItsList()
@@ -296,6 +323,129 @@ private slots:
         list.DeleteBtnClick();
         QCOMPARE(rows("select count(*) from fzda"), QStringList{"0"});
         QCOMPARE(rows("select sflz from baseinfo where Name='孙八'"), QStringList{"0"});
+    }
+
+    // A opens the transfer of 001 (生产部, 车工, 班长, 技师); workstation B then
+    // changes the record; A changes some boxes and confirms. Only A's changes
+    // are written, the history's "before" is the record as stored at saving,
+    // and a box both changed is asked about.
+    void transferOnAStaleScreen_data()
+    {
+        QTest::addColumn<QString>("otherSql");
+        QTest::addColumn<QStringList>("typed");  // box=text
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("stored");   // Department|WorkType|Business|Technical|sflz
+        QTest::addColumn<QStringList>("history");  // Old/New department, work type, post, title
+        const QString saved = msg("提示", "保存成功！");
+        QTest::newRow("B changes the title, A the department")
+            << "update baseinfo set Technical='高级技师' where BID='001'" << QStringList{"DeptEdt=销售部"}
+            << int(Answer::NoButton) << QStringList{saved} << "销售部|车工|班长|高级技师|0"
+            << QStringList{"生产部|销售部|车工|车工|班长|班长|高级技师|高级技师"};
+        QTest::newRow("B changes the department, A the title and post")
+            << "update baseinfo set Department='质检部' where BID='001'"
+            << QStringList{"ZhiChengCmb=高级技师", "ZhiWuCmb=组长"} << int(Answer::NoButton) << QStringList{saved}
+            << "质检部|车工|组长|高级技师|0" << QStringList{"质检部|质检部|车工|车工|班长|组长|技师|高级技师"};
+        const QString both = "update baseinfo set Department='质检部', WorkType='钳工' where BID='001'";
+        const QString asked = conflictQuestion("部门", "销售部", "质检部");
+        QTest::newRow("both change the department, A keeps theirs")
+            << both << QStringList{"DeptEdt=销售部"} << int(Answer::Yes) << QStringList{asked, saved}
+            << "销售部|钳工|班长|技师|0" << QStringList{"质检部|销售部|钳工|钳工|班长|班长|技师|技师"};
+        QTest::newRow("both change the department, A takes the stored one")
+            << both << QStringList{"DeptEdt=销售部"} << int(Answer::No) << QStringList{asked, saved}
+            << "质检部|钳工|班长|技师|0" << QStringList{"质检部|质检部|钳工|钳工|班长|班长|技师|技师"};
+        QTest::newRow("both change the department, A does not save")
+            << both << QStringList{"DeptEdt=销售部"} << int(Answer::Cancel) << QStringList{asked}
+            << "质检部|钳工|班长|技师|0" << QStringList{};
+        QTest::newRow("B resigns the employee")
+            << "update baseinfo set sflz=1, Technical='高级技师' where BID='001'" << QStringList{"DeptEdt=销售部"}
+            << int(Answer::NoButton)
+            << QStringList{msg("提示", "该员工的档案已在其它工作站被修改、离职或删除，本次操作没有保存任何数据。\n请关闭本窗口，刷新人员列表后再试。")}
+            << "生产部|车工|班长|高级技师|1" << QStringList{};
+    }
+    void transferOnAStaleScreen()
+    {
+        QFETCH(QString, otherSql);
+        QFETCH(QStringList, typed);
+        QFETCH(int, answer);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, history);
+        Tfrmdiaodong f("001");
+        QVERIFY(f.found());
+        other(otherSql);
+        for (const QString &t : typed) {
+            const QString box = t.section('=', 0, 0), value = t.section('=', 1);
+            if (auto *c = f.findChild<QComboBox *>(box))
+                c->setEditText(value);
+            else
+                f.findChild<QLineEdit *>(box)->setText(value);
+        }
+        if (answer != Answer::NoButton)
+            UiHooks::answerNext(Answer(answer));
+        f.SureBtn->click();
+        QCOMPARE(TestEnv::messages(), messages);
+        QCOMPARE(rows("select Department, WorkType, Business, Technical, sflz from baseinfo where BID='001'"),
+                 QStringList{stored});
+        QCOMPARE(rows("select OldDeaPart, NewDeaPart, OldWorkType, NewWorkType, OldBuss, NewBuss, OldTech, NewTech "
+                      "from personchang"),
+                 history);
+    }
+
+    // The history of a resignation and of a reinstatement keeps the values
+    // stored when it is saved, not those read when the screen opened; a
+    // reinstatement box left alone takes the resignation record's value as
+    // stored then.
+    void resignationAndReinstatementOnStaleScreens_data()
+    {
+        QTest::addColumn<bool>("reinstate");
+        QTest::addColumn<QString>("otherSql");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("stored");   // Department|WorkType|Business|Technical|sflz of the employee
+        QTest::addColumn<QStringList>("history");
+        QTest::newRow("resignation after B's transfer")
+            << false << "update baseinfo set Department='质检部', Technical='高级技师' where BID='001'" << "保存成功！"
+            << "质检部|车工|班长|高级技师|1" << QStringList{"质检部|车工|班长|高级技师|退休"};
+        QTest::newRow("reinstatement after B corrected the resignation")
+            << true << "update lzda set LZ_ZC='高级技师', LZ_ZW='主任' where BID='007'" << "保存成功！"
+            << "新部门|车工|主任|高级技师|0" << QStringList{"老部门|车工|主任|高级技师|新部门|车工|主任|高级技师"};
+        QTest::newRow("reinstatement after B deleted the resignation")
+            << true << "delete from lzda where BID='007'" << "这条离职记录已在其它工作站被删除或复职，本次复职没有保存。"
+            << "老部门|车工|班长|技师|1" << QStringList{};
+    }
+    void resignationAndReinstatementOnStaleScreens()
+    {
+        QFETCH(bool, reinstate);
+        QFETCH(QString, otherSql);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, history);
+        if (!reinstate) {
+            Tfrmlizhi f("001");
+            other(otherSql);
+            f.ResonCmb->setEditText("退休");
+            f.SureBtn->click();
+            QCOMPARE(TestEnv::messages(), QStringList{msg("提示", message)});
+            QCOMPARE(rows("select Department, WorkType, Business, Technical, sflz from baseinfo where BID='001'"),
+                     QStringList{stored});
+            QCOMPARE(rows("select LZ_Dept1, LZ_GZ, LZ_ZW, LZ_ZC, LZ_YY from lzda"), history);
+            return;
+        }
+        person("007", "孙八", 1, "老部门");
+        DM->exec("insert into lzda (BID, LZ_Date, LZ_Dept1, LZ_GZ, LZ_ZW, LZ_ZC, LZ_YY, LZ_Reg) values "
+                 "('007','2024-03-01','老部门','车工','班长','技师','家事','甲')");
+        Tfrmfuzhi f;
+        QCOMPARE(f.DBGridEh1->gridModel()->rowCount(), 1);
+        f.chooseRow(0);
+        other(otherSql);
+        f.DeptEdt->setText("新部门");
+        f.RemarkEdt->setText("回来了");
+        UiHooks::reset();
+        f.SureBtn->click();
+        QCOMPARE(TestEnv::messages(), QStringList{msg("提示", message)});
+        QCOMPARE(rows("select Department, WorkType, Business, Technical, sflz from baseinfo where BID='007'"),
+                 QStringList{stored});
+        QCOMPARE(rows("select Lz_Dept1, Lz_WorkType, Lz_Zw, Lz_Zc, Fz_Dept1, Fz_WorkType, Fz_Zw, Fz_Zc from fzda"), history);
     }
 
     void changeListsDeleteExactlyTheirRow()

@@ -351,6 +351,53 @@ private slots:
         QCOMPARE(rowsOn(0, "select BID, Yuanyin from qingjia order by BID"), (QStringList{"1004|病假", "1005|事假"}));
     }
 
+    // The department tree changed on two nodes at the same moment: a
+    // sub-department added on this node under a department another node
+    // deletes, or a department deleted here while another node adds below it.
+    // One of the two is refused; no department is left without its parent.
+    void treeChangedOnTwoNodes_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<QStringList>("other");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("stored");  // id|department|pid
+        // The other node's program raises the tree's mark as this one does; an
+        // older program there does not.
+        const QStringList removal{"delete from department_set where id=2", "update department_set set haschild=0 where id=1"};
+        const QStringList addition{"insert into department_set (id, department, pid, department_bak, haschild) "
+                                   "values (9, '测试小组B', 2, '测试一组/测试小组B', 0)",
+                                   "update department_set set haschild=1 where id=2"};
+        const QString bump = "update baseset set dept_seq=dept_seq+1";
+        const QStringList withChild{"1|生产部|0", "2|测试一组|1", "9|测试小组B|2"};
+        QTest::newRow("add under a department deleted elsewhere")
+            << true << QStringList{bump} + removal << int(DepartStore::Result::Gone) << QStringList{"1|生产部|0"};
+        QTest::newRow("add under a department an older program deletes")
+            << true << removal << int(DepartStore::Result::Gone) << QStringList{"1|生产部|0"};
+        QTest::newRow("delete of a department another node adds below")
+            << false << QStringList{bump} + addition << int(DepartStore::Result::HasChildren) << withChild;
+        QTest::newRow("delete of a department an older program adds below")
+            << false << addition << int(DepartStore::Result::HasChildren) << withChild;
+    }
+    void treeChangedOnTwoNodes()
+    {
+        QFETCH(bool, add);
+        QFETCH(QStringList, other);
+        QFETCH(int, result);
+        QFETCH(QStringList, stored);
+        QCOMPARE(DepartStore::add(0, DepartStore::rootText(), "生产部"), DepartStore::Result::Done);
+        QCOMPARE(DepartStore::add(1, "生产部", "测试一组"), DepartStore::Result::Done);
+        // The gate holds 测试一组 on this node until the other node has committed.
+        Race race;
+        race.start(1, "select id from department_set where id=2 for update", 0, other, "%department_set");
+        const DepartStore::Result r = add ? DepartStore::add(2, "测试一组", "测试小组A") : DepartStore::remove(2);
+        race.thread->wait();
+        QVERIFY(race.otherCommitted);
+        QVERIFY(race.sawWait);
+        QCOMPARE(int(r), result);
+        for (int node = 0; node < Cluster::kNodes; ++node)
+            QCOMPARE(rowsOn(node, "select id, department, pid from department_set order by id"), stored);
+    }
+
     // A save whose commit another node's commit on the same row beat: the
     // cluster refuses it as a deadlock (1213); the shared retry runs it once more.
     void conflictingCommit_data()

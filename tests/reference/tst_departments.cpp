@@ -1,5 +1,7 @@
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "data/localservice.h"
+#include "data/schema.h"
 #include "reference/bm_set_add.h"
 #include "reference/departpicker.h"
 #include "reference/departset.h"
@@ -285,6 +287,142 @@ private slots:
         click(&f, "TBtnDelete");
         QCOMPARE(rows("生产部").size(), 1);
         QCOMPARE(rows("生产部")[0].id, 99);
+    }
+
+    // Workstation B (its own connection) changes the tree while A's entry
+    // screen or question waits for the clerk; A's add, rename or delete finds
+    // out inside its transaction, says so, writes nothing and shows the tree as stored.
+    void staleTree_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("otherSql");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("stored");  // id|department|pid of every row afterwards
+        QTest::addColumn<QString>("treeShows");   // a path A's tree shows afterwards
+        const QString deleteGroup = "delete from department_set where id=2";
+        const QStringList onlyTop{"1|生产部|0"};
+        QTest::newRow("add under a parent deleted meanwhile")
+            << "TBtnAdd" << deleteGroup
+            << QStringList{"错误|上级部门【测试一组】已在其它工作站被删除，不能在其下新增部门！\n部门列表将重新读取。"}
+            << onlyTop << "生产部";
+        QTest::newRow("rename of a department deleted meanwhile")
+            << "TBtnModify" << deleteGroup
+            << QStringList{"错误|部门【测试一组】已在其它工作站被删除，不能修改！\n部门列表将重新读取。"} << onlyTop << "生产部";
+        const QString ask = "提示|确实要删除部门类型【测试一组】吗？";
+        QTest::newRow("delete when a child appeared meanwhile")
+            << "TBtnDelete"
+            << "insert into department_set (id, department, pid, department_bak, haschild) "
+               "values (3, '测试小组B', 2, '测试一组/测试小组B', 0)"
+            << QStringList{ask, "错误|准备删除的部门分类下还有子类，不能被删除！"}
+            << QStringList{"1|生产部|0", "2|测试一组|1", "3|测试小组B|2"} << "生产部/测试一组/测试小组B";
+        QTest::newRow("delete of a department deleted meanwhile")
+            << "TBtnDelete" << deleteGroup << QStringList{ask} << onlyTop << "生产部";
+    }
+    void staleTree()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, otherSql);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, treeShows);
+        QCOMPARE(DepartStore::add(0, DepartStore::rootText(), "生产部"), DepartStore::Result::Done);
+        QCOMPARE(DepartStore::add(1, "生产部", "测试一组"), DepartStore::Result::Done);
+        QSqlDatabase b = QSqlDatabase::cloneDatabase(TDM::connectionName(), QStringLiteral("workstationB"));
+        QVERIFY2(b.open(), qPrintable(b.lastError().text()));
+        auto other = [&] {
+            QSqlQuery q(b);
+            QVERIFY2(q.exec(otherSql), qPrintable(q.lastError().text()));
+        };
+        {
+            TfrmDepartSet f;
+            f.show();
+            QVERIFY(select(f, "生产部/测试一组"));
+            if (button == "TBtnDelete") {
+                UiHooks::answerNext(QMessageBox::Yes);
+                UiHooks::onMessage([&](const UiHooks::Shown &m) {
+                    if (m.text.startsWith("确实要删除"))
+                        other();
+                });
+                click(&f, "TBtnDelete");
+                UiHooks::onMessage({});
+            } else {
+                TestEnv::whenModal([&](QWidget *dlg) {
+                    other();
+                    dlg->findChild<QLineEdit *>("Edtbmmc")->setText("测试小组A");
+                    click(dlg, "BtnSave");
+                    if (dlg->isVisible())
+                        dlg->close();
+                });
+                click(&f, button.toLatin1().constData());
+            }
+            QCOMPARE(TestEnv::messages(), messages);
+            QCOMPARE(UiTest::rows("select id, department, pid from department_set order by id"), stored);
+            QVERIFY(f.findPath(treeShows.split('/')));
+            QCOMPARE(bool(f.findPath({"生产部", "测试一组"})), stored.size() > 1);
+        }
+        b.close();
+        b = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("workstationB"));
+    }
+
+    // A deleted department's id is never handed out again, not even when the
+    // tree was emptied, so a screen still showing it cannot add below a
+    // department it never saw.
+    void deletedIdsAreNotGivenAgain()
+    {
+        TfrmDepartSet f;
+        f.show();
+        buildTree(f);
+        int largest = DM->scalar("select max(id) from department_set").toInt();
+        const auto removePath = [&](const QString &path) {
+            QVERIFY(select(f, path));
+            UiHooks::answerNext(QMessageBox::Yes);
+            click(&f, "TBtnDelete");
+        };
+        for (const char *path : {"销售部/生产部", "销售部/一车间/二班", "销售部/一车间", "销售部"})
+            removePath(path);
+        QCOMPARE(rows("销售部").size(), 0);
+        QVERIFY(add(f, "", "财务部"));
+        QCOMPARE(rows("财务部").size(), 1);
+        QVERIFY(rows("财务部")[0].id > largest);
+        largest = rows("财务部")[0].id;
+        DM->exec("delete from department_set");
+        QCOMPARE(DepartStore::add(0, DepartStore::rootText(), "人事部"), DepartStore::Result::Done);
+        QVERIFY(rows("人事部")[0].id > largest);
+        QCOMPARE(TestEnv::messages().filter("错误"), QStringList{});
+    }
+
+    // A database of the previous version where a department became its own
+    // parent or lost its parent: the upgrade makes them top-level departments
+    // again, and ids go on above every id there.
+    void upgradeBringsBackLostDepartments()
+    {
+        QString error;
+        QSqlDatabase admin = QSqlDatabase::database(DM->service()->adminConnectionName());
+        QVERIFY2(admin.isOpen() || DM->service()->openAdmin(&error), qPrintable(error));
+        admin = QSqlDatabase::database(DM->service()->adminConnectionName());
+        DM->exec("alter table baseset drop column dept_seq");
+        DM->exec("update schema_version set version=5");
+        DM->exec("insert into department_set (id, department, pid, department_bak, haschild) values "
+                 "(1,'生产部',0,'部门列表/生产部',1), (2,'测试小组A',2,'测试一组/测试小组A',1), "
+                 "(3,'孤组',9,'已删/孤组',0), (4,'二班',1,'生产部/二班',0), (7,'子组',3,'孤组/子组',0)");
+        const QStringList repaired{"1|生产部|0|部门列表/生产部|1", "2|测试小组A|0|部门列表/测试小组A|0",
+                                   "3|孤组|0|部门列表/孤组|1", "4|二班|1|生产部/二班|0", "7|子组|3|孤组/子组|0"};
+        const QString all = "select id, department, pid, department_bak, haschild from department_set order by id";
+        for (int run = 0; run < 2; ++run) {
+            // The second run goes through every step again: nothing changes.
+            QVERIFY2(Schema::ensure(admin, &error), qPrintable(error));
+            QCOMPARE(UiTest::rows("select max(version) from schema_version"), QStringList{QString::number(Schema::currentVersion())});
+            QCOMPARE(UiTest::rows(all), repaired);
+            DM->exec("update schema_version set version=1");
+        }
+        TfrmDepartSet f;
+        f.show();
+        QVERIFY(f.findPath({"测试小组A"}));
+        QVERIFY(f.findPath({"孤组", "子组"}));
+        int id = 0;
+        QCOMPARE(DepartStore::add(0, DepartStore::rootText(), "财务部", &id), DepartStore::Result::Done);
+        QCOMPARE(id, 8);
     }
 
     void selection()

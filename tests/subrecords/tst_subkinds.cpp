@@ -23,10 +23,15 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
 #include <QtTest>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -84,6 +89,49 @@ const QHash<QString, Screens> &kinds()
     };
     return k;
 }
+
+// Holds every commit of the server (BACKUP STAGE BLOCK_COMMIT) on a connection
+// of its own and, once the victim's connection waits in its commit, ends that
+// connection: the commit fails as on a connection lost at that moment.
+struct CommitKiller {
+    std::unique_ptr<QThread> thread;
+    QSemaphore ready;
+    std::atomic<bool> killed{false};
+    explicit CommitKiller(qint64 victim)
+    {
+        thread.reset(QThread::create([this, victim] {
+            {
+                QSqlDatabase d = QSqlDatabase::cloneDatabase(TDM::connectionName(), QStringLiteral("killer"));
+                QSqlQuery q(d.open() ? d : QSqlDatabase());
+                for (const char *stage : {"START", "FLUSH", "BLOCK_DDL", "BLOCK_COMMIT"})
+                    if (!q.exec(QStringLiteral("BACKUP STAGE ") + QLatin1String(stage)))
+                        qWarning() << q.lastError().text();
+                ready.release();
+                for (int i = 0; i < 1000 && !killed; ++i) {
+                    if (q.exec(QStringLiteral("select count(*) from information_schema.processlist where id=%1 "
+                                              "and upper(info) like 'COMMIT%'").arg(victim)) &&
+                        q.next() && q.value(0).toInt() > 0)
+                        killed = q.exec(QStringLiteral("kill connection %1").arg(victim));
+                    else
+                        QThread::msleep(10);
+                }
+                // Commits go on only once the victim's session is gone: its commit
+                // must not slip through while the kill is on its way.
+                for (int i = 0; i < 1000; ++i) {
+                    if (q.exec(QStringLiteral("select count(*) from information_schema.processlist where id=%1").arg(victim)) &&
+                        q.next() && q.value(0).toInt() == 0)
+                        break;
+                    QThread::msleep(10);
+                }
+                q.exec(QStringLiteral("BACKUP STAGE END"));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("killer"));
+        }));
+        thread->start();
+        ready.acquire();
+    }
+    ~CommitKiller() { thread->wait(); }
+};
 }  // namespace
 
 class TestSubKinds : public QObject {
@@ -584,6 +632,43 @@ private slots:
         click(f.get(), "EditBtn");
         click(f.get(), "DeleteBtn");
         QCOMPARE(TestEnv::messages(), QStringList({msg("提示", noEdit), msg("提示", noDelete)}));
+    }
+
+    // The save's commit fails (the connection is lost while it commits): the
+    // list is read only after a commit, so it shows what is stored, never the
+    // row that was rolled back.
+    void listAfterAFailedCommit_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::newRow("add") << true;
+        QTest::newRow("edit") << false;
+    }
+    void listAfterAFailedCommit()
+    {
+        QFETCH(bool, add);
+        const Screens &k = kinds()["peixun"];
+        DM->exec(k.seed);
+        auto f = k.list();
+        f->grid()->selectRow(0);
+        const QStringList listed = shown(f->grid(), "Px_Name");
+        std::unique_ptr<TSubEntryForm> e(k.entry(f.get(), add));
+        e->show();
+        if (add) {
+            type(e.get(), "IDEdt", "001");
+            leave(e.get(), "IDEdt");
+        }
+        typeAll(e.get(), "Px_NameEdt=P43-try3");
+        {
+            CommitKiller killer(DM->scalar("select connection_id()").toLongLong());
+            click(e.get(), "SureBtn");
+            killer.thread->wait();
+            QVERIFY(killer.killed);
+        }
+        QCOMPARE(TestEnv::messages().size(), 1);
+        QVERIFY2(!TestEnv::messages().first().contains("成功"), qPrintable(TestEnv::messages().first()));
+        QCOMPARE(rows("peixun"), 4);
+        QCOMPARE(row("select count(*) from peixun where Px_Name='P43-try3'"), QStringLiteral("0"));
+        QCOMPARE(shown(f->grid(), "Px_Name"), listed);
     }
 
     void searches_data()
