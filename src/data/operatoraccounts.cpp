@@ -68,7 +68,9 @@ QList<OperatorAccounts::Grant> buildGrants()
         if (d.recordColumn)
             g << G{d.right, d.recordColumn, "baseinfo"};
     }
-    g << G{"depaset", "INSERT, UPDATE, DELETE", "department_set"} << G{"depaset", "UPDATE (Department)", "baseinfo"};
+    // Departments: ids are numbered from a mark in the settings row.
+    g << G{"depaset", "INSERT, UPDATE, DELETE", "department_set"} << G{"depaset", "UPDATE (Department)", "baseinfo"}
+      << G{"depaset", "INSERT, UPDATE (dept_seq)", "baseset"};
 
     // 档案管理
     g << G{"addnew", "INSERT", "baseinfo"} << G{"modify", "UPDATE", "baseinfo"}
@@ -260,6 +262,7 @@ QStringList procedureStatements(const QStringList &rightColumns)
         sets << QStringLiteral("`%1` = FIND_IN_SET('%1', p_on) > 0").arg(c);
     add(QStringLiteral("hc_set_rights"), QStringLiteral("IN p_name VARCHAR(100), IN p_on TEXT"),
         findId + QStringLiteral("  IF TRIM(p_name) = '管理员' THEN %1 END IF;\n"
+                                "  SET p_on = COALESCE(p_on, '');\n"
                                 "  UPDATE `{db}`.operator SET %2 WHERE id = v_id;\n"
                                 "  CALL `{db}`.hc_sync_roles(v_id);")
                      .arg(refuse.arg(QStringLiteral("the super user keeps every right")), sets.join(QStringLiteral(",\n    "))));
