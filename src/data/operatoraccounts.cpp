@@ -283,6 +283,13 @@ QStringList procedureStatements(const QStringList &rightColumns)
                            "  END IF;\n"
                            "  CALL `{db}`.hc_exec('FLUSH PRIVILEGES');")
                 .arg(account(QStringLiteral("v_id"))));
+    // By hand on the server computer: the operator's password is forgotten
+    // (the super user's becomes the initial one at the next start).
+    add(QStringLiteral("hc_forget_password"), QStringLiteral("IN p_name VARCHAR(100)"),
+        findId + superOnly +
+            QStringLiteral("  UPDATE `{db}`.hc_login_state SET kdf = NULL, failures = 0 WHERE operator_id = v_id;\n"
+                           "  CALL `{db}`.hc_exec(CONCAT('ALTER USER ', %1, ' ACCOUNT LOCK'));")
+                .arg(account(QStringLiteral("v_id"))));
     add(QStringLiteral("hc_operator_locks"), {},
         QStringLiteral("  SELECT o.username, COALESCE(JSON_VALUE(g.Priv, '$.account_locked') IN ('true', '1'), 0) AS locked\n"
                        "  FROM `{db}`.operator o\n"
@@ -430,7 +437,9 @@ bool OperatorAccounts::enrol(QSqlDatabase admin, bool full, QString *error)
     if (!full) {
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM `%1`.operator o WHERE userpass <> '' OR NOT EXISTS "
                                  "(SELECT 1 FROM mysql.global_priv g WHERE g.Host = '%' AND "
-                                 "g.User = CONVERT(CONCAT('hco_', o.id) USING utf8mb3))").arg(db));
+                                 "g.User = CONVERT(CONCAT('hco_', o.id) USING utf8mb3)) OR "
+                                 "(o.username = '管理员' AND EXISTS (SELECT 1 FROM `%1`.hc_login_state s "
+                                 "WHERE s.operator_id = o.id AND s.kdf IS NULL))").arg(db));
         if (!q.exec() || !q.next()) {
             if (error)
                 *error = q.lastError().text();

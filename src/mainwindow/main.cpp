@@ -350,17 +350,18 @@ void TfrmMain::runReminders()
             if (Birthday::count(w) > 0)
                 OpenBirthdayReminder();
         }
-        if (s.ishetong) {
+        // A kind's reminders only for who may read its list (the server refuses the others).
+        if (s.ishetong && Rights::has(QStringLiteral("hetong"))) {
             const QList<int> c = Reminders::contractCounts(today, s.alerhetong);
             if (std::any_of(c.begin(), c.end(), [](int n) { return n > 0; }))
                 Msg::info(this, QStringLiteral("劳动合同到期提醒"), Reminders::contractMessage(c));
         }
-        if (s.iszhen) {
+        if (s.iszhen && Rights::has(QStringLiteral("zhengjian"))) {
             const QList<int> c = Reminders::certificateCounts(today, s.alerzhen);
             if (std::any_of(c.begin(), c.end(), [](int n) { return n > 0; }))
                 Msg::info(this, QStringLiteral("证件复审到期提醒"), Reminders::certificateMessage(c));
         }
-        if (s.isjia) {
+        if (s.isjia && Rights::has(QStringLiteral("qingjia"))) {
             const int n = Reminders::leaveCount(today, s.alerjia);
             if (n > 0)
                 Msg::info(this, QStringLiteral("销假到期提醒"), Reminders::leaveMessage(n));

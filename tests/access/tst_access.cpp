@@ -140,6 +140,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        TestEnv::setAdminConnection(true);
         connect(&m_changeTimer, &QTimer::timeout, this, &TestAccess::answerPasswordChange);
         m_changeTimer.start(10);
         // Cheap hashes for the tests; verifying reads the factors from the hash.
@@ -207,6 +208,21 @@ private slots:
         // A second start changes nothing.
         QVERIFY2(TestEnv::enrol(), qPrintable(TestEnv::lastError()));
         QVERIFY(passwordIs("李四", "abc"));
+    }
+
+    // The way back on the server computer: the super user's password
+    // forgotten there is the initial one again after the next start.
+    void forgottenSuperUserPassword()
+    {
+        OperatorPasswords::store(admin, "lost");
+        QVERIFY(passwordIs(admin, "lost"));
+        DM->exec("call hc_forget_password(?)", {admin});
+        QVERIFY(!passwordIs(admin, "lost"));
+        QVERIFY(runLogin(false, admin, "lost").result == false);
+        QCOMPARE(TestEnv::messages(),
+                 QStringList{"提示|超级用户“管理员”还没有可用的密码！\n请在服务器电脑上重新启动本软件，再用初始密码登陆。"});
+        QVERIFY2(TestEnv::enrol(), qPrintable(TestEnv::lastError()));
+        QVERIFY(passwordIs(admin, "123"));
     }
 
     void wrongPasswordsLockTheOperator()

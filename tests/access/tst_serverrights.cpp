@@ -143,6 +143,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        TestEnv::setAdminConnection(true);
         AppConfig::set(QStringLiteral("Security/PasswordHashOps"), 1);
         AppConfig::set(QStringLiteral("Security/PasswordHashMemKiB"), 8);
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));

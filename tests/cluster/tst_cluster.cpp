@@ -1,6 +1,8 @@
 #include "cluster.h"
 #include "changes/lizhi_history.h"
+#include "access/password.h"
 #include "data/hcdata.h"
+#include "data/operatoraccounts.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "mainwindow/main.h"
@@ -162,6 +164,34 @@ private slots:
         const QStringList one = Cluster::tableHashes(1), zero = Cluster::tableHashes(0);
         QVERIFY2(Cluster::execAdmin(0, "alter table baseinfo drop column hidden_note"), qPrintable(Cluster::lastError()));
         QVERIFY(one != zero);
+    }
+
+    // Operators are accounts: made, given rights and locked through one
+    // node, they hold on every node.
+    void operatorAccountsReachEveryNode()
+    {
+        OperatorPasswords::add("张会计", "kj1");
+        DM->exec("call hc_set_rights(?, ?)", {"张会计", "gongzi"});
+        QSqlQuery q(Cluster::workstation(0));
+        QVERIFY(q.exec("select s.kdf, o.id from operator o join hc_login_state s on s.operator_id=o.id "
+                       "where o.username='张会计'") && q.next());
+        const QString kdf = q.value(0).toString();
+        const QString account = OperatorAccounts::accountName(q.value(1).toInt());
+        for (int i = 0; i < Cluster::kNodes; ++i) {
+            const QString name = QStringLiteral("as_clerk_%1").arg(i);
+            {
+                QSqlDatabase db = Cluster::open(i, name);
+                db.close();
+                db.setUserName(account);
+                db.setPassword(OperatorAccounts::derive(kdf, "kj1"));
+                QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+                QSqlQuery w(db);
+                QVERIFY2(w.exec("select count(*) from gongzi"), qPrintable(w.lastError().text()));
+                QVERIFY(!w.exec("select count(*) from ldht"));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
     }
 
     void rowsReachEveryNode()

@@ -7,6 +7,7 @@
 #include "data/inifile.h"
 #include "data/localservice.h"
 #include "data/schema.h"
+#include "data/operatoraccounts.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -274,7 +275,27 @@ bool Cluster::freshDatabase(int node)
     }
     IsLocalServer = false;
     ServerHost = QStringLiteral("127.0.0.1");
-    return e.dm->connectTo(ConnParams::make(false, ServerHost, QString::number(port(node))), &e.error);
+    if (!e.dm->connectTo(ConnParams::make(false, ServerHost, QString::number(port(node))), &e.error))
+        return false;
+    // Logged in: the program goes on as the super user's account.
+    QString account, key;
+    int code = 0;
+    return superUserKey(&account, &key) && e.dm->switchAccount(account, key, &code, &e.error);
+}
+
+bool Cluster::superUserKey(QString *account, QString *key)
+{
+    Env &e = env();
+    QSqlQuery q(admin(0));
+    if (!q.exec(QStringLiteral("SELECT o.id, s.kdf FROM `%1`.operator o JOIN `%1`.hc_login_state s "
+                               "ON s.operator_id = o.id WHERE o.username = '管理员'").arg(Schema::databaseName())) ||
+        !q.next()) {
+        e.error = QStringLiteral("no account for the super user: ") + q.lastError().text();
+        return false;
+    }
+    *account = OperatorAccounts::accountName(q.value(0).toInt());
+    *key = OperatorAccounts::derive(q.value(1).toString(), AppConfig::initialAdminPassword());
+    return true;
 }
 
 void Cluster::stop()
@@ -321,8 +342,11 @@ QSqlDatabase Cluster::open(int node, const QString &name)
     db.setHostName(QStringLiteral("127.0.0.1"));
     db.setPort(port(node));
     db.setDatabaseName(Schema::databaseName());
-    db.setUserName(QStringLiteral("dbremote"));
-    db.setPassword(AppConfig::databasePassword());
+    // A workstation logged in as the super user.
+    QString account, key;
+    superUserKey(&account, &key);
+    db.setUserName(account);
+    db.setPassword(key);
     // Workstations reach a server only encrypted.
     db.setConnectOptions(QStringLiteral("SSL_CA=") + env().nodes[node].service->certPath());
     if (!db.open())

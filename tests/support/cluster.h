@@ -23,13 +23,16 @@ QString lastError();
 int port(int node);
 // "127.0.0.1:port" of node, as a workstation names its server.
 QString address(int node);
-// A workstation's own connection to node (network account), opened when
+// A workstation's own connection to node (the super user's account), opened when
 // closed; a statement that needs to be read at once waits until the node has
 // applied everything committed before.
 QSqlDatabase workstation(int node);
 // A new connection named name to node, made in the calling thread (the
 // caller removes it).
 QSqlDatabase open(int node, const QString &name);
+
+// The super user's account and its key (the initial password), as a login makes it.
+bool superUserKey(QString *account, QString *key);
 
 // Ends node at once (SIGKILL), as a computer switched off.
 bool kill(int node);

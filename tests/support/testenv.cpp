@@ -26,6 +26,7 @@ struct Env {
     LocalDbService *service = nullptr;
     int port = 0;
     QString error;
+    bool asAdmin = false;
 };
 Env &env()
 {
@@ -142,8 +143,30 @@ bool TestEnv::freshDatabase()
     IsLocalServer = true;
     ServerHost = QStringLiteral("127.0.0.1");
     ConnParams p = ConnParams::make(true, ServerHost, QString::number(e.port));
-    return e.dm->connectTo(p, &e.error);
+    if (!e.dm->connectTo(p, &e.error))
+        return false;
+    // As after a login: the program runs as the super user's account, whose
+    // rights the server checks.
+    return e.asAdmin || loginAs(QStringLiteral("管理员"), AppConfig::initialAdminPassword());
 }
+
+bool TestEnv::loginAs(const QString &name, const QString &password)
+{
+    Env &e = env();
+    QSqlQuery q(admin());
+    q.prepare(QStringLiteral("SELECT o.id, s.kdf FROM `%1`.operator o JOIN `%1`.hc_login_state s ON s.operator_id = o.id "
+                             "WHERE o.username = ?").arg(Schema::databaseName()));
+    q.addBindValue(name);
+    if (!q.exec() || !q.next()) {
+        e.error = QStringLiteral("no account for ") + name;
+        return false;
+    }
+    int code = 0;
+    return e.dm->switchAccount(OperatorAccounts::accountName(q.value(0).toInt()),
+                               OperatorAccounts::derive(q.value(1).toString(), password), &code, &e.error);
+}
+
+void TestEnv::setAdminConnection(bool admin) { env().asAdmin = admin; }
 
 QSqlDatabase TestEnv::admin()
 {

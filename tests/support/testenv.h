@@ -15,9 +15,14 @@ namespace TestEnv {
 // The tests' server trades durability for speed; shippedServer keeps the
 // program's own server configuration (benchmarks).
 bool start(bool shippedServer = false);
-// Recreates persondata41 with schema and first rows and connects DM to it.
+// Recreates persondata41 with schema and first rows and connects DM to it
+// as the super user's account (the server checks its rights, as after a
+// login), or as the server's administrator after setAdminConnection(true).
 // Also resets the message hooks. Call in init().
 bool freshDatabase();
+void setAdminConnection(bool admin);
+// The connection goes on as the operator's account (false: lastError()).
+bool loginAs(const QString &name, const QString &password);
 // Stops the server. Call in cleanupTestCase().
 void stop();
 
