@@ -125,7 +125,7 @@ bool TfrmBaseedit::SaveBtnClick() { return save(true); }
 
 bool TfrmBaseedit::save(bool closeAfter)
 {
-    if (!checkNumberAndName())
+    if (!checkNumberAndName() || !checkDates())
         return false;
     const QString typed = edit(QStringLiteral("IDEdt"))->text().trimmed();
     try {
