@@ -3,6 +3,7 @@
 #include "ground/dateedit.h"
 #include "ground/paths.h"
 #include <QBuffer>
+#include <QtEndian>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -188,6 +189,46 @@ static bool jpegComplete(const QByteArray &bytes)
     }
 }
 
+// True when a bitmap holds the pixel rows its header declares. A file cut
+// short still decodes, its missing rows empty.
+static bool bmpComplete(const QByteArray &bytes)
+{
+    const auto u16 = [&bytes](int at) { return qint64(qFromLittleEndian<quint16>(bytes.constData() + at)); };
+    const auto u32 = [&bytes](int at) { return qint64(qFromLittleEndian<quint32>(bytes.constData() + at)); };
+    if (bytes.size() < 26)
+        return false;
+    const qint64 headerSize = u32(14);
+    qint64 width, height, bpp, compression = 0, declared = 0;
+    if (headerSize == 12) {
+        width = u16(18);
+        height = u16(20);
+        bpp = u16(24);
+    } else {
+        if (bytes.size() < 38)
+            return false;
+        width = qAbs(qint32(u32(18)));
+        height = qAbs(qint32(u32(22)));
+        bpp = u16(28);
+        compression = u32(30);
+        declared = u32(34);
+    }
+    // Plain and bit-field rows have a known length; packed data the length declared.
+    const bool rows = compression == 0 || compression == 3 || compression == 6;
+    const qint64 data = rows ? (width * bpp + 31) / 32 * 4 * height : declared;
+    return u32(10) + data <= bytes.size();
+}
+
+// A picture file that holds all its picture: a decoder shows what a damaged
+// file still has without a word.
+static bool pictureComplete(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xD8"))
+        return jpegComplete(bytes);
+    if (bytes.startsWith("BM"))
+        return bmpComplete(bytes);
+    return true;
+}
+
 // The source's JPEG bytes, when they can be stored unchanged.
 static QByteArray keptJpeg(const QByteArray &bytes, const QImage &img, const QSize &sourceSize)
 {
@@ -229,7 +270,7 @@ Photo loadFile(const QString &path, bool *damaged)
     p.image = readImage(&f, jpeg ? "JPG" : "BMP");
     if (p.image.isNull())
         return p;
-    if (f.seek(0) && f.peek(2) == QByteArrayLiteral("\xFF\xD8") && !jpegComplete(f.readAll())) {
+    if (!f.seek(0) || !pictureComplete(f.readAll())) {
         if (damaged)
             *damaged = true;
         return {};

@@ -74,7 +74,7 @@ Photo decodeStored(const QByteArray &bytes, const QString &pType);
 // Loads a chosen file by its ending (.jpg/.jpeg as JPEG, .bmp as bitmap),
 // shrunk to at most 1000 pixels on its long side; a null Photo for any
 // other ending or unreadable content, and for a picture that decodes only in
-// part (damaged set then).
+// part, a JPEG or bitmap cut short (damaged set then).
 Photo loadFile(const QString &path, bool *damaged = nullptr);
 // JPEG bytes to store: a small JPEG source (within 1000 pixels and 512 KB)
 // unchanged, anything else shrunk to 1000 pixels and encoded at quality 90.

@@ -156,19 +156,24 @@ private slots:
     // its end is taken.
     void partlyDecodablePicture_data()
     {
-        QTest::addColumn<int>("keep");       // per cent of the JPEG's bytes kept
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("keep");  // per cent of the file's bytes kept
         QTest::addColumn<QByteArray>("tail");
         QTest::addColumn<bool>("damaged");
-        QTest::newRow("cut at 60%") << 60 << QByteArray() << true;
-        QTest::newRow("cut before its end marker") << 100 << QByteArray("-2") << true;
-        QTest::newRow("bytes after its end") << 100 << QByteArray(64, 'x') << false;
+        QTest::newRow("jpeg cut at 60%") << "上传.jpg" << 60 << QByteArray() << true;
+        QTest::newRow("jpeg cut before its end marker") << "上传.jpg" << 100 << QByteArray("-2") << true;
+        QTest::newRow("jpeg with bytes after its end") << "上传.jpg" << 100 << QByteArray(64, 'x') << false;
+        QTest::newRow("bitmap cut at 60%") << "上传.bmp" << 60 << QByteArray() << true;
+        QTest::newRow("bitmap whole") << "上传.bmp" << 100 << QByteArray() << false;
     }
     void partlyDecodablePicture()
     {
+        QFETCH(QString, name);
         QFETCH(int, keep);
         QFETCH(QByteArray, tail);
         QFETCH(bool, damaged);
-        QFile whole(file("whole.jpg", noisy(400, 500), "JPG", 90));
+        const bool jpeg = name.endsWith(".jpg");
+        QFile whole(file(jpeg ? "whole.jpg" : "whole.bmp", noisy(400, 500), jpeg ? "JPG" : "BMP", 90));
         QVERIFY(whole.open(QIODevice::ReadOnly));
         QByteArray bytes = whole.readAll();
         bytes.truncate(bytes.size() * keep / 100);
@@ -176,12 +181,12 @@ private slots:
             bytes.chop(2);
         else
             bytes += tail;
-        const QString path = m_dir.filePath("上传.jpg");
+        const QString path = m_dir.filePath(name);
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
-        // The reader itself gives a picture (its missing part grey).
+        // The reader itself gives a picture (its missing part grey or empty).
         QVERIFY(!QImage(path).isNull());
 
         TfrmBaseAdd frm;
@@ -192,7 +197,7 @@ private slots:
         UiHooks::pathNext(path);
         click(&frm, "SelectBtn");
         if (damaged) {
-            QCOMPARE(TestEnv::messages(), QStringList{"提示|图片文件“上传.jpg”已损坏，只能读出一部分，原来的照片保持不变！"});
+            QCOMPARE(TestEnv::messages(), QStringList{"提示|图片文件“" + name + "”已损坏，只能读出一部分，原来的照片保持不变！"});
             QCOMPARE(UiHooks::shown().first().icon, Msg::Icon::Warning);
             QCOMPARE(frm.photo().image.cacheKey(), old);
         } else {
