@@ -275,7 +275,10 @@ bool DateEdit::event(QEvent *e)
     // or refused and the shortcut does nothing.
     if (e->type() == QEvent::ShortcutOverride && m_typing) {
         auto *ke = static_cast<QKeyEvent *>(e);
-        if ((ke->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && !ke->matches(QKeySequence::Paste) &&
+        // Ctrl or Alt pressed alone is no shortcut yet.
+        static const QList<int> modifierKeys = {Qt::Key_Control, Qt::Key_Alt, Qt::Key_AltGr, Qt::Key_Shift, Qt::Key_Meta};
+        if ((ke->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && !modifierKeys.contains(ke->key()) &&
+            !ke->matches(QKeySequence::Paste) &&
             !ke->matches(QKeySequence::Copy) && !ke->matches(QKeySequence::Cut) &&
             !ke->matches(QKeySequence::SelectAll) && !ke->matches(QKeySequence::Undo) && !commitTyped()) {
             e->accept();

@@ -329,6 +329,31 @@ private slots:
         QCOMPARE(saved, message.contains("保存成功"));
         QCOMPARE(count("select count(*) from baseinfo where Phone1='123'"), saved ? 1 : 0);
     }
+
+    // Moving to another record takes a typed date first: a text that is no
+    // date keeps the screen on its record; a date typed is a change to save.
+    void typedDateBeforeMovingOn()
+    {
+        for (const char *bid : {"1", "2"})
+            DM->exec("insert into baseinfo (BID, Name, sflz, BirthDate) values (?, ?, 0, '1980-01-01')", {bid, bid});
+        TfrmMain main;
+        main.ShowAll();
+        main.grid()->selectRow(0);
+        TfrmBaseedit ed;
+        show(&ed);
+        typeDate(&ed, "BirthDate", "1980-02-30");
+        click(&ed, "ToolButton5");
+        QCOMPARE(TestEnv::messages(), QStringList{badDate()});
+        QCOMPARE(text(&ed, "IDEdt"), QStringLiteral("1"));
+        QCOMPARE(boxText(&ed, "BirthDate"), QStringLiteral("1980-02-30"));
+        UiHooks::reset();
+        typeDate(&ed, "BirthDate", "1980-02-03");
+        UiHooks::answerNext(QMessageBox::Yes);
+        click(&ed, "ToolButton5");
+        QCOMPARE(TestEnv::messages(), (QStringList{msg("提示", "当前记录已经修改，是否保存修改？"), msg("提示", "保存成功！")}));
+        QCOMPARE(text(&ed, "IDEdt"), QStringLiteral("2"));
+        QCOMPARE(DM->scalar("select BirthDate from baseinfo where BID='1'").toDate(), QDate(1980, 2, 3));
+    }
 };
 
 QTEST_MAIN(TestDates)
