@@ -2,28 +2,18 @@
 
 namespace LikePattern {
 
-namespace {
-QString escaped(const QString &text, bool wildcards)
+QString contains(const QString &text)
 {
     QString out;
-    out.reserve(text.size() + 2);
+    out.reserve(text.size() + 4);
+    out += QLatin1Char('%');
     for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || (!wildcards && (c == QLatin1Char('%') || c == QLatin1Char('_'))))
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
             out += QLatin1Char('\\');
         out += c;
     }
+    out += QLatin1Char('%');
     return out;
-}
-}
-
-QString contains(const QString &typed)
-{
-    return QLatin1Char('%') + escaped(typed, true) + QLatin1Char('%');
-}
-
-QString containsLiteral(const QString &text)
-{
-    return QLatin1Char('%') + escaped(text, false) + QLatin1Char('%');
 }
 
 }

@@ -1,12 +1,10 @@
 #pragma once
 // Bound values for "<column> like ?": the rows whose text contains what was
-// typed. The server reads a backslash in a pattern as an escape, so each one
-// is doubled and matches itself.
+// typed, character for character. The server reads a backslash in a pattern
+// as its escape, so %, _ and the backslash itself are escaped and match
+// themselves: a clerk looking for "50%" finds "50%", not everything.
 #include <QString>
 
 namespace LikePattern {
-// A typed search text: % and _ keep their wildcard meaning.
-QString contains(const QString &typed);
-// A text taken as it stands (a department path): % and _ match themselves too.
-QString containsLiteral(const QString &text);
+QString contains(const QString &text);
 }

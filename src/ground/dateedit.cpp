@@ -1,6 +1,8 @@
 #include "ground/dateedit.h"
 #include "ground/msgbox.h"
+#include <QCoreApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -51,6 +53,42 @@ QDate DateEdit::parse(const QString &text)
 
 QString DateEdit::badDateMessage() { return QStringLiteral("请输入正确的日期格式！如：2008-08-08"); }
 
+bool DateEdit::checkLeftText(QLineEdit *e, const QString &message)
+{
+    static bool refusing = false;  // the message takes the focus away once more
+    const QString t = e->text().trimmed();
+    if (refusing || t.isEmpty())
+        return true;
+    const QDate d = parse(t);
+    if (d.isValid()) {
+        e->setText(d.toString(QStringLiteral("yyyy-MM-dd")));
+        return true;
+    }
+    refusing = true;
+    Msg::info(e, QStringLiteral("提示"), message);
+    e->setFocus();
+    refusing = false;
+    return false;
+}
+
+bool DateEdit::takeTypedIn(QWidget *form)
+{
+    for (DateEdit *d : form->findChildren<DateEdit *>())
+        if (!d->commitTyped())
+            return false;
+    return true;
+}
+
+bool DateEdit::showsDate() const
+{
+    if (!m_typing)
+        return true;
+    if (plain(lineEdit()->text()).isEmpty())
+        return mayBeEmpty();
+    const QDate d = parse(lineEdit()->text());
+    return d.isValid() && d >= minimumDate() && d <= maximumDate();
+}
+
 bool DateEdit::wholeSelected() const
 {
     const QLineEdit *e = lineEdit();
@@ -93,6 +131,13 @@ QDateTime DateEdit::dateTimeFromText(const QString &text) const
     QDateTime dt = dateTime();
     dt.setDate(d);
     return dt;
+}
+
+// A typed text is never mended into some other date: it stays as typed.
+void DateEdit::fixup(QString &input) const
+{
+    if (!m_typing)
+        QDateEdit::fixup(input);
 }
 
 bool DateEdit::commitTyped()
@@ -173,11 +218,27 @@ void DateEdit::keyPressEvent(QKeyEvent *e)
     QDateEdit::keyPressEvent(e);
 }
 
+// Text from an input method (full-width digits, 年月日) is typing as well.
+void DateEdit::inputMethodEvent(QInputMethodEvent *e)
+{
+    if (!e->commitString().isEmpty() && (m_typing || wholeSelected()))
+        startTyping();
+    QDateEdit::inputMethodEvent(e);
+}
+
 void DateEdit::focusOutEvent(QFocusEvent *e)
 {
     const bool away = e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
     if (m_typing && away && !m_refusing && !commitTyped())
         return;
+    if (m_typing) {
+        // Focus gone to a message, a popup or another window with a text that
+        // is not yet a date: the date box would put its last date back over
+        // the text. The text stays as typed; only the text part hears of it.
+        QCoreApplication::sendEvent(lineEdit(), e);
+        QWidget::focusOutEvent(e);
+        return;
+    }
     QDateEdit::focusOutEvent(e);
 }
 
@@ -214,7 +275,10 @@ bool DateEdit::event(QEvent *e)
     // or refused and the shortcut does nothing.
     if (e->type() == QEvent::ShortcutOverride && m_typing) {
         auto *ke = static_cast<QKeyEvent *>(e);
-        if ((ke->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && !ke->matches(QKeySequence::Paste) &&
+        // Ctrl or Alt pressed alone is no shortcut yet.
+        static const QList<int> modifierKeys = {Qt::Key_Control, Qt::Key_Alt, Qt::Key_AltGr, Qt::Key_Shift, Qt::Key_Meta};
+        if ((ke->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && !modifierKeys.contains(ke->key()) &&
+            !ke->matches(QKeySequence::Paste) &&
             !ke->matches(QKeySequence::Copy) && !ke->matches(QKeySequence::Cut) &&
             !ke->matches(QKeySequence::SelectAll) && !ke->matches(QKeySequence::Undo) && !commitTyped()) {
             e->accept();

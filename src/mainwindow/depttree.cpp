@@ -67,10 +67,10 @@ DeptTree::ListQuery DeptTree::selectionQuery(const QTreeWidgetItem *item)
     if (kind == Department) {
         if (level(item) == 2)
             return {QStringLiteral("select * from baseinfo where Department like ? and sflz=0 order by id"),
-                    {LikePattern::containsLiteral(text)}};
+                    {LikePattern::contains(text)}};
         // The whole path from the top level: equal names under other parents stay apart.
         return {QStringLiteral("select * from baseinfo where Department like ? and sflz=0 order by id"),
-                {LikePattern::containsLiteral(departmentPath(item))}};
+                {LikePattern::contains(departmentPath(item))}};
     }
     // Group entries: the column comes from the fixed group table, never from the node's text.
     static const QStringList allowed = {"Business", "WorkType", "Technical", "Literacy", "Specialty",

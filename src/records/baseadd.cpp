@@ -29,7 +29,9 @@ void TfrmBaseAdd::FormShow()
     edit(QStringLiteral("gonglingEdt"))->setText(QStringLiteral("0"));
     edit(QStringLiteral("DanWeiGLEdt"))->setText(QStringLiteral("0"));
     setPhoto(Photo());
-    for (const char *n : {"BirthDate", "CJGZDate", "RegDate", "InDanWeiDate"})
+    // The birth date is typed (or taken from the identity number), never assumed.
+    dateBox(QStringLiteral("BirthDate"))->clearDate();
+    for (const char *n : {"CJGZDate", "RegDate", "InDanWeiDate"})
         dateBox(QString::fromLatin1(n))->setDate(QDate::currentDate());
     m_tabs->setCurrentIndex(0);
     applyCaptions();
@@ -50,7 +52,7 @@ void TfrmBaseAdd::proposeNumber()
 
 void TfrmBaseAdd::AddBtnClick()
 {
-    if (!checkNumberAndName())
+    if (!checkNumberAndName() || !checkDates())
         return;
     const QString bid = edit(QStringLiteral("IDEdt"))->text().trimmed();
     try {
@@ -80,11 +82,12 @@ void TfrmBaseAdd::AddBtnClick()
     startNextRecord();
 }
 
-// An empty form for the next employee; dates, seniority, department and
-// registrant stay as they were.
+// An empty form for the next employee; the dates of work, registration,
+// seniority, department and registrant stay as they were.
 void TfrmBaseAdd::startNextRecord()
 {
     setPhoto(Photo());
+    dateBox(QStringLiteral("BirthDate"))->clearDate();
     static const QStringList keep = {"gonglingEdt", "DanWeiGLEdt", "DeptEdt", "RegUserCmb"};
     for (auto it = m_ctl.begin(); it != m_ctl.end(); ++it) {
         if (keep.contains(it.key()))

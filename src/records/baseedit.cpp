@@ -125,7 +125,7 @@ bool TfrmBaseedit::SaveBtnClick() { return save(true); }
 
 bool TfrmBaseedit::save(bool closeAfter)
 {
-    if (!checkNumberAndName())
+    if (!checkNumberAndName() || !checkDates())
         return false;
     const QString typed = edit(QStringLiteral("IDEdt"))->text().trimmed();
     try {
@@ -187,6 +187,9 @@ bool TfrmBaseedit::save(bool closeAfter)
 
 bool TfrmBaseedit::leaveCurrent()
 {
+    // A typed date is taken (or refused) before the record is left.
+    if (!DateEdit::takeTypedIn(this))
+        return false;
     if (!isModified())
         return true;
     const auto b = Msg::askButtons(this, QStringLiteral("提示"), QStringLiteral("当前记录已经修改，是否保存修改？"),

@@ -4,6 +4,8 @@
 #include "ground/screenfit.h"
 #include "data/hcdata.h"
 #include "records/recordlinks.h"
+#include "records/shengfenid.h"
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -120,19 +122,33 @@ DateBox::DateBox(QWidget *parent) : DateEdit(parent)
     setSpecialValueText(QStringLiteral(" "));
     clearDate();
 }
-bool DateBox::isEmpty() const { return date() == minimumDate(); }
-QVariant DateBox::value() const { return isEmpty() ? QVariant(QMetaType::fromType<QDate>()) : QVariant(date()); }
+bool DateBox::isEmpty() const
+{
+    if (typing())
+        return lineEdit()->text().trimmed().isEmpty();
+    return date() == minimumDate();
+}
+QVariant DateBox::value() const
+{
+    // A date typed and not yet taken counts as it is typed.
+    const QDate typed = typing() ? parse(lineEdit()->text()) : QDate();
+    if (typed.isValid() && showsDate())
+        return typed;
+    return isEmpty() ? QVariant(QMetaType::fromType<QDate>()) : QVariant(date());
+}
 void DateBox::setValue(const QVariant &v)
 {
     const QDate d = v.isNull() ? QDate() : v.toDate();
-    if (d.isValid() && d > minimumDate())
+    if (d.isValid() && d > minimumDate()) {
+        endTyping();
         setDate(d);
-    else
+    } else {
         clearDate();
+    }
 }
 QVariant DateBox::checkedValue(const QString &caption) const
 {
-    if (typing() && !lineEdit()->text().trimmed().isEmpty() && !parse(lineEdit()->text()).isValid())
+    if (!showsDate())
         throw RuleError(QStringLiteral("“%1”不是有效的日期：%2").arg(caption.simplified(), lineEdit()->text().trimmed()));
     return value();
 }
@@ -159,9 +175,12 @@ void DateBox::keyPressEvent(QKeyEvent *e)
 }
 void DateBox::mousePressEvent(QMouseEvent *e)
 {
-    if (isEmpty())
-        setDate(QDate::currentDate());  // the calendar opens on today, not on the empty marker
+    const bool empty = isEmpty();
     DateEdit::mousePressEvent(e);
+    // The calendar of an empty box opens on this month; the box stays empty
+    // until a day is chosen.
+    if (empty && calendarWidget() && calendarWidget()->isVisible())
+        calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
 }
 
 // --- TRecordForm --------------------------------------------------------------
@@ -219,6 +238,8 @@ TRecordForm::TRecordForm(bool editing, QWidget *parent) : QDialog(parent), m_edi
             w = new DateBox(host);
             break;
         }
+        if (f.kind == Kind::TextDate)
+            m_textDates << w;
         w->setObjectName(QString::fromLatin1(f.name));
         m_ctl.insert(w->objectName(), w);
         order << w;
@@ -349,6 +370,7 @@ TRecordForm::TRecordForm(bool editing, QWidget *parent) : QDialog(parent), m_edi
         if (n >= 0)
             edit(QStringLiteral("DanWeiGLEdt"))->setText(QString::number(n));
     });
+    connect(edit(QStringLiteral("ShenFenEdt")), &QLineEdit::editingFinished, this, &TRecordForm::birthFromIdNumber);
     connect(edit(QStringLiteral("gonglingEdt")), &QLineEdit::editingFinished, this, [this] {
         if (edit(QStringLiteral("gonglingEdt"))->text().isEmpty())
             edit(QStringLiteral("gonglingEdt"))->setText(QStringLiteral("0"));
@@ -364,6 +386,14 @@ TRecordForm::TRecordForm(bool editing, QWidget *parent) : QDialog(parent), m_edi
     setSizeGripEnabled(true);
     setMinimumSize(560, 360);
     ScreenFit::fit(this, QSize(1020, 760));
+}
+
+TRecordForm::~TRecordForm()
+{
+    // Hiding the form on its way out moves the focus once more: the boxes'
+    // signals must not reach a form that is half gone.
+    for (QWidget *w : std::as_const(m_ctl))
+        disconnect(w, nullptr, this, nullptr);
 }
 
 QLineEdit *TRecordForm::edit(const QString &name) const { return qobject_cast<QLineEdit *>(m_ctl.value(name)); }
@@ -392,6 +422,13 @@ QToolButton *TRecordForm::addToolButton(const QString &name, const QString &text
 
 bool TRecordForm::eventFilter(QObject *obj, QEvent *ev)
 {
+    if (ev->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(ev)->reason();
+        auto *e = qobject_cast<QLineEdit *>(obj);
+        if (e && m_textDates.contains(e) && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            DateEdit::checkLeftText(e);
+        return QDialog::eventFilter(obj, ev);
+    }
     if (ev->type() != QEvent::KeyPress)
         return QDialog::eventFilter(obj, ev);
     auto *ke = static_cast<QKeyEvent *>(ev);
@@ -541,6 +578,7 @@ void TRecordForm::showValues(const QVariantMap &row)
     for (const Memo &m : kMemos)
         qobject_cast<QPlainTextEdit *>(m_ctl.value(QString::fromLatin1(m.name)))->setPlainText(get(QString::fromLatin1(m.column)).toString());
     setPhoto(decodeStored(get(QStringLiteral("photo")).toByteArray(), get(QStringLiteral("p_type")).toString()));
+    m_birthRequired = !m_editing || !dateBox(QStringLiteral("BirthDate"))->isEmpty();
 }
 
 void TRecordForm::showColumn(const QString &column, const QVariant &value)
@@ -588,6 +626,52 @@ bool TRecordForm::checkNumberAndName()
         return false;
     }
     return ColumnFit::check(this);
+}
+
+void TRecordForm::birthFromIdNumber()
+{
+    DateBox *birth = dateBox(QStringLiteral("BirthDate"));
+    IdNumber::TIDNumInfo info;
+    if (birth->isEmpty() && IdNumber::parse(edit(QStringLiteral("ShenFenEdt"))->text().trimmed(), &info) &&
+        info.BirthDay > birth->minimumDate())
+        birth->setValue(info.BirthDay);
+}
+
+bool TRecordForm::checkDates()
+{
+    auto refuse = [this](const QString &name, const QString &title, const QString &text) {
+        Msg::info(this, title, text);
+        m_ctl.value(name)->setFocus();
+        return false;
+    };
+    bool ok = true;
+    eachField([&](const Field &f) {
+        const QString name = QString::fromLatin1(f.name);
+        if (ok && f.kind == Kind::TextDate && !edit(name)->text().trimmed().isEmpty() &&
+            !DateEdit::parse(edit(name)->text()).isValid())
+            ok = refuse(name, QStringLiteral("提示"), DateEdit::badDateMessage());
+    });
+    if (!ok || !DateEdit::takeTypedIn(this))
+        return false;
+    birthFromIdNumber();
+    auto caption = [this](const char *name) { return m_labels.value(QString::fromLatin1(name))->text().remove(QLatin1Char(' ')); };
+    const QDate birth = dateBox(QStringLiteral("BirthDate"))->value().toDate();
+    switch (checkLifeDates(birth, dateBox(QStringLiteral("CJGZDate"))->value().toDate(),
+                           dateBox(QStringLiteral("InDanWeiDate"))->value().toDate(), m_birthRequired)) {
+    case DateFault::None:
+        return true;
+    case DateFault::BirthMissing:
+        return refuse(QStringLiteral("BirthDate"), QStringLiteral("提醒"), QStringLiteral("请填写%1！").arg(caption("BirthDate")));
+    case DateFault::BirthNotPast:
+        return refuse(QStringLiteral("BirthDate"), QStringLiteral("提示"), QStringLiteral("%1必须早于今天！").arg(caption("BirthDate")));
+    case DateFault::JobBeforeBirth:
+        return refuse(QStringLiteral("CJGZDate"), QStringLiteral("提示"),
+                      QStringLiteral("%1不能早于%2！").arg(caption("CJGZDate"), caption("BirthDate")));
+    case DateFault::EmployBeforeBirth:
+        return refuse(QStringLiteral("InDanWeiDate"), QStringLiteral("提示"),
+                      QStringLiteral("%1不能早于%2！").arg(caption("InDanWeiDate"), caption("BirthDate")));
+    }
+    return true;
 }
 
 void TRecordForm::refuseDuplicate()
@@ -645,7 +729,13 @@ void TRecordForm::SelectBtnClick()
     const QString name = path.trimmed().toLower();
     if (!name.endsWith(QLatin1String("jpg")) && !name.endsWith(QLatin1String("jpeg")) && !name.endsWith(QLatin1String("bmp")))
         return;  // other endings load nothing
-    const Photo p = loadFile(path);
+    bool damaged = false;
+    const Photo p = loadFile(path, &damaged);
+    if (damaged) {
+        Msg::warn(this, QStringLiteral("提示"),
+                  QStringLiteral("图片文件“%1”已损坏，只能读出一部分，原来的照片保持不变！").arg(QFileInfo(path).fileName()));
+        return;
+    }
     if (p.isNull()) {
         Msg::warn(this, QStringLiteral("提示"),
                   QStringLiteral("无法读取图片文件“%1”，文件可能已损坏或不是图片！").arg(QFileInfo(path).fileName()));

@@ -33,11 +33,13 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     bool takeEmpty() override;
+    bool mayBeEmpty() const override { return true; }
 };
 
 class TRecordForm : public QDialog {
     Q_OBJECT
 public:
+    ~TRecordForm() override;
     // The control of a column-bound field by its objectName.
     QWidget *control(const QString &name) const { return m_ctl.value(name); }
     const RecordRules::Photo &photo() const { return m_photo; }
@@ -74,12 +76,20 @@ protected:
     // Save steps 1 to 3 (empty number, quote, empty name); false with the message shown.
     bool checkNumberAndName();
     void refuseDuplicate();
+    // The typed dates are dates and the dates can be (a birth date given and
+    // in the past, no joining before it); false with the message shown and
+    // the box focused.
+    bool checkDates();
+    // An empty birth date takes the one of a valid identity number.
+    void birthFromIdNumber();
     // A fingerprint of what the operator can change, to notice unsaved edits.
     QString snapshot() const;
     void fillLists();
     void applyCaptions();
 
     bool m_editing;
+    // A new record needs a birth date; a stored one may not be emptied.
+    bool m_birthRequired = true;
     QHash<QString, QWidget *> m_ctl;
     QHash<QString, QLabel *> m_labels;
     RecordRules::Photo m_photo;
@@ -88,6 +98,7 @@ protected:
     QTabWidget *m_tabs = nullptr;
     QHBoxLayout *m_toolbar = nullptr;
     QList<QWidget *> m_memos;
+    QList<QWidget *> m_textDates;
 };
 
 // The large picture view.

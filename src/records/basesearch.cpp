@@ -173,6 +173,8 @@ void Tfrmbasesearch::SearchBtnClick()
         m_cond->setFocus();
         return;
     }
+    if (!DateEdit::takeTypedIn(this))
+        return;
     SearchCondition c;
     if (kQuick[i].date)
         c.addDates(QString::fromLatin1(kQuick[i].column), m_from->date(), m_to->date());
@@ -336,6 +338,8 @@ Tfrmbasesearch_gaoji::Tfrmbasesearch_gaoji(QWidget *parent) : QDialog(parent)
 
 void Tfrmbasesearch_gaoji::SearchBtnClick()
 {
+    if (!DateEdit::takeTypedIn(this))
+        return;
     SearchCondition c;
     for (const Cond &x : m_conds) {
         if (!x.check->isChecked())

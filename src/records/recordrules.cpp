@@ -1,7 +1,9 @@
 #include "records/recordrules.h"
 #include "data/hcdata.h"
+#include "ground/dateedit.h"
 #include "ground/paths.h"
 #include <QBuffer>
+#include <QtEndian>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -147,6 +149,86 @@ static QImage readImage(QIODevice *dev, const char *format)
     return {};
 }
 
+// True when JPEG bytes run through their segments and scans to the end
+// marker. A file cut short still decodes, its missing part grey.
+static bool jpegComplete(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return false;
+    qsizetype i = 2;
+    for (;;) {
+        while (i < n && p[i] != 0xFF)  // stray bytes between segments, as decoders skip them
+            ++i;
+        while (i < n && p[i] == 0xFF)
+            ++i;
+        if (i >= n)
+            return false;
+        const uchar m = p[i++];
+        if (m == 0xD9)
+            return true;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7))
+            continue;
+        if (i + 2 > n)
+            return false;
+        const qsizetype len = (qsizetype(p[i]) << 8) | p[i + 1];
+        if (len < 2 || i + len > n)
+            return false;
+        i += len;
+        if (m != 0xDA)
+            continue;
+        // The scan's coded data end at the first marker that is neither a
+        // stuffed 0xFF nor a restart marker.
+        for (;; ++i) {
+            if (i + 1 >= n)
+                return false;
+            if (p[i] == 0xFF && p[i + 1] != 0x00 && p[i + 1] != 0xFF && !(p[i + 1] >= 0xD0 && p[i + 1] <= 0xD7))
+                break;
+        }
+    }
+}
+
+// True when a bitmap holds the pixel rows its header declares. A file cut
+// short still decodes, its missing rows empty.
+static bool bmpComplete(const QByteArray &bytes)
+{
+    const auto u16 = [&bytes](int at) { return qint64(qFromLittleEndian<quint16>(bytes.constData() + at)); };
+    const auto u32 = [&bytes](int at) { return qint64(qFromLittleEndian<quint32>(bytes.constData() + at)); };
+    if (bytes.size() < 26)
+        return false;
+    const qint64 headerSize = u32(14);
+    qint64 width, height, bpp, compression = 0, declared = 0;
+    if (headerSize == 12) {
+        width = u16(18);
+        height = u16(20);
+        bpp = u16(24);
+    } else {
+        if (bytes.size() < 38)
+            return false;
+        width = qAbs(qint32(u32(18)));
+        height = qAbs(qint32(u32(22)));
+        bpp = u16(28);
+        compression = u32(30);
+        declared = u32(34);
+    }
+    // Plain and bit-field rows have a known length; packed data the length declared.
+    const bool rows = compression == 0 || compression == 3 || compression == 6;
+    const qint64 data = rows ? (width * bpp + 31) / 32 * 4 * height : declared;
+    return u32(10) + data <= bytes.size();
+}
+
+// A picture file that holds all its picture: a decoder shows what a damaged
+// file still has without a word.
+static bool pictureComplete(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xD8"))
+        return jpegComplete(bytes);
+    if (bytes.startsWith("BM"))
+        return bmpComplete(bytes);
+    return true;
+}
+
 // The source's JPEG bytes, when they can be stored unchanged.
 static QByteArray keptJpeg(const QByteArray &bytes, const QImage &img, const QSize &sourceSize)
 {
@@ -171,9 +253,11 @@ Photo decodeStored(const QByteArray &bytes, const QString &pType)
     return p;
 }
 
-Photo loadFile(const QString &path)
+Photo loadFile(const QString &path, bool *damaged)
 {
     Photo p;
+    if (damaged)
+        *damaged = false;
     const QString name = path.trimmed().toLower();
     const bool jpeg = name.endsWith(QLatin1String("jpg")) || name.endsWith(QLatin1String("jpeg"));
     const bool bmp = name.endsWith(QLatin1String("bmp"));
@@ -186,6 +270,11 @@ Photo loadFile(const QString &path)
     p.image = readImage(&f, jpeg ? "JPG" : "BMP");
     if (p.image.isNull())
         return p;
+    if (!f.seek(0) || !pictureComplete(f.readAll())) {
+        if (damaged)
+            *damaged = true;
+        return {};
+    }
     if (jpeg && f.size() <= kKeepBytes && f.seek(0))
         p.jpeg = keptJpeg(f.readAll(), p.image, source.isValid() ? source : p.image.size());
     if (bmp)
@@ -447,12 +536,23 @@ QVariant typedDate(const QString &text, const QString &caption)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QVariant(QMetaType::fromType<QDate>());
-    for (const char *f : {"yyyy-MM-dd", "yyyy-M-d", "yyyy/MM/dd", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd"}) {
-        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
-        if (d.isValid())
-            return d;
-    }
+    const QDate d = DateEdit::parse(t);
+    if (d.isValid())
+        return d;
     throw RuleError(QStringLiteral("“%1”不是有效的日期：%2").arg(caption.simplified(), t));
+}
+
+DateFault checkLifeDates(const QDate &birth, const QDate &job, const QDate &employ, bool birthRequired, const QDate &today)
+{
+    if (!birth.isValid())
+        return birthRequired ? DateFault::BirthMissing : DateFault::None;
+    if (birth >= today)
+        return DateFault::BirthNotPast;
+    if (job.isValid() && job < birth)
+        return DateFault::JobBeforeBirth;
+    if (employ.isValid() && employ < birth)
+        return DateFault::EmployBeforeBirth;
+    return DateFault::None;
 }
 
 int typedWhole(const QString &text, const QString &caption)

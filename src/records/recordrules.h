@@ -73,8 +73,9 @@ struct Photo {
 Photo decodeStored(const QByteArray &bytes, const QString &pType);
 // Loads a chosen file by its ending (.jpg/.jpeg as JPEG, .bmp as bitmap),
 // shrunk to at most 1000 pixels on its long side; a null Photo for any
-// other ending or unreadable content.
-Photo loadFile(const QString &path);
+// other ending or unreadable content, and for a picture that decodes only in
+// part, a JPEG or bitmap cut short (damaged set then).
+Photo loadFile(const QString &path, bool *damaged = nullptr);
 // JPEG bytes to store: a small JPEG source (within 1000 pixels and 512 KB)
 // unchanged, anything else shrunk to 1000 pixels and encoded at quality 90.
 QByteArray jpegBytes(const Photo &p);
@@ -114,7 +115,13 @@ void deleteRecords(const QList<RecordKey> &keys);
 // deleted. progress(done, total) after each block of records.
 int deleteRecordsChecked(const QList<RecordKey> &keys, const std::function<void(int, int)> &progress);
 
-// Parses a typed date ("" = NULL). Throws RuleError naming the field.
+// Dates a record cannot have: no birth date where one is required, a birth
+// date not in the past, a start of work or in the unit before the birth.
+enum class DateFault { None, BirthMissing, BirthNotPast, JobBeforeBirth, EmployBeforeBirth };
+DateFault checkLifeDates(const QDate &birth, const QDate &job, const QDate &employ, bool birthRequired,
+                         const QDate &today = QDate::currentDate());
+
+// Parses a typed date ("" = NULL) as the date boxes do. Throws RuleError naming the field.
 QVariant typedDate(const QString &text, const QString &caption);
 // A seniority box as a whole number ("" = 0). Throws RuleError.
 int typedWhole(const QString &text, const QString &caption);

@@ -71,14 +71,7 @@ bool isAmount(const QString &t)
 // Shared pieces of the kinds
 // ---------------------------------------------------------------------------
 
-QDate Sub::parseDateText(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return {};
-    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-}
+QDate Sub::parseDateText(const QString &text) { return DateEdit::parse(text); }
 
 QList<ToolItem> Sub::plainToolbar()
 {
@@ -869,19 +862,10 @@ bool TSubEntryForm::eventFilter(QObject *obj, QEvent *ev)
 
 bool TSubEntryForm::leaveDate(QLineEdit *e)
 {
-    const QString t = e->text().trimmed();
-    if (t.isEmpty())
-        return true;
-    const QDate d = parseDateText(t);
-    if (d.isValid()) {
-        e->setText(d.toString(QStringLiteral("yyyy-MM-dd")));
-        return true;
-    }
     m_checking = true;
-    Msg::info(this, kTip, m_kind.dateMessage);
-    e->setFocus();
+    const bool ok = DateEdit::checkLeftText(e, m_kind.dateMessage);
     m_checking = false;
-    return false;
+    return ok;
 }
 
 bool TSubEntryForm::leaveAmount(QLineEdit *e)
@@ -1016,7 +1000,7 @@ bool TSubEntryForm::runChecks()
             return false;
         }
     }
-    return true;
+    return DateEdit::takeTypedIn(this);
 }
 
 QVariant TSubEntryForm::valueOf(const Field &f) const

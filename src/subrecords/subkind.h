@@ -132,7 +132,8 @@ QList<ToolItem> plainToolbar();
 // The toolbar of a change list: delete, find, export and print only.
 QList<ToolItem> changeListToolbar();
 
-// "2008-8-8" -> 2008-08-08; invalid QDate when the text is no such date.
+// A typed date as the date boxes read it ("2008-8-8", "2008/08/08",
+// "20080808", "2008年8月8日"); invalid QDate when the text is no date.
 QDate parseDateText(const QString &text);
 // The reminder window [today, today + days] with both ends included.
 struct Window {

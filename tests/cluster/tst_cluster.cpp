@@ -282,6 +282,7 @@ private slots:
             entry = std::make_unique<TfrmBaseAdd>();
             type(entry.get(), "IDEdt", "1008");
             type(entry.get(), "NameEdt", "新人");
+            type(entry.get(), "ShenFenEdt", "11010519491231002X");  // the birth date comes from it
             save = [&] { click(entry.get(), "AddBtn"); };
         } else if (kind == "leave") {
             list = std::make_unique<Tfrmqingjia>();

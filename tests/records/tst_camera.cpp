@@ -201,6 +201,7 @@ private slots:
         QCOMPARE(rec.photo().image.size(), QSize(360, 440));
         QVERIFY(QFile::exists(RecordRules::cameraTempFile()));
         rec.findChild<QLineEdit *>("NameEdt")->setText("张三");
+        qobject_cast<DateBox *>(rec.control("BirthDate"))->setValue(QDate(1980, 1, 1));
         rec.findChild<QAbstractButton *>("AddBtn")->click();
         QCOMPARE(TestEnv::messages(), QStringList{"提示|保存成功！"});
         QSqlQuery q = DM->run("select p_type, photo, id, BID from baseinfo");

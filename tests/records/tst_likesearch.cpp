@@ -11,6 +11,7 @@
 #include "tools/txl.h"
 #include "tools/youbian.h"
 #include "uitest.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,13 +22,13 @@
 using namespace UiTest;
 
 // Fuzzy searches find the rows whose text contains what was typed: a
-// backslash is a plain character; % and _ are wildcards on every screen.
+// backslash, % and _ are plain characters on every screen.
 class TestLikeSearch : public QObject {
     Q_OBJECT
 
     static const QStringList &names()
     {
-        static const QStringList n = {"O'Brien", "反\\斜", "百分%比", "下_划", "张三"};
+        static const QStringList n = {"O'Brien", "反\\斜", "百分%比", "下_划", "张三", "百分比号"};
         return n;
     }
     // The seeded names among those shown, sorted.
@@ -50,6 +51,16 @@ class TestLikeSearch : public QObject {
         s.findChild<QComboBox *>("TiaoJianCmb")->setCurrentIndex(1);  // 姓名
         s.findChild<QLineEdit *>("SearchStrEdt")->setText(typed);
         s.findChild<QRadioButton *>("Opt1")->setChecked(true);
+        click(&s, "SearchBtn");
+        return shown(main.grid(), "Name");
+    }
+    static QStringList advanced(const QString &typed)
+    {
+        TfrmMain main;
+        main.ShowAll();
+        Tfrmbasesearch_gaoji s;
+        s.findChild<QCheckBox *>("Chk2")->setChecked(true);  // 姓名
+        s.findChild<QLineEdit *>("NameEdt")->setText(typed);
         click(&s, "SearchBtn");
         return shown(main.grid(), "Name");
     }
@@ -110,14 +121,14 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::newRow("plain") << "张三" << "%张三%";
         QTest::newRow("backslash") << "\\" << "%\\\\%";
-        QTest::newRow("wildcards kept") << "1%_2" << "%1%_2%";
+        QTest::newRow("wildcards escaped") << "1%_2" << "%1\\%\\_2%";
+        QTest::newRow("all three") << "a%b_c\\" << "%a\\%b\\_c\\\\%";
     }
     void pattern()
     {
         QFETCH(QString, typed);
         QFETCH(QString, pattern);
         QCOMPARE(LikePattern::contains(typed), pattern);
-        QCOMPARE(LikePattern::containsLiteral("a%b_c\\"), QStringLiteral("%a\\%b\\_c\\\\%"));
     }
 
     void searches_data()
@@ -129,8 +140,11 @@ private slots:
         QTest::newRow("backslash inside") << "反\\斜" << QStringList{"反\\斜"};
         QTest::newRow("trailing backslash") << "反\\" << QStringList{"反\\斜"};
         QTest::newRow("quote") << "'" << QStringList{"O'Brien"};
-        QTest::newRow("percent is a wildcard") << "%" << QStringList{"O'Brien", "下_划", "张三", "反\\斜", "百分%比"};
-        QTest::newRow("underscore is a wildcard") << "分_比" << QStringList{"百分%比"};
+        QTest::newRow("percent alone") << "%" << QStringList{"百分%比"};
+        QTest::newRow("percent inside") << "分%比" << QStringList{"百分%比"};
+        QTest::newRow("percent matches no other text") << "分%号" << QStringList{};
+        QTest::newRow("underscore alone") << "_" << QStringList{"下_划"};
+        QTest::newRow("underscore matches no other character") << "分_比" << QStringList{};
         QTest::newRow("plain") << "张三" << QStringList{"张三"};
     }
     void searches()
@@ -139,6 +153,7 @@ private slots:
         QFETCH(QStringList, found);
         found.sort();
         QCOMPARE(seeded(mainList(typed)), found);
+        QCOMPARE(seeded(advanced(typed)), found);
         QCOMPARE(seeded(picker(typed)), found);
         QCOMPARE(seeded(subSearch<TfrmTXL, Tfrmtxl_search>(typed, "name")), found);
         QCOMPARE(seeded(subSearch<Tfrmdangfeimanage, Tfrmdangfeimanage_search>(typed, "Name")), found);

@@ -53,6 +53,10 @@ class TestPhoto : public QObject {
         b.open(QIODevice::ReadOnly);
         return QImageReader(&b, "JPG").size();
     }
+    static void bornIn1980(TRecordForm *frm)
+    {
+        qobject_cast<DateBox *>(frm->control("BirthDate"))->setValue(QDate(1980, 1, 1));
+    }
     static QByteArray storedPhoto(const QString &name)
     {
         QSqlQuery q = DM->run("select p_type, photo from baseinfo where Name=?", {name});
@@ -91,6 +95,7 @@ private slots:
         TfrmBaseAdd frm;
         frm.show();
         frm.findChild<QLineEdit *>("NameEdt")->setText("张三");
+        bornIn1980(&frm);
         UiHooks::pathNext(path);
         click(&frm, "SelectBtn");
         QVERIFY(!frm.photo().isNull());
@@ -146,6 +151,61 @@ private slots:
         QCOMPARE(TestEnv::messages(), QStringList{});
     }
 
+    // A picture that decodes only in part (a file cut short) is refused as
+    // damaged and the photograph shown stays; a whole one with bytes after
+    // its end is taken.
+    void partlyDecodablePicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("keep");  // per cent of the file's bytes kept
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("jpeg cut at 60%") << "上传.jpg" << 60 << QByteArray() << true;
+        QTest::newRow("jpeg cut before its end marker") << "上传.jpg" << 100 << QByteArray("-2") << true;
+        QTest::newRow("jpeg with bytes after its end") << "上传.jpg" << 100 << QByteArray(64, 'x') << false;
+        QTest::newRow("bitmap cut at 60%") << "上传.bmp" << 60 << QByteArray() << true;
+        QTest::newRow("bitmap whole") << "上传.bmp" << 100 << QByteArray() << false;
+    }
+    void partlyDecodablePicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, keep);
+        QFETCH(QByteArray, tail);
+        QFETCH(bool, damaged);
+        const bool jpeg = name.endsWith(".jpg");
+        QFile whole(file(jpeg ? "whole.jpg" : "whole.bmp", noisy(400, 500), jpeg ? "JPG" : "BMP", 90));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QByteArray bytes = whole.readAll();
+        bytes.truncate(bytes.size() * keep / 100);
+        if (tail == "-2")
+            bytes.chop(2);
+        else
+            bytes += tail;
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        // The reader itself gives a picture (its missing part grey or empty).
+        QVERIFY(!QImage(path).isNull());
+
+        TfrmBaseAdd frm;
+        frm.findChild<QLineEdit *>("NameEdt")->setText("李四");
+        UiHooks::pathNext(file("old.jpg", noisy(300, 400), "JPG", 80));
+        click(&frm, "SelectBtn");
+        const qint64 old = frm.photo().image.cacheKey();
+        UiHooks::pathNext(path);
+        click(&frm, "SelectBtn");
+        if (damaged) {
+            QCOMPARE(TestEnv::messages(), QStringList{"提示|图片文件“" + name + "”已损坏，只能读出一部分，原来的照片保持不变！"});
+            QCOMPARE(UiHooks::shown().first().icon, Msg::Icon::Warning);
+            QCOMPARE(frm.photo().image.cacheKey(), old);
+        } else {
+            QCOMPARE(TestEnv::messages(), QStringList{});
+            QCOMPARE(frm.photo().image.size(), QSize(400, 500));
+        }
+    }
+
     // A camera's whole still is stored at card size as well.
     void largeCameraStillStoredAtCardSize()
     {
@@ -162,6 +222,7 @@ private slots:
         rec.findChild<QPushButton *>("BtnCamra")->click();
         QCOMPARE(rec.photo().image.size(), QSize(4000, 3000));
         rec.findChild<QLineEdit *>("NameEdt")->setText("赵六");
+        bornIn1980(&rec);
         click(&rec, "AddBtn");
         QCOMPARE(TestEnv::messages(), QStringList{"提示|保存成功！"});
         QCOMPARE(storedSize(storedPhoto("赵六")), QSize(1000, 750));

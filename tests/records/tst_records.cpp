@@ -56,6 +56,12 @@ class TestRecords : public QObject {
         return out;
     }
 
+    // The birth date every new record needs.
+    static void born(TRecordForm *frm, const QDate &d = QDate(1980, 1, 1))
+    {
+        qobject_cast<DateBox *>(frm->control("BirthDate"))->setValue(d);
+    }
+
 private slots:
     void initTestCase() { QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError())); }
     void init()
@@ -120,6 +126,7 @@ private slots:
         TfrmBaseAdd frm;
         line(&frm, "IDEdt")->setText(bid);
         line(&frm, "NameEdt")->setText(name);
+        born(&frm);
         click(&frm, "AddBtn");
         QCOMPARE(TestEnv::messages(), QStringList{message});
         const bool saved = message.endsWith("保存成功！");
@@ -159,6 +166,7 @@ private slots:
         QCOMPARE(line(&frm, "IDEdt")->text(), QString("00001"));
         QCOMPARE(frm.findChild<QComboBox *>("RegUserCmb")->currentText(), QString("管理员"));
         line(&frm, "NameEdt")->setText("张三");
+        born(&frm);
         frm.findChild<DateBox *>("CJGZDate")->setDate(QDate(QDate::currentDate().year() - 3, 3, 1));
         emit frm.findChild<DateBox *>("CJGZDate")->editingFinished();
         QCOMPARE(line(&frm, "gonglingEdt")->text(), QString("3"));
@@ -173,7 +181,9 @@ private slots:
         QCOMPARE(line(&frm, "IDEdt")->text(), QString("00002"));
         QVERIFY(line(&frm, "NameEdt")->text().isEmpty());
         QCOMPARE(line(&frm, "gonglingEdt")->text(), QString("3"));
+        QVERIFY(frm.findChild<DateBox *>("BirthDate")->isEmpty());  // each birth date is typed
         line(&frm, "NameEdt")->setText("李四");
+        born(&frm, QDate(1985, 5, 6));
         click(&frm, "AddBtn");
         QCOMPARE(main.grid()->gridModel()->rowCount(), 2);
         QSqlQuery q = DM->run("select BID, reguser, JobDate, gl, PolityDate, grjl, BirthDate, bysj, p_type from baseinfo order by id");
@@ -189,18 +199,19 @@ private slots:
         QCOMPARE(q.value(0).toString(), QString("00002"));
         QCOMPARE(q.value(1).toString(), QString("管理员"));
         QCOMPARE(q.value(2), job);
-        QCOMPARE(q.value(6).toDate(), QDate::currentDate());
+        QCOMPARE(q.value(6).toDate(), QDate(1985, 5, 6));
     }
 
     void badSeniorityOrDateKeepsScreenOpen()
     {
         TfrmBaseAdd frm;
         line(&frm, "NameEdt")->setText("张三");
+        born(&frm);
         line(&frm, "BysjEdt")->setText("2001-13-45");
         click(&frm, "AddBtn");
         QCOMPARE(count("select count(*) from baseinfo"), 0);
-        QCOMPARE(UiHooks::shown().size(), 1);
-        QVERIFY(UiHooks::shown().first().text.contains("毕业时间"));
+        QCOMPARE(TestEnv::messages(), QStringList{msg("提示", "请输入正确的日期格式！如：2008-08-08")});
+        QCOMPARE(line(&frm, "BysjEdt")->text(), QString("2001-13-45"));
     }
 
     void limitedKeyboard()
@@ -245,6 +256,7 @@ private slots:
         click(&frm, "SelectBtn");
         QVERIFY(!frm.photo().isNull());
         QCOMPARE(frm.findChild<QLabel *>("Lblphototype")->text(), QString("select.bmp"));
+        born(&frm);
         click(&frm, "AddBtn");
         QSqlQuery q = DM->run("select p_type, photo from baseinfo");
         QVERIFY(q.next());
@@ -301,6 +313,7 @@ private slots:
             TfrmBaseAdd frm;
             line(&frm, "IDEdt")->setText("0018");
             line(&frm, "NameEdt")->setText("李四");
+            born(&frm);
             click(&frm, "AddBtn");
         }
         QCOMPARE(saved, (QStringList{"0017", "0018"}));

@@ -151,7 +151,8 @@ private slots:
         frm.findChild<QLineEdit *>("NameEdt")->setText("Zhang");
         box->setFocus();
         click(&frm, "AddBtn");
-        QCOMPARE(TestEnv::messages(), QStringList{msg("错误", QString("“出生日期”不是有效的日期：%1").arg(text))});
+        QCOMPARE(TestEnv::messages(), QStringList{msg("提示", "请输入正确的日期格式！如：2008-08-08")});
+        QVERIFY(box->hasFocus());
         QCOMPARE(count("select count(*) from baseinfo"), 0);
     }
 
