@@ -3,6 +3,8 @@
 #include "ground/resources.h"
 #include "ground/passwordhash.h"
 #include "data/localservice.h"
+#include "maintenance/restoreaccess.h"
+#include "maintenance/restoredb.h"
 #include "ground/paths.h"
 #include <QCryptographicHash>
 #include <QFile>
@@ -144,7 +146,7 @@ QStringList accountStatements(const QString &passwordHash)
     const QString dbName = Schema::databaseName();
     const QString staging = QString(Schema::stagingDatabase()).replace(QLatin1Char('_'), QLatin1String("\\_"));
     const QString me = quoted(LocalDbService::localAccount());
-    return {
+    return QStringList{
         // Local mode: the OS account that runs the program, through the
         // socket only; root of the database likewise only for OS root.
         QStringLiteral("CREATE USER IF NOT EXISTS %1@'localhost' IDENTIFIED VIA unix_socket").arg(me),
@@ -160,12 +162,6 @@ QStringList accountStatements(const QString &passwordHash)
         // Rows of the personnel database only: every screen reads and writes
         // rows; no table is made, changed or dropped there.
         QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO 'dbremote'@'%'").arg(dbName),
-        // The staging database of a restore: loading the backup, bringing an
-        // older backup up to date and dropping what is left (the escaped "_"
-        // is no wildcard).
-        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, INDEX, LOCK TABLES ON `%1`.* "
-                       "TO 'dbremote'@'%'")
-            .arg(staging),
         // The account whose rights the swap of a restore runs with; nobody logs in as it.
         QStringLiteral("CREATE USER IF NOT EXISTS 'hcswap'@'localhost' IDENTIFIED VIA unix_socket ACCOUNT LOCK"),
         QStringLiteral("ALTER USER 'hcswap'@'localhost' IDENTIFIED VIA unix_socket ACCOUNT LOCK"),
@@ -177,7 +173,7 @@ QStringList accountStatements(const QString &passwordHash)
         // The server checks the right to run it for its definer too.
         QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'hcswap'@'localhost'").arg(dbName),
         QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'dbremote'@'%'").arg(dbName),
-    };
+    } + RestoreAccess::statements();
 }
 
 // Every account's rights and every stored procedure as the server holds
@@ -373,7 +369,7 @@ bool Schema::ensure(QSqlDatabase admin, QString *error)
         return false;
     if (!exists && !createFilled(admin, error))
         return false;
-    return upgrade(admin, error) && ensureAccounts(admin, error);
+    return upgrade(admin, error) && ensureAccounts(admin, error) && (RestoreDb::clearLeftovers(admin), true);
 }
 
 bool Schema::upgradeData(QSqlDatabase db, QString *error) { return upgrade(db, error); }
