@@ -39,6 +39,16 @@ void unlock()
     }
 }
 
+// A local server that has just died is started again by the data module's connection.
+void serverBack()
+{
+    try {
+        DM->scalar(QStringLiteral("select 1"));
+    } catch (const DbError &) {
+        // the caller reports the loss
+    }
+}
+
 bool stopHere(RestoreDb::Step s) { return RestoreDb::stepHook && !RestoreDb::stepHook(s); }
 
 QString busyText()
@@ -149,18 +159,20 @@ private:
     QSqlQuery query(const QString &sql, QString *error)
     {
         for (int attempt = 0; attempt < 2; ++attempt) {
-            QSqlDatabase d = db(error);
-            if (!d.isOpen()) {
-                close();
-                continue;
+            if (attempt > 0)
+                serverBack();
+            {
+                QSqlDatabase d = db(error);
+                if (d.isOpen()) {
+                    QSqlQuery q(d);
+                    if (q.exec(sql))
+                        return q;
+                    if (error)
+                        *error = q.lastError().text();
+                    if (!DbError::isConnectionLost(q.lastError().nativeErrorCode().toInt(), q.lastError().text()))
+                        return QSqlQuery();
+                }
             }
-            QSqlQuery q(d);
-            if (q.exec(sql))
-                return q;
-            if (error)
-                *error = q.lastError().text();
-            if (!DbError::isConnectionLost(q.lastError().nativeErrorCode().toInt(), q.lastError().text()))
-                return QSqlQuery();
             close();
         }
         return QSqlQuery();
@@ -170,14 +182,12 @@ private:
     bool m_begun = false;
 };
 
-// What the client tool's error line says, for the clerk: a command or a
-// statement of the file that was refused (with the file's line), a server
-// lost during the load, or else the tool's own text explained.
-QString loadFailure(const DbTools::Result &r, const QString &file)
+}
+
+QString RestoreDb::loadRefusal(const QString &tool, const QString &file)
 {
     static const QRegularExpression re(
         QStringLiteral("ERROR\\s*(\\d*)\\s*(?:\\([0-9A-Z]+\\))?\\s*(?:at line (\\d+))?\\s*:\\s*([^\\n]*)"));
-    const QString tool = r.toolText;
     const QRegularExpressionMatch m = re.match(tool);
     const int code = m.captured(1).toInt();
     const QString line = m.captured(2), text = m.captured(3).trimmed();
@@ -193,12 +203,14 @@ QString loadFailure(const DbTools::Result &r, const QString &file)
     case 1044:
     case 1142:
     case 1143:
-        return where + QStringLiteral("要访问本次恢复以外的数据%1，已被拒绝。").arg(target.isEmpty() ? QString() : QStringLiteral("〖%1〗").arg(target)) +
+        return where +
+               QStringLiteral("要访问本次恢复以外的数据%1，已被拒绝。")
+                   .arg(target.isEmpty() ? QString() : QStringLiteral("〖%1〗").arg(target)) +
                only + detail;
+    case 1045:
     case 1227:
     case 1370:
     case 1410:
-    case 1045:
         return where + QStringLiteral("要创建账户、授予权限或读写服务器上的文件，已被拒绝。") + only + detail;
     case 4166:
         return where + QStringLiteral("要读取本电脑上的文件，已被拒绝。") + only + detail;
@@ -208,12 +220,11 @@ QString loadFailure(const DbTools::Result &r, const QString &file)
     case 2055:
         break;
     default:
-        if (!SystemText::connectionLost(tool) && !tool.contains(QLatin1String("TLS/SSL error"), Qt::CaseInsensitive) &&
+        if (!SystemText::connectionLost(tool) && !tool.contains(QLatin1String("TLS/SSL"), Qt::CaseInsensitive) &&
             !tool.contains(QLatin1String("SSL connection error"), Qt::CaseInsensitive))
-            return r.error;
+            return {};
     }
     return QStringLiteral("数据恢复时与数据库服务器的连接中断（服务器已停止运行或网络中断），请确认数据库服务正常后再试！") + detail;
-}
 }
 
 QString RestoreDb::stagingDatabase() { return Schema::stagingDatabase(); }
@@ -291,14 +302,8 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
     auto finish = [&](bool drop) {
         if (abandoned)
             return;
-        if (drop) {
-            // A server that has just died comes back with the data module's connection.
-            try {
-                DM->scalar(QStringLiteral("select 1"));
-            } catch (const DbError &) {
-            }
+        if (drop)
             loader.exec(dropStage, nullptr);
-        }
         loader.end();
         unlock();
     };
@@ -327,7 +332,8 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
     const DbTools::Result r = DbTools::restore(loader.target(stage), file, seconds, progress, onTimeout);
     if (!r.ok) {
         out.timedOut = r.timedOut;
-        return failed(r.timedOut ? r.error : loadFailure(r, file));
+        const QString refused = r.timedOut ? QString() : loadRefusal(r.toolText, file);
+        return failed(refused.isEmpty() ? r.error : refused);
     }
     if (stopHere(Step::Loaded))
         return abandon();
@@ -371,10 +377,6 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
         // A server that has just died may take a moment to come back.
         bool known = false;
         for (int attempt = 0; attempt < 20 && !known; ++attempt) {
-            try {
-                DM->scalar(QStringLiteral("select 1"));
-            } catch (const DbError &) {
-            }
             if (loader.stagedTables(&staged, nullptr)) {
                 swapped = !staged.contains(QStringLiteral("baseinfo"));
                 known = true;

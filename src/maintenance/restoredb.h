@@ -32,6 +32,11 @@ struct Outcome {
 Outcome run(const QString &file, int seconds, const DbTools::Progress &progress = {},
             const DbTools::OnTimeout &onTimeout = {});
 
+// What the client tool's error output says about a load that failed, for the
+// clerk: a command or statement of the file that was refused (with its line),
+// or a server lost during the load. Empty for any other text.
+QString loadRefusal(const QString &toolText, const QString &file);
+
 // What a stopped restore left behind: the staging database (half a copy,
 // or the replaced data as "hcold_" tables) dropped, the loader account locked.
 // admin: a connection with the rights for both (the start's). False when
