@@ -369,7 +369,7 @@ bool Schema::ensure(QSqlDatabase admin, QString *error)
         return false;
     if (!exists && !createFilled(admin, error))
         return false;
-    return upgrade(admin, error) && ensureAccounts(admin, error) && (RestoreDb::clearLeftovers(admin), true);
+    return upgrade(admin, error) && (RestoreDb::clearLeftovers(admin), true) && ensureAccounts(admin, error);
 }
 
 bool Schema::upgradeData(QSqlDatabase db, QString *error) { return upgrade(db, error); }

@@ -269,9 +269,16 @@ bool RestoreDb::clearLeftovers(QSqlDatabase admin, QString *error)
             *error = e.message();
         return false;
     }
+    // The loader's lock is touched only when a restore left it open: the
+    // accounts are then as the last start left them.
     QSqlQuery q(admin);
-    const bool ok = q.exec(QStringLiteral("drop database if exists `%1`").arg(stagingDatabase())) &&
-                    q.exec(callText(RestoreAccess::endProcedure()));
+    bool ok = q.exec(QStringLiteral("drop database if exists `%1`").arg(stagingDatabase())) &&
+              q.exec(QStringLiteral("select count(*) from mysql.global_priv where User='%1' and "
+                                    "coalesce(json_value(Priv, '$.account_locked'), '0') not in ('1', 'true')")
+                         .arg(RestoreAccess::loaderUser())) &&
+              q.next();
+    if (ok && q.value(0).toInt() > 0)
+        ok = q.exec(callText(RestoreAccess::endProcedure()));
     if (!ok)
         fail(q);
     q.exec(QStringLiteral("select release_lock('%1')").arg(QLatin1String(kLockName)));

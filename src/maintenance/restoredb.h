@@ -38,7 +38,8 @@ Outcome run(const QString &file, int seconds, const DbTools::Progress &progress 
 QString loadRefusal(const QString &toolText, const QString &file);
 
 // What a stopped restore left behind: the staging database (half a copy,
-// or the replaced data as "hcold_" tables) dropped, the loader account locked.
+// or the replaced data as "hcold_" tables) dropped, the loader account locked
+// when it was left open.
 // admin: a connection with the rights for both (the start's). False when
 // another workstation is restoring now or the server refused.
 bool clearLeftovers(QSqlDatabase admin, QString *error = nullptr);

@@ -150,7 +150,8 @@ class TestBackup : public QObject {
             auto *d = qobject_cast<TfrmDataInitConfirm *>(QApplication::activeModalWidget());
             QVERIFY(d);
             *noDefault = d->NoBtn->isDefault() && !d->YesBtn->isEnabled() && !d->YesBtn->isDefault();
-            QTest::keyClicks(d->ConfirmEdt, typed);
+            d->ConfirmEdt->setFocus();
+            d->ConfirmEdt->insert(typed);
             QTest::keyClick(d->ConfirmEdt, Qt::Key_Return);
             if (d->isVisible())
                 d->reject();
@@ -612,7 +613,7 @@ private slots:
         const QString done = QStringLiteral("提示|数据初始化成功！\n\n初始化前的数据已备份在：\n");
         QTest::newRow("Enter alone") << "" << false << "";
         QTest::newRow("another name") << QStringLiteral("别的公司") << false << "";
-        QTest::newRow("company name") << QStringLiteral("衡川测试公司") << false << done;
+        QTest::newRow("company name") << "@company@" << false << done;
         QTest::newRow("确认删除") << QStringLiteral("确认删除") << false << done;
         QTest::newRow("backup fails") << QStringLiteral("确认删除") << true
                                      << QStringLiteral("错误|初始化前备份当前数据失败，没有删除任何数据！\n\n数据备份失败！");
@@ -622,7 +623,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, backupFails);
         QFETCH(QString, says);
-        Settings::saveCompanyName(QStringLiteral("衡川测试公司"));
+        const QString company = Settings::companyName();
+        QVERIFY(!company.isEmpty());
+        typed.replace("@company@", company);
         fillPeople();
         const QStringList all = tables();
         QStringList personal;
