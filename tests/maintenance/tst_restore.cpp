@@ -335,6 +335,11 @@ private slots:
                     QThread::msleep(5);
                 }
                 QVERIFY(hasEnded(tool));
+                // The program learns of the end while the question is open.
+                for (int i = 0; i < 200; ++i) {
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    QThread::msleep(5);
+                }
             }
         });
         UiHooks::answerNext(QMessageBox::Yes);
