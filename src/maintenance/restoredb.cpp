@@ -73,15 +73,20 @@ public:
         try {
             m_password = DM->scalar(callText(RestoreAccess::beginProcedure())).toString();
         } catch (const DbError &e) {
-            *error = SystemText::explain(e.message());
+            // 1305: a server set up by an older version has no such procedure.
+            *error = e.code() == 1305 ? notReady() : SystemText::explain(e.message());
             return false;
         }
         if (m_password.isEmpty()) {
-            *error = QStringLiteral("数据库服务器没有准备好数据恢复所用的账户，请在服务器电脑上重新启动一次软件后再试！");
+            *error = notReady();
             return false;
         }
         m_begun = true;
         return true;
+    }
+    static QString notReady()
+    {
+        return QStringLiteral("数据库服务器上还没有数据恢复所用的账户，请先在服务器电脑上用本版本的软件启动一次数据库服务后再试！");
     }
     // Locks the account again (a new password nobody knows).
     void end()

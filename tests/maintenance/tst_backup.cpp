@@ -458,6 +458,15 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
         QVERIFY(loaderPassword.size() >= 32);
         QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join("\n")));
+        // After the restore the loader's password of that restore opens nothing.
+        {
+            QSqlDatabase loader = QSqlDatabase::cloneDatabase(DM->db(), "loader");
+            loader.setUserName("hcload");
+            loader.setPassword(QString::fromUtf8(loaderPassword));
+            loader.setDatabaseName(QString());
+            QVERIFY(!loader.open());
+        }
+        QSqlDatabase::removeDatabase("loader");
         QVERIFY(!QFile::exists(option));
     }
 
