@@ -115,7 +115,9 @@ QList<OperatorAccounts::Grant> buildGrants()
     // 数据维护
     g << G{"databuckup", "SELECT, LOCK TABLES, SHOW VIEW", "*"}
       << G{"datarestore", "EXECUTE", "PROCEDURE hc_swap_restore"}
-      << G{"datarestore", "EXECUTE", "PROCEDURE hc_enrol_all"};
+      << G{"datarestore", "EXECUTE", "PROCEDURE hc_enrol_all"}
+      << G{"datarestore", "EXECUTE", "PROCEDURE hc_restore_begin"}
+      << G{"datarestore", "EXECUTE", "PROCEDURE hc_restore_end"};
     for (const char *t : kInitialised)
         g << G{"datastart", "DELETE", t};
 

@@ -4,6 +4,8 @@
 #include "ground/resources.h"
 #include "ground/passwordhash.h"
 #include "data/localservice.h"
+#include "maintenance/restoreaccess.h"
+#include "maintenance/restoredb.h"
 #include "ground/paths.h"
 #include <QCryptographicHash>
 #include <QFile>
@@ -159,12 +161,6 @@ QStringList accountStatements(const QString &passwordHash, const QStringList &ri
         QStringLiteral("ALTER USER 'dbremote'@'%' REQUIRE SSL"),
         QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'dbremote'@'%'"),
         // It opens no data: the login's procedures alone (OperatorAccounts).
-        // The staging database of a restore: loading the backup, bringing an
-        // older backup up to date and dropping what is left (the escaped "_"
-        // is no wildcard).
-        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, INDEX, LOCK TABLES ON `%1`.* "
-                       "TO 'dbremote'@'%'")
-            .arg(staging),
         // The account whose rights the swap of a restore runs with; nobody logs in as it.
         QStringLiteral("CREATE USER IF NOT EXISTS 'hcswap'@'localhost' IDENTIFIED VIA unix_socket ACCOUNT LOCK"),
         QStringLiteral("ALTER USER 'hcswap'@'localhost' IDENTIFIED VIA unix_socket ACCOUNT LOCK"),
@@ -175,7 +171,7 @@ QStringList accountStatements(const QString &passwordHash, const QStringList &ri
         swapProcedure(),
         // The server checks the right to run it for its definer too.
         QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'hcswap'@'localhost'").arg(dbName),
-    } + OperatorAccounts::statements(rightColumns);
+    } + RestoreAccess::statements() + OperatorAccounts::statements(rightColumns);
 }
 
 // Every account's rights and every stored procedure as the server holds
@@ -378,7 +374,7 @@ bool Schema::ensure(QSqlDatabase admin, QString *error)
         return false;
     if (!exists && !createFilled(admin, error))
         return false;
-    return upgrade(admin, error) && ensureAccounts(admin, error);
+    return upgrade(admin, error) && (RestoreDb::clearLeftovers(admin), true) && ensureAccounts(admin, error);
 }
 
 bool Schema::upgradeData(QSqlDatabase db, QString *error) { return upgrade(db, error); }

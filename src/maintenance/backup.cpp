@@ -27,20 +27,27 @@ QString Backup::fileName(const QDate &day)
     return QStringLiteral("DIzi") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bak");
 }
 
-QString Backup::safetyFileName(const QDate &day)
+QString Backup::safetyFileName(const QDateTime &now)
 {
-    return QStringLiteral("DIzi") + day.toString(QStringLiteral("MMdd")) + QStringLiteral("_bak.bak");
+    return QStringLiteral("DIzi") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_bak.bak");
 }
 
-QString Backup::safetyPath(const QString &restoring, const QDateTime &now)
+QString Backup::freePath(const QString &file)
 {
-    const QString day = inFolder(defaultFolder(), safetyFileName(now.date()));
-    const QFileInfo chosen(restoring), safety(day);
-    if (!chosen.exists() || !safety.exists() || chosen.canonicalFilePath() != safety.canonicalFilePath())
-        return day;
-    return inFolder(defaultFolder(), QStringLiteral("DIzi") + now.toString(QStringLiteral("MMdd")) +
-                                         QStringLiteral("_bak_") + now.toString(QStringLiteral("HHmmss")) +
-                                         QStringLiteral(".bak"));
+    if (!QFileInfo::exists(file))
+        return file;
+    const QFileInfo fi(file);
+    for (int n = 2;; ++n) {
+        const QString next = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('_') +
+                             QString::number(n) + QLatin1Char('.') + fi.suffix();
+        if (!QFileInfo::exists(next))
+            return next;
+    }
+}
+
+QString Backup::safetyPath(const QDateTime &now)
+{
+    return freePath(inFolder(defaultFolder(), safetyFileName(now)));
 }
 
 QString Backup::inFolder(const QString &folder, const QString &name)
@@ -91,6 +98,15 @@ void showMessage(QWidget *parent, const QString &title, const QString &text, Msg
 bool Backup::makeDump(const QString &file, int seconds, QProgressBar *bar, QString *message)
 {
     const int limit = dumpSeconds(seconds);
+    // The time box only warns: the operator may wait longer or stop; a
+    // stopped dump leaves no file and an earlier one of that name as it was.
+    auto waitLonger = [bar, limit, waited = 0]() mutable {
+        waited += limit;
+        return Msg::ask(bar ? bar->window() : nullptr, QStringLiteral("提示"),
+                        QStringLiteral("数据备份已进行了%1秒，还没有完成。是否继续等待？\n"
+                                       "（选择“否”将停止备份，不会留下不完整的备份文件。）")
+                            .arg(waited));
+    };
     auto progress = [bar](qint64 done, qint64 total) {
         if (!bar)
             return;
@@ -103,14 +119,28 @@ bool Backup::makeDump(const QString &file, int seconds, QProgressBar *bar, QStri
         }
         bar->setFormat(QStringLiteral("已写入 %1 MB").arg(megabytes(done)));
     };
-    const DbTools::Result r = DbTools::dump(DbTools::current(), file, limit, progress);
+    const DbTools::Result r = DbTools::dump(DbTools::current(), file, limit, progress, waitLonger);
     if (r.ok)
         return true;
     if (r.timedOut)
-        *message = QStringLiteral("数据备份没有在%1秒内完成，已停止备份！\n请适当延长备份所需时间后再试。").arg(limit);
+        *message = QStringLiteral("数据备份没有在规定时间内完成，已停止备份，没有写入备份文件！\n请适当延长备份所需时间后再试。");
     else
         *message = QStringLiteral("数据备份失败！\n\n") + r.error;
     return false;
+}
+
+bool Backup::dumpShowingProgress(QWidget *parent, const QString &title, const QString &label, const QString &file,
+                                 int seconds, QString *message)
+{
+    QProgressDialog progress(label, QString(), 0, 1000, parent);
+    progress.setWindowTitle(title);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    auto *bar = new QProgressBar(&progress);
+    progress.setBar(bar);
+    progress.setCancelButton(nullptr);
+    progress.show();
+    return makeDump(file, seconds, bar, message);
 }
 
 // --- backup screen -------------------------------------------------------------------
@@ -293,15 +323,8 @@ bool Data_BackUP(QWidget *parent, const QString &folder)
         if (QDir::cleanPath(folder) == QDir::cleanPath(Backup::defaultFolder()))
             QDir().mkpath(folder);
         const QString file = Backup::inFolder(folder, Backup::fileName(QDate::currentDate()));
-        QProgressDialog progress(QStringLiteral("正在备份数据，请稍候..."), QString(), 0, 1000, parent);
-        progress.setWindowTitle(QStringLiteral("数据备份"));
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(0);
-        auto *bar = new QProgressBar(&progress);
-        progress.setBar(bar);
-        progress.setCancelButton(nullptr);
-        progress.show();
-        ok = Backup::makeDump(file, Backup::dumpSeconds(back1), bar, &message);
+        ok = Backup::dumpShowingProgress(parent, QStringLiteral("数据备份"), QStringLiteral("正在备份数据，请稍候..."), file,
+                                         back1, &message);
     }
     if (!ok)
         Msg::failure(parent, message);

@@ -17,12 +17,13 @@ namespace Backup {
 QString defaultFolder();
 // "DIzi" + yyyymmdd + ".bak".
 QString fileName(const QDate &day);
-// "DIzi" + mmdd + "_bak.bak": the copy made before a restore.
-QString safetyFileName(const QDate &day);
-// The safety copy made before restoring `restoring`: the day's safety file in
-// the default folder, or, when that is the very file being restored, a name
-// with the time added, so the copy does not overwrite the data it restores.
-QString safetyPath(const QString &restoring, const QDateTime &now);
+// "DIzi" + yyyymmdd_hhmmss + "_bak.bak": the copy made before a restore.
+QString safetyFileName(const QDateTime &now);
+// file, or when it exists already, the first free name with "_2", "_3" ...
+// before the suffix: a copy kept until the clerk deletes it is never overwritten.
+QString freePath(const QString &file);
+// The safety copy made before a restore: a file of its own in the default folder.
+QString safetyPath(const QDateTime &now);
 // folder + name, with a separator between them when the folder has none at its end.
 QString inFolder(const QString &folder, const QString &name);
 // The waiting times of the workstation row: back1 / back2 when above 0, else 6 / 30.
@@ -40,9 +41,14 @@ struct Refusal {
 // The checks of "备份(&S)" in their order.
 Refusal check(const QString &folder, const QString &seconds);
 
-// Dumps the personnel database into file with at most `seconds` (<= 0: the
-// default), showing progress on bar (may be null). False with the message to show.
+// Dumps the personnel database into file, showing progress on bar (may be
+// null). After `seconds` (<= 0: the default) the operator is asked whether to
+// wait longer, again after each such time. False with the message to show.
 bool makeDump(const QString &file, int seconds, QProgressBar *bar, QString *message);
+// makeDump in a progress window of its own (title, label), for a backup
+// that runs without a screen.
+bool dumpShowingProgress(QWidget *parent, const QString &title, const QString &label, const QString &file, int seconds,
+                         QString *message);
 }
 
 // Opens the backup screen modally (the caller checks "databuckup").

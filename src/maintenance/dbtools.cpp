@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -130,8 +131,9 @@ public:
             const QByteArray line = m_in.readLine();
             if (line.isEmpty())
                 break;
-            if (!DbTools::choosesDatabase(line))
-                p.write(line);
+            // A line left out stays as an empty line, so the tool's line
+            // numbers are the file's.
+            p.write(DbTools::choosesDatabase(line) ? QByteArray("\n") : line);
         }
         if (m_in.atEnd() && p.bytesToWrite() == 0) {
             p.closeWriteChannel();
@@ -199,17 +201,18 @@ DbTools::Result runJob(const Job &job)
         report();
         if (!deadline.hasExpired())
             return;
-        // The tool goes on while the operator is asked.
+        // The tool goes on while the operator is asked; "no" stops the job
+        // also when the tool has ended meanwhile.
         tick.stop();
         const bool wait = job.onTimeout && job.onTimeout();
-        if (wait) {
-            deadline = QDeadlineTimer(qint64(job.timeoutSec) * 1000);
-            tick.start();
-        } else if (p.state() != QProcess::NotRunning) {
+        if (!wait) {
             r.timedOut = true;
             loop.quit();
-        } else {
+        } else if (p.state() == QProcess::NotRunning) {
             loop.quit();
+        } else {
+            deadline = QDeadlineTimer(qint64(job.timeoutSec) * 1000);
+            tick.start();
         }
     });
     if (watcher())
@@ -221,13 +224,16 @@ DbTools::Result runJob(const Job &job)
         tick.stop();
     }
     if (r.timedOut) {
-        p.kill();
-        p.waitForFinished(10000);
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(10000);
+        }
         r.error = QStringLiteral("%1 在规定时间内没有完成，已被停止。").arg(QFileInfo(job.program).fileName());
         return r;
     }
     p.waitForFinished(-1);
     const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    r.toolText = err.right(2000);
     if (p.exitStatus() != QProcess::NormalExit) {
         r.error = err.isEmpty() ? QStringLiteral("%1 异常结束：%2").arg(QFileInfo(job.program).fileName(), p.errorString())
                                 : SystemText::explain(err.right(2000), job.concerns);
@@ -283,7 +289,8 @@ DbTools::Target DbTools::current()
     return t;
 }
 
-DbTools::Result DbTools::dump(const Target &t, const QString &file, int timeoutSec, const Progress &progress)
+DbTools::Result DbTools::dump(const Target &t, const QString &file, int timeoutSec, const Progress &progress,
+                              const OnTimeout &onTimeout)
 {
     Result r;
     const QFileInfo target(file);
@@ -302,7 +309,8 @@ DbTools::Result DbTools::dump(const Target &t, const QString &file, int timeoutS
     Job job;
     job.program = dumpProgram();
     job.args = connectionArgs(opt, t);
-    job.args << QStringLiteral("--single-transaction") << QStringLiteral("--hex-blob")
+    // Data only: the program makes its own triggers.
+    job.args << QStringLiteral("--single-transaction") << QStringLiteral("--hex-blob") << QStringLiteral("--skip-triggers")
              << QStringLiteral("--no-tablespaces") << t.database;
     job.output = part.fileName();
     job.concerns = file;
@@ -310,6 +318,7 @@ DbTools::Result DbTools::dump(const Target &t, const QString &file, int timeoutS
     job.timeoutSec = timeoutSec;
     job.total = databaseSize(t.database);
     job.progress = progress;
+    job.onTimeout = onTimeout;
     r = runJob(job);
     if (!r.ok)
         return r;  // the temporary file goes with `part`
@@ -340,7 +349,10 @@ DbTools::Result DbTools::restore(const Target &t, const QString &file, int timeo
     job.program = clientProgram();
     job.args = connectionArgs(opt, t);
     // The error line alone, without the statement (which can be megabytes long).
-    job.args << QStringLiteral("--batch") << QStringLiteral("--skip-print-query-on-error") << t.database;
+    // A backup holds statements only: the client's own commands that reach
+    // files or programs (\!, system, source, tee ...) and LOAD DATA LOCAL are refused.
+    job.args << QStringLiteral("--batch") << QStringLiteral("--skip-print-query-on-error") << QStringLiteral("--sandbox")
+             << QStringLiteral("--local-infile=0") << t.database;
     job.feed = file;
     job.optionFile = opt.path();
     job.timeoutSec = timeoutSec;
@@ -358,6 +370,21 @@ bool DbTools::isCompleteDump(const QString &file)
     f.seek(qMax<qint64>(0, f.size() - 4096));
     const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
     return lines.last().trimmed().startsWith("-- Dump completed");
+}
+
+bool DbTools::isText(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(64 * 1024);
+    if (head.contains('\0'))
+        return false;
+    // A character cut at the end of the block is no fault.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(head);
+    Q_UNUSED(text);
+    return !utf8.hasError();
 }
 
 bool DbTools::choosesDatabase(const QByteArray &line)

@@ -136,7 +136,7 @@ void Tfrmrestore::SureBtnClick()
         Msg::error(this, tip, why);
         return;
     }
-    const QString safety = Backup::safetyPath(path, QDateTime::currentDateTime());
+    QString safety = Backup::safetyPath(QDateTime::currentDateTime());
     const QString question = QStringLiteral("数据恢复会覆盖您当前的数据，数据恢复后请重新登陆软件！为\n"
                                             "保证您的数据安全，软件在恢复前将备份了一次数据，备份文件\n"
                                             "存放在：\n\n") +
@@ -161,6 +161,8 @@ void Tfrmrestore::SureBtnClick()
     {
         WaitCursor wait;
         QDir().mkpath(Backup::defaultFolder());
+        // Another copy may have taken the name while the question was open.
+        safety = Backup::freePath(safety);
         QString message;
         if (!Backup::makeDump(safety, Backup::dumpSeconds(back1), ProgressBar1, &message)) {
             failure = QStringLiteral("恢复前备份当前数据失败，没有恢复任何数据！\n\n") + message;

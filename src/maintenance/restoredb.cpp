@@ -2,6 +2,8 @@
 #include "data/hcdata.h"
 #include "data/schema.h"
 #include "ground/systemtext.h"
+#include "maintenance/restoreaccess.h"
+#include <QSqlError>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -15,26 +17,17 @@ namespace {
 // connection ends.
 const char *kLockName = "persondata41_restore";
 
-QSet<QString> tablesOf(const QString &database)
+bool lock(QSqlDatabase db)
 {
-    QSet<QString> out;
-    QSqlQuery q = DM->run(QStringLiteral("select table_name from information_schema.tables where table_schema=?"),
-                          {database});
-    while (q.next())
-        out.insert(q.value(0).toString().toLower());
-    return out;
-}
-
-bool lock()
-{
-    try {
-        return DM->scalar(QStringLiteral("select get_lock(?, 0)"), {QString::fromLatin1(kLockName)}).toInt() == 1;
-    } catch (const DbError &e) {
-        // A cluster node has no named locks: go on without the guard.
-        if (e.code() == 1235)
-            return true;
-        throw;
-    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select get_lock(?, 0)"));
+    q.addBindValue(QString::fromLatin1(kLockName));
+    if (q.exec() && q.next())
+        return q.value(0).toInt() == 1;
+    // A cluster node has no named locks: go on without the guard.
+    if (q.lastError().nativeErrorCode().toInt() == 1235)
+        return true;
+    throw DbError(q.lastError(), QString());
 }
 
 void unlock()
@@ -46,12 +39,13 @@ void unlock()
     }
 }
 
-void dropStaging()
+// A local server that has just died is started again by the data module's connection.
+void serverBack()
 {
     try {
-        DM->exec(QStringLiteral("drop database if exists `%1`").arg(RestoreDb::stagingDatabase()));
+        DM->scalar(QStringLiteral("select 1"));
     } catch (const DbError &) {
-        // left for the next restore to drop
+        // the caller reports the loss
     }
 }
 
@@ -61,6 +55,181 @@ QString busyText()
 {
     return QStringLiteral("另一台电脑正在恢复数据，请等它完成后再试！当前数据没有任何改变。");
 }
+
+QString callText(const QString &procedure)
+{
+    return QStringLiteral("call `%1`.`%2`()").arg(Schema::databaseName(), procedure);
+}
+
+// The loader account for one restore: the data module's connection unlocks it
+// with a new password; the staging database is made, loaded, checked,
+// brought up to date and dropped through it alone. Locked again at the end.
+class Loader {
+public:
+    ~Loader() { close(); }
+
+    bool begin(QString *error)
+    {
+        try {
+            m_password = DM->scalar(callText(RestoreAccess::beginProcedure())).toString();
+        } catch (const DbError &e) {
+            // 1305: a server set up by an older version has no such procedure.
+            *error = e.code() == 1305 ? notReady() : SystemText::explain(e.message());
+            return false;
+        }
+        if (m_password.isEmpty()) {
+            *error = notReady();
+            return false;
+        }
+        m_begun = true;
+        return true;
+    }
+    static QString notReady()
+    {
+        return QStringLiteral("数据库服务器上还没有数据恢复所用的账户，请先在服务器电脑上用本版本的软件启动一次数据库服务后再试！");
+    }
+    // Locks the account again (a new password nobody knows).
+    void end()
+    {
+        close();
+        if (!m_begun)
+            return;
+        m_begun = false;
+        try {
+            DM->exec(callText(RestoreAccess::endProcedure()));
+        } catch (const DbError &) {
+            // locked at the next start of the server computer's program
+        }
+    }
+    // As if the program had been killed: nothing more is sent.
+    void abandon()
+    {
+        close();
+        m_begun = false;
+    }
+
+    DbTools::Target target(const QString &database) const
+    {
+        DbTools::Target t = DbTools::current();
+        t.user = RestoreAccess::loaderUser();
+        t.password = m_password;
+        t.database = database;
+        return t;
+    }
+    // Runs sql as the loader; a connection lost is made again once.
+    bool exec(const QString &sql, QString *error)
+    {
+        QSqlQuery q = query(sql, error);
+        return q.isActive();
+    }
+    // The tables of the staging database; false when the server could not be asked.
+    bool stagedTables(QSet<QString> *out, QString *error)
+    {
+        QSqlQuery q = query(QStringLiteral("select table_name from information_schema.tables where table_schema='%1'")
+                                .arg(Schema::stagingDatabase()),
+                            error);
+        if (!q.isActive())
+            return false;
+        out->clear();
+        while (q.next())
+            out->insert(q.value(0).toString().toLower());
+        return true;
+    }
+    QSqlDatabase db(QString *error)
+    {
+        QSqlDatabase d = QSqlDatabase::database(QLatin1String(kConnection), false);
+        if (d.isValid() && d.isOpen())
+            return d;
+        if (!d.isValid()) {
+            d = QSqlDatabase::cloneDatabase(DM->db(), QLatin1String(kConnection));
+            d.setUserName(RestoreAccess::loaderUser());
+            d.setPassword(m_password);
+            d.setDatabaseName(QString());
+        }
+        if (!d.open() && error)
+            *error = d.lastError().text();
+        return d;
+    }
+    void close()
+    {
+        if (QSqlDatabase::contains(QLatin1String(kConnection))) {
+            QSqlDatabase::database(QLatin1String(kConnection), false).close();
+            QSqlDatabase::removeDatabase(QLatin1String(kConnection));
+        }
+    }
+
+private:
+    static constexpr const char *kConnection = "hc_restore_loader";
+
+    QSqlQuery query(const QString &sql, QString *error)
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt > 0)
+                serverBack();
+            {
+                QSqlDatabase d = db(error);
+                if (d.isOpen()) {
+                    QSqlQuery q(d);
+                    if (q.exec(sql))
+                        return q;
+                    if (error)
+                        *error = q.lastError().text();
+                    if (!DbError::isConnectionLost(q.lastError().nativeErrorCode().toInt(), q.lastError().text()))
+                        return QSqlQuery();
+                }
+            }
+            close();
+        }
+        return QSqlQuery();
+    }
+
+    QString m_password;
+    bool m_begun = false;
+};
+
+}
+
+QString RestoreDb::loadRefusal(const QString &tool, const QString &file)
+{
+    static const QRegularExpression re(
+        QStringLiteral("ERROR\\s*(\\d*)\\s*(?:\\([0-9A-Z]+\\))?\\s*(?:at line (\\d+))?\\s*:\\s*([^\\n]*)"));
+    const QRegularExpressionMatch m = re.match(tool);
+    const int code = m.captured(1).toInt();
+    const QString line = m.captured(2), text = m.captured(3).trimmed();
+    const QString where = line.isEmpty() ? QStringLiteral("备份文件〖%1〗中").arg(file)
+                                         : QStringLiteral("备份文件〖%1〗第%2行").arg(file, line);
+    const QString detail = QStringLiteral("\n\n详细信息：") + tool.trimmed();
+    const QString only = QStringLiteral("备份文件只能恢复本软件的数据，不能恢复！");
+    static const QRegularExpression named(QStringLiteral("(?:database|table) ('[^']*'|`[^`]*`(?:\\.`[^`]*`)?)"));
+    const QString target = named.match(text).captured(1);
+    if (m.hasMatch() && text.contains(QLatin1String("sandbox"), Qt::CaseInsensitive))
+        return where + QStringLiteral("是执行程序或读写文件的命令（如 \\!、system、source），已拒绝执行。") + only + detail;
+    switch (code) {
+    case 1044:
+    case 1142:
+    case 1143:
+        return where +
+               QStringLiteral("要访问本次恢复以外的数据%1，已被拒绝。")
+                   .arg(target.isEmpty() ? QString() : QStringLiteral("〖%1〗").arg(target)) +
+               only + detail;
+    case 1045:
+    case 1227:
+    case 1370:
+    case 1410:
+        return where + QStringLiteral("要创建账户、授予权限或读写服务器上的文件，已被拒绝。") + only + detail;
+    case 4166:
+        return where + QStringLiteral("要读取本电脑上的文件，已被拒绝。") + only + detail;
+    case 2006:
+    case 2013:
+    case 2026:
+    case 2055:
+        break;
+    default:
+        if (!SystemText::connectionLost(tool) && !tool.contains(QLatin1String("TLS/SSL"), Qt::CaseInsensitive) &&
+            !tool.contains(QLatin1String("SSL connection error"), Qt::CaseInsensitive))
+            return {};
+    }
+    return QStringLiteral("数据恢复时与数据库服务器的连接中断（服务器已停止运行或网络中断），请确认数据库服务正常后再试！") + detail;
 }
 
 QString RestoreDb::stagingDatabase() { return Schema::stagingDatabase(); }
@@ -74,6 +243,10 @@ bool RestoreDb::checkFile(const QString &file, QString *why)
         *why = QStringLiteral("无法读取备份文件〖%1〗，文件不存在或没有读取权限，不能恢复！").arg(file);
         return false;
     }
+    if (!DbTools::isText(file)) {
+        *why = QStringLiteral("文件〖%1〗不是数据备份文件（内容不是文本，可能是其他类型的文件或已损坏），不能恢复！").arg(file);
+        return false;
+    }
     if (!DbTools::isCompleteDump(file)) {
         *why = QStringLiteral("备份文件〖%1〗不完整：文件末尾缺少备份完成的标记（-- Dump completed），"
                               "可能在备份或复制时被中断。为了数据安全不能恢复！")
@@ -83,23 +256,38 @@ bool RestoreDb::checkFile(const QString &file, QString *why)
     return true;
 }
 
-bool RestoreDb::clearLeftovers(QString *error)
+bool RestoreDb::clearLeftovers(QSqlDatabase admin, QString *error)
 {
+    auto fail = [error](const QSqlQuery &q) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    };
     try {
-        if (!lock()) {
+        if (!lock(admin)) {
             if (error)
                 *error = busyText();
             return false;
         }
-        DM->exec(QStringLiteral("drop database if exists `%1`").arg(stagingDatabase()));
-        unlock();
-        return true;
     } catch (const DbError &e) {
-        unlock();
         if (error)
             *error = e.message();
         return false;
     }
+    // The loader's lock is touched only when a restore left it open: the
+    // accounts are then as the last start left them.
+    QSqlQuery q(admin);
+    bool ok = q.exec(QStringLiteral("drop database if exists `%1`").arg(stagingDatabase())) &&
+              q.exec(QStringLiteral("select count(*) from mysql.global_priv where User='%1' and "
+                                    "coalesce(json_value(Priv, '$.account_locked'), '0') not in ('1', 'true')")
+                         .arg(RestoreAccess::loaderUser())) &&
+              q.next();
+    if (ok && q.value(0).toInt() > 0)
+        ok = q.exec(callText(RestoreAccess::endProcedure()));
+    if (!ok)
+        fail(q);
+    q.exec(QStringLiteral("select release_lock('%1')").arg(QLatin1String(kLockName)));
+    return ok;
 }
 
 RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTools::Progress &progress,
@@ -108,76 +296,89 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
     Outcome out;
     if (!checkFile(file, &out.error))
         return out;
-    const QString live = Schema::databaseName();
     const QString stage = stagingDatabase();
+    const QString dropStage = QStringLiteral("drop database if exists `%1`").arg(stage);
     try {
-        if (!lock()) {
+        if (!lock(DM->db())) {
             out.error = busyText();
             return out;
         }
-        // What an earlier restore that was stopped left behind.
-        DM->exec(QStringLiteral("drop database if exists `%1`").arg(stage));
-        DM->exec(QStringLiteral("create database `%1` character set utf8mb4 collate %2").arg(stage, Schema::collation()));
     } catch (const DbError &e) {
-        unlock();
         out.error = SystemText::explain(e.message());
         return out;
     }
-
-    DbTools::Target target = DbTools::current();
-    target.database = stage;
-    const DbTools::Result r = DbTools::restore(target, file, seconds, progress, onTimeout);
-    if (!r.ok) {
-        dropStaging();
+    Loader loader;
+    // Every way out but a stop on the test's word: the staging database
+    // dropped, the loader locked, the guard freed.
+    bool abandoned = false;
+    auto finish = [&](bool drop) {
+        if (abandoned)
+            return;
+        if (drop)
+            loader.exec(dropStage, nullptr);
+        loader.end();
         unlock();
-        out.timedOut = r.timedOut;
-        out.error = r.error;
+    };
+    auto abandon = [&] {
+        abandoned = true;
+        loader.abandon();
         return out;
+    };
+    auto failed = [&](const QString &why) {
+        finish(true);
+        out.error = why;
+        return out;
+    };
+    QString error;
+    if (!loader.begin(&error)) {
+        unlock();
+        out.error = error;
+        return out;
+    }
+    // What an earlier restore that was stopped left behind goes first.
+    if (!loader.exec(dropStage, &error) ||
+        !loader.exec(QStringLiteral("create database `%1` character set utf8mb4 collate %2").arg(stage, Schema::collation()),
+                     &error))
+        return failed(SystemText::explain(error));
+
+    const DbTools::Result r = DbTools::restore(loader.target(stage), file, seconds, progress, onTimeout);
+    if (!r.ok) {
+        out.timedOut = r.timedOut;
+        const QString refused = r.timedOut ? QString() : loadRefusal(r.toolText, file);
+        return failed(refused.isEmpty() ? r.error : refused);
     }
     if (stopHere(Step::Loaded))
-        return out;
+        return abandon();
 
-    try {
-        const QSet<QString> staged = tablesOf(stage);
-        QStringList missing;
-        for (const QString &t : programTables()) {
-            // Older databases had no version table; the upgrade below adds it.
-            if (!staged.contains(t) && t != QLatin1String("schema_version"))
-                missing << t;
-        }
-        if (!missing.isEmpty()) {
-            dropStaging();
-            unlock();
-            out.error = QStringLiteral("备份文件〖%1〗中缺少数据表：%2，不是本软件的完整备份，不能恢复！")
-                            .arg(file, missing.join(QStringLiteral("、")));
-            return out;
-        }
-        // A backup of an older version gets today's tables and keys before it
-        // is swapped in.
-        QString upgradeError;
-        if (!Schema::upgradeStaged(DM->db(), &upgradeError)) {
-            dropStaging();
-            unlock();
-            out.error = QStringLiteral("备份文件〖%1〗的数据结构无法升级到当前版本，不能恢复！\n\n详细信息：").arg(file) +
-                        upgradeError;
-            return out;
-        }
-        if (stopHere(Step::Checked))
-            return out;
-        // Other workstations' open transactions hold the tables: wait a while, not forever.
-        DM->exec(QStringLiteral("set session lock_wait_timeout = ?"), {60});
-    } catch (const DbError &e) {
-        dropStaging();
-        unlock();
-        out.error = SystemText::explain(e.message());
-        return out;
+    QSet<QString> staged;
+    if (!loader.stagedTables(&staged, &error))
+        return failed(SystemText::explain(error));
+    QStringList missing;
+    for (const QString &t : programTables()) {
+        // Older databases had no version table; the upgrade below adds it.
+        if (!staged.contains(t) && t != QLatin1String("schema_version"))
+            missing << t;
     }
+    if (!missing.isEmpty())
+        return failed(QStringLiteral("备份文件〖%1〗中缺少数据表：%2，不是本软件的完整备份，不能恢复！")
+                          .arg(file, missing.join(QStringLiteral("、"))));
+    // A backup of an older version gets today's tables and keys before it
+    // is swapped in.
+    QString upgradeError;
+    if (!Schema::upgradeStaged(loader.db(&upgradeError), &upgradeError))
+        return failed(QStringLiteral("备份文件〖%1〗的数据结构无法升级到当前版本，不能恢复！\n\n详细信息：").arg(file) +
+                      upgradeError);
+    if (stopHere(Step::Checked))
+        return abandon();
     QString renameError;
     try {
+        // Other workstations' open transactions hold the tables: wait a while, not forever.
+        DM->exec(QStringLiteral("set session lock_wait_timeout = ?"), {60});
         // Each table of the program: the current one moves aside, the
         // backup's takes its place, in one statement run by the server's
-        // own procedure (the network account cannot drop or rename tables).
-        DM->exec(QStringLiteral("call `%1`.`hc_swap_restore`()").arg(live));
+        // own procedure (neither the loader nor the data module's account
+        // can rename or drop a table of the personnel database).
+        DM->exec(callText(QStringLiteral("hc_swap_restore")));
     } catch (const DbError &e) {
         renameError = e.message();
     }
@@ -188,14 +389,15 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
         // A server that has just died may take a moment to come back.
         bool known = false;
         for (int attempt = 0; attempt < 20 && !known; ++attempt) {
-            try {
-                swapped = !tablesOf(stage).contains(QStringLiteral("baseinfo"));
+            if (loader.stagedTables(&staged, nullptr)) {
+                swapped = !staged.contains(QStringLiteral("baseinfo"));
                 known = true;
-            } catch (const DbError &) {
+            } else {
                 QThread::msleep(500);
             }
         }
         if (!known) {
+            loader.end();
             out.unchanged = false;
             out.error = QStringLiteral("数据恢复时与数据库服务器的连接中断，无法确认恢复是否已完成（数据保持原样，"
                                        "或已完整恢复为备份的数据，不会只恢复一部分）。请重新启动软件后查看数据。\n\n详细信息：") +
@@ -208,17 +410,18 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
     } catch (const DbError &) {
         // a new connection has the default
     }
-    if (!swapped) {
-        dropStaging();
-        unlock();
-        out.error = SystemText::explain(renameError);
-        return out;
+    if (!swapped)
+        return failed(SystemText::explain(renameError));
+    // The restored operator table: every operator its account, roles as its rights say.
+    try {
+        DM->exec(callText(QStringLiteral("hc_enrol_all")).replace(QStringLiteral("()"), QStringLiteral("(1)")));
+    } catch (const DbError &e) {
+        qWarning("operator accounts after a restore: %s", qPrintable(e.message()));
     }
     if (stopHere(Step::Swapped))
-        return out;
+        return abandon();
     // The data as they were; a drop that fails leaves them for the next restore.
-    dropStaging();
-    unlock();
+    finish(true);
     out.ok = true;
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "maintenance/dbtools.h"
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -31,9 +32,17 @@ struct Outcome {
 Outcome run(const QString &file, int seconds, const DbTools::Progress &progress = {},
             const DbTools::OnTimeout &onTimeout = {});
 
-// Drops the staging database a stopped restore left behind. False when
+// What the client tool's error output says about a load that failed, for the
+// clerk: a command or statement of the file that was refused (with its line),
+// or a server lost during the load. Empty for any other text.
+QString loadRefusal(const QString &toolText, const QString &file);
+
+// What a stopped restore left behind: the staging database (half a copy,
+// or the replaced data as "hcold_" tables) dropped, the loader account locked
+// when it was left open.
+// admin: a connection with the rights for both (the start's). False when
 // another workstation is restoring now or the server refused.
-bool clearLeftovers(QString *error = nullptr);
+bool clearLeftovers(QSqlDatabase admin, QString *error = nullptr);
 
 // The moments of a restore; tests stop there. The hook returning false ends
 // the restore on the spot, as if the program had been killed.

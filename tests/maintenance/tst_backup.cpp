@@ -10,6 +10,7 @@
 #include "maintenance/datainit.h"
 #include "maintenance/dbtools.h"
 #include "maintenance/restore.h"
+#include "maintenance/restoredb.h"
 #include "reference/settings.h"
 #include "ground/appconfig.h"
 #include "testenv.h"
@@ -18,6 +19,10 @@
 #include <QProgressBar>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QApplication>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -122,6 +127,36 @@ class TestBackup : public QObject {
         UiHooks::answerNext(QMessageBox::Yes);
         frm.SureBtnClick();
     }
+    // The safety copy a restore question names.
+    static QString namedSafetyCopy(const QString &question)
+    {
+        return question.mid(question.lastIndexOf('\n') + 1);
+    }
+    static bool isSafetyName(const QString &path)
+    {
+        static const QRegularExpression re(QStringLiteral("^DIzi\\d{8}_\\d{6}_bak(_\\d+)?\\.bak$"));
+        return path.startsWith(Backup::defaultFolder()) && re.match(QFileInfo(path).fileName()).hasMatch();
+    }
+    static QByteArray contents(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Answers the initialisation's question once it is shown: types text and
+    // presses Enter. noDefault: 否 was the default and 是 disabled before typing.
+    static void answerInitialisation(const QString &typed, bool *noDefault)
+    {
+        QTimer::singleShot(0, [typed, noDefault] {
+            auto *d = qobject_cast<TfrmDataInitConfirm *>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            *noDefault = d->NoBtn->isDefault() && !d->YesBtn->isEnabled() && !d->YesBtn->isDefault();
+            d->ConfirmEdt->setFocus();
+            d->ConfirmEdt->insert(typed);
+            QTest::keyClick(d->ConfirmEdt, Qt::Key_Return);
+            if (d->isVisible())
+                d->reject();
+        });
+    }
     static void setLocal(bool isExit, const QString &backPath, int back1 = 6)
     {
         Settings::Local l = Settings::readLocal();
@@ -183,7 +218,8 @@ private slots:
         QVERIFY(TestEnv::freshDatabase());
         QVERIFY(snapshot() != before);
         restoreFrom(file);
-        const QString safety = Backup::defaultFolder() + Backup::safetyFileName(QDate::currentDate());
+        const QString safety = namedSafetyCopy(TestEnv::messages().value(0));
+        QVERIFY2(isSafetyName(safety), qPrintable(safety));
         QCOMPARE(TestEnv::messages(),
                  QStringList({"提示|数据恢复会覆盖您当前的数据，数据恢复后请重新登陆软件！为\n"
                               "保证您的数据安全，软件在恢复前将备份了一次数据，备份文件\n存放在：\n\n" + safety,
@@ -293,8 +329,17 @@ private slots:
 
     // A dump held up beyond its time is stopped; no file is left behind and
     // the day's earlier backup stays.
+    // The time box only warns: the clerk waits longer (asked again each time)
+    // or stops; stopping leaves the earlier file of the day as it was.
+    void dumpTakingTooLong_data()
+    {
+        QTest::addColumn<bool>("wait");
+        QTest::newRow("stop") << false;
+        QTest::newRow("wait longer") << true;
+    }
     void dumpTakingTooLong()
     {
+        QFETCH(bool, wait);
         QTemporaryDir dir;
         const QString file = dir.path() + "/" + today();
         QFile old(file);
@@ -306,18 +351,41 @@ private slots:
             QVERIFY(other.open());
             QSqlQuery lock(other);
             QVERIFY2(lock.exec("lock tables baseinfo write"), qPrintable(lock.lastError().text()));
-            backupInto(dir.path() + "/", "1");
+            // The tables are freed while the second question is open.
+            int asked = 0;
+            UiHooks::onMessage([&](const UiHooks::Shown &m) {
+                if (m.text.contains("是否继续等待") && ++asked == 2)
+                    lock.exec("unlock tables");
+            });
+            UiHooks::answerNext(QMessageBox::Yes);  // 确实要开始备份数据吗？
+            UiHooks::answerNext(wait ? QMessageBox::Yes : QMessageBox::No);
+            UiHooks::answerNext(wait ? QMessageBox::Yes : QMessageBox::No);
+            Tfrmbackup frm;
+            UiHooks::pathNext(dir.path() + "/");
+            frm.SelectPathBtnClick();
+            frm.Edttime->setText("1");
+            frm.SureBtnClick();
+            UiHooks::onMessage(nullptr);
             lock.exec("unlock tables");
             other.close();
         }
         QSqlDatabase::removeDatabase("locker");
         const QStringList m = TestEnv::messages();
-        QCOMPARE(m.size(), 2);
-        QCOMPARE(m[1], QStringLiteral("错误|数据备份没有在1秒内完成，已停止备份！\n请适当延长备份所需时间后再试。"));
+        const QString question = QStringLiteral("提示|数据备份已进行了%1秒，还没有完成。是否继续等待？\n"
+                                                "（选择“否”将停止备份，不会留下不完整的备份文件。）");
+        QCOMPARE(m.value(1), question.arg(1));
         QCOMPARE(filesIn(dir.path()), QStringList{today()});
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("earlier backup"));
+        if (wait) {
+            QCOMPARE(m.size(), 4);
+            QCOMPARE(m[2], question.arg(2));
+            QCOMPARE(m[3], "提示|数据已在本地电脑中已成功备份为\n\n〖" + file + "〗文件！");
+            QVERIFY(contents(file).contains("INSERT INTO `operator`"));
+        } else {
+            QCOMPARE(m.size(), 3);
+            QCOMPARE(m[2], QStringLiteral("错误|数据备份没有在规定时间内完成，已停止备份，没有写入备份文件！\n"
+                                          "请适当延长备份所需时间后再试。"));
+            QCOMPARE(contents(file), QByteArray("earlier backup"));
+        }
     }
 
     // Network mode: the password is on no process's command line; the tool
@@ -365,15 +433,40 @@ private slots:
         QCOMPARE(TestEnv::messages().size(), 2);
         QVERIFY(TestEnv::messages()[1].startsWith("提示|数据已在本地电脑中已成功备份为"));
 
-        // The restore in network mode reads the same way (into the staging
-        // database, the only one whose tables the network account may replace).
-        DbTools::setWatcher([&](qint64, const QString &optionFile) { option = optionFile; });
-        DM->exec(QStringLiteral("create database `%1`").arg(Schema::stagingDatabase()));
-        DbTools::Target staging = DbTools::current();
-        staging.database = Schema::stagingDatabase();
-        const DbTools::Result r = DbTools::restore(staging, dir.path() + "/" + today(), 60);
-        DM->exec(QStringLiteral("drop database `%1`").arg(Schema::stagingDatabase()));
+        // The restore in network mode reads the same way, as the loader
+        // account with its password of this restore.
+        QByteArray loaderPassword;
+        DbTools::setWatcher([&](qint64, const QString &optionFile) {
+            option = optionFile;
+            QFile o(optionFile);
+            if (!o.open(QIODevice::ReadOnly))
+                return;
+            const QByteArray text = o.readAll();
+            const qsizetype at = text.indexOf("password=\"");
+            if (at < 0)
+                return;
+            loaderPassword = text.mid(at + 10, text.indexOf('"', at + 10) - at - 10);
+            QDirIterator it("/proc", {"[0-9]*"}, QDir::Dirs);
+            while (it.hasNext()) {
+                QFile c(it.next() + "/cmdline");
+                if (c.open(QIODevice::ReadOnly) && c.readAll().contains(loaderPassword))
+                    leaks << c.fileName();
+            }
+        });
+        const RestoreDb::Outcome r = RestoreDb::run(dir.path() + "/" + today(), 60);
+        DbTools::setWatcher(nullptr);
         QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(loaderPassword.size() >= 32);
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join("\n")));
+        // After the restore the loader's password of that restore opens nothing.
+        {
+            QSqlDatabase loader = QSqlDatabase::cloneDatabase(DM->db(), "loader");
+            loader.setUserName("hcload");
+            loader.setPassword(QString::fromUtf8(loaderPassword));
+            loader.setDatabaseName(QString());
+            QVERIFY(!loader.open());
+        }
+        QSqlDatabase::removeDatabase("loader");
         QVERIFY(!QFile::exists(option));
     }
 
@@ -434,8 +527,11 @@ private slots:
         f.write("DROP TABLE IF EXISTS ldht;\nTHIS IS NOT SQL;\n-- Dump completed on 2026-01-01  8:00:00\n");
         f.close();
         restoreFrom(bad);
-        const QString safety = Backup::defaultFolder() + Backup::safetyFileName(QDate::currentDate());
         const QStringList m = TestEnv::messages();
+        const QString safety = namedSafetyCopy(m.value(0));
+        QVERIFY2(isSafetyName(safety), qPrintable(safety));
+        const QByteArray first = contents(safety);
+        QVERIFY(first.contains("INSERT INTO `baseinfo`"));
         QCOMPARE(m.size(), 2);
         QVERIFY2(m[1].startsWith("错误|数据恢复失败，当前数据没有任何改变！\n\nERROR 1064"), qPrintable(m[1]));
         QVERIFY(m[1].endsWith("\n\n恢复前的数据已备份在：\n" + safety));
@@ -448,9 +544,17 @@ private slots:
         restoreFrom(safety);
         const QStringList again = TestEnv::messages();
         QCOMPARE(again.value(1), QStringLiteral("提示|数据恢复成功，请重新登陆软件！"));
-        QVERIFY(!again.value(0).endsWith(safety));
-        QVERIFY(again.value(0).contains(Backup::defaultFolder() + Backup::safetyFileName(QDate::currentDate()).chopped(4) + "_"));
+        const QString second = namedSafetyCopy(again.value(0));
+        QVERIFY2(isSafetyName(second) && second != safety, qPrintable(second));
         QCOMPARE(filesIn(Backup::defaultFolder()).size(), 2);
+        // The first copy kept as it was.
+        QCOMPARE(contents(safety), first);
+        // A name taken in the same second is never reused.
+        const QDateTime at(QDate(2026, 1, 1), QTime(8, 0, 0));
+        const QString taken = Backup::safetyPath(at);
+        QCOMPARE(taken, Backup::defaultFolder() + "DIzi20260101_080000_bak.bak");
+        QVERIFY(QFile::copy(safety, taken));
+        QCOMPARE(Backup::safetyPath(at), Backup::defaultFolder() + "DIzi20260101_080000_bak_2.bak");
         QCOMPARE(m_ends, 1);
         const Snapshot after = snapshot();
         QCOMPARE(after.keys(), before.keys());
@@ -507,8 +611,30 @@ private slots:
         QVERIFY(TestEnv::messages()[1].startsWith("错误|数据备份失败！"));
     }
 
+    // 数据初始化 goes on only when the clerk types the company's name or
+    // "确认删除" (否 is the default), and only after a backup of the data,
+    // named in the message, was written.
+    void initialisation_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("backupFails");
+        QTest::addColumn<QString>("says");  // empty: nothing happens
+        const QString done = QStringLiteral("提示|数据初始化成功！\n\n初始化前的数据已备份在：\n");
+        QTest::newRow("Enter alone") << "" << false << "";
+        QTest::newRow("another name") << QStringLiteral("别的公司") << false << "";
+        QTest::newRow("company name") << "@company@" << false << done;
+        QTest::newRow("确认删除") << QStringLiteral("确认删除") << false << done;
+        QTest::newRow("backup fails") << QStringLiteral("确认删除") << true
+                                     << QStringLiteral("错误|初始化前备份当前数据失败，没有删除任何数据！\n\n数据备份失败！");
+    }
     void initialisation()
     {
+        QFETCH(QString, typed);
+        QFETCH(bool, backupFails);
+        QFETCH(QString, says);
+        const QString company = Settings::companyName();
+        QVERIFY(!company.isEmpty());
+        typed.replace("@company@", company);
         fillPeople();
         const QStringList all = tables();
         QStringList personal;
@@ -516,22 +642,38 @@ private slots:
             personal << s.table;
         QCOMPARE(personal.size(), 14);
         const Snapshot before = snapshot();
+        if (backupFails) {
+            QDir(Backup::defaultFolder()).removeRecursively();
+            QFile blocker(QDir::cleanPath(Backup::defaultFolder()));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
 
         TfrmMain w;
         w.show();
         QVERIFY(w.FormShow());
         QVERIFY(w.grid()->gridModel()->rowCount() > 0);
-        // No changes nothing.
         UiHooks::reset();
+        bool noDefault = false;
+        answerInitialisation(typed, &noDefault);
         RunDataInitialisation(&w, [&w] { w.RefreshList(); });
-        QCOMPARE(TestEnv::messages(),
-                 QStringList{"提示|数据库初始化后，将删除所有人员相关资料信息！\n\n但保留基本设置信息！是否确认？"});
-        QCOMPARE(snapshot(), before);
-
-        UiHooks::reset();
-        UiHooks::answerNext(QMessageBox::Yes);
-        RunDataInitialisation(&w, [&w] { w.RefreshList(); });
-        QCOMPARE(TestEnv::messages().value(1), QStringLiteral("提示|数据初始化成功！"));
+        QVERIFY(noDefault);
+        const QStringList m = TestEnv::messages();
+        if (backupFails)
+            QFile::remove(QDir::cleanPath(Backup::defaultFolder()));
+        if (says.isEmpty() || backupFails) {
+            QCOMPARE(m.size(), int(!says.isEmpty()));
+            if (!says.isEmpty())
+                QVERIFY2(m[0].startsWith(says), qPrintable(m[0]));
+            QCOMPARE(snapshot(), before);
+            QVERIFY(w.grid()->gridModel()->rowCount() > 0);
+            return;
+        }
+        QCOMPARE(m.size(), 1);
+        QVERIFY2(m[0].startsWith(says), qPrintable(m[0]));
+        // The backup named holds the data as they were.
+        const QString kept = m[0].mid(says.size());
+        QVERIFY2(kept.startsWith(Backup::defaultFolder() + "DIzi") && kept.endsWith("_init.bak"), qPrintable(kept));
+        QVERIFY(contents(kept).contains(QStringLiteral("张三").toUtf8()));
         QCOMPARE(w.grid()->gridModel()->rowCount(), 0);
         const Snapshot after = snapshot();
         for (const QString &t : all) {
@@ -550,11 +692,13 @@ private slots:
         fillPeople();
         DM->exec("drop table fzda");
         const Snapshot before = snapshot();
-        UiHooks::answerNext(QMessageBox::Yes);
+        bool noDefault = false;
+        answerInitialisation(QStringLiteral("确认删除"), &noDefault);
         int refreshed = 0;
         RunDataInitialisation(nullptr, [&] { ++refreshed; });
-        QCOMPARE(TestEnv::messages().value(1), QStringLiteral("提示|人员复职档案数据初始化失败！"));
-        QCOMPARE(UiHooks::shown().value(1).icon, Msg::Icon::Error);
+        QVERIFY2(TestEnv::messages().value(0).startsWith(QStringLiteral("提示|人员复职档案数据初始化失败！\n\n初始化前的数据已备份在：\n")),
+                 qPrintable(TestEnv::messages().value(0)));
+        QCOMPARE(UiHooks::shown().value(0).icon, Msg::Icon::Error);
         QCOMPARE(refreshed, 0);
         const Snapshot after = snapshot();
         const QList<DataInit::Step> &steps = DataInit::steps();

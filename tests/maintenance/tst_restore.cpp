@@ -13,6 +13,8 @@
 #include "output/importdata.h"
 #include "testenv.h"
 #include <QLineEdit>
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTcpServer>
@@ -60,6 +62,40 @@ class TestRestore : public QObject {
         }
         return s;
     }
+    // An ordered hash of every row of every table of the personnel database,
+    // every column (also the invisible ones) with NULL told from text.
+    static QByteArray dataHash()
+    {
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        for (const QString &t : tablesOf("persondata41")) {
+            QStringList cols;
+            QSqlQuery c = DM->run("select column_name from information_schema.columns where table_schema='persondata41' "
+                                  "and table_name=? order by ordinal_position",
+                                  {t});
+            while (c.next())
+                cols << QLatin1Char('`') + c.value(0).toString() + QLatin1Char('`');
+            QStringList order;
+            for (int i = 1; i <= cols.size(); ++i)
+                order << QString::number(i);
+            QSqlQuery q = DM->run(QStringLiteral("select %1 from `%2` order by %3").arg(cols.join(','), t, order.join(',')));
+            h.addData(t.toUtf8() + '\n');
+            while (q.next()) {
+                for (int i = 0; i < cols.size(); ++i) {
+                    const QVariant v = q.value(i);
+                    h.addData(v.isNull() ? QByteArray("\x01N") : QByteArray("\x02") + v.toString().toUtf8());
+                }
+                h.addData("\n");
+            }
+        }
+        return h.result();
+    }
+    // The loader accounts are locked (none is missing).
+    static bool loaderLocked()
+    {
+        return DM->scalar("select count(*) from mysql.global_priv where user='hcload' "
+                          "and json_value(priv, '$.account_locked') in ('1', 'true')")
+                   .toInt() == 2;
+    }
     static bool stagingExists()
     {
         return DM->scalar("select count(*) from information_schema.schemata where schema_name=?",
@@ -98,6 +134,14 @@ class TestRestore : public QObject {
     {
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
         return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "mariadb";
+    }
+    static bool hasEnded(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray s = stat.readAll();
+        return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
     }
     static void restoreOnScreen(const QString &file, const QString &seconds = "300")
     {
@@ -217,6 +261,9 @@ private slots:
             QVERIFY(r.unchanged);
             QCOMPARE(r.ok, restored);
         }
+        if (what == "server" && step == -1)
+            QVERIFY2(r.error.startsWith(QStringLiteral("数据恢复时与数据库服务器的连接中断")), qPrintable(r.error));
+        QCOMPARE(loaderLocked(), what != "program");
 
         // The server comes back (the data module starts it again) with the data whole.
         const Snapshot after = snapshot();
@@ -234,6 +281,10 @@ private slots:
                      qPrintable(error));
             DM->service()->closeAdmin();
             QVERIFY(DM->reconnect());
+            // The start has cleared what the stopped restore left.
+            QVERIFY(!stagingExists());
+            QVERIFY(loaderLocked());
+            QCOMPARE(snapshot(), step == int(RestoreDb::Step::Swapped) ? backup : changed);
             const RestoreDb::Outcome again = RestoreDb::run(file, 300);
             QVERIFY2(again.ok, qPrintable(again.error));
             QCOMPARE(snapshot(), backup);
@@ -246,12 +297,15 @@ private slots:
     void timeBoxOnlyWarns_data()
     {
         QTest::addColumn<bool>("wait");
-        QTest::newRow("stop") << false;
-        QTest::newRow("wait longer") << true;
+        QTest::addColumn<bool>("endedMeanwhile");  // the load ends while the question is open
+        QTest::newRow("stop") << false << false;
+        QTest::newRow("stop after the load ended") << false << true;
+        QTest::newRow("wait longer") << true << false;
     }
     void timeBoxOnlyWarns()
     {
         QFETCH(bool, wait);
+        QFETCH(bool, endedMeanwhile);
         QTemporaryDir dir;
         Snapshot backup, changed;
         const QString file = backupThenChange(dir.path() + "/", &backup, &changed);
@@ -271,8 +325,22 @@ private slots:
         });
         UiHooks::reset();
         UiHooks::onMessage([&](const UiHooks::Shown &s) {
-            if (tool && s.text.contains("是否继续等待"))
-                ::kill(pid_t(tool), SIGCONT);
+            if (!tool || !s.text.contains("是否继续等待"))
+                return;
+            ::kill(pid_t(tool), SIGCONT);
+            if (endedMeanwhile) {
+                // The tool is fed the rest, loads everything and ends.
+                for (int i = 0; i < 12000 && !hasEnded(tool); ++i) {
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    QThread::msleep(5);
+                }
+                QVERIFY(hasEnded(tool));
+                // The program learns of the end while the question is open.
+                for (int i = 0; i < 200; ++i) {
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    QThread::msleep(5);
+                }
+            }
         });
         UiHooks::answerNext(QMessageBox::Yes);
         // Waiting longer is asked again each time the time has passed.
@@ -298,6 +366,7 @@ private slots:
         } else {
             QCOMPARE(m.size(), 3);
             QVERIFY2(m[2].startsWith("错误|数据恢复没有在规定时间内完成，已停止恢复，当前数据没有任何改变！"), qPrintable(m[2]));
+            QVERIFY(loaderLocked());
             QCOMPARE(m_ends, 0);
             QCOMPARE(snapshot(), changed);
             QCOMPARE(w.grid()->gridModel()->rowCount(), activeBefore);
@@ -310,13 +379,20 @@ private slots:
     void incompleteFileRefused_data()
     {
         QTest::addColumn<QString>("cut");
-        QTest::newRow("cut at a statement") << "statement";
-        QTest::newRow("cut mid-line") << "line";
-        QTest::newRow("empty") << "empty";
+        QTest::addColumn<QString>("says");
+        const QString incomplete = QStringLiteral("〗不完整");
+        QTest::newRow("cut at a statement") << "statement" << incomplete;
+        QTest::newRow("cut mid-line") << "line" << incomplete;
+        QTest::newRow("empty") << "empty" << incomplete;
+        // Random bytes, and a picture that ends in the completion line.
+        const QString notBackup = QStringLiteral("〗不是数据备份文件（内容不是文本");
+        QTest::newRow("random bytes") << "random" << notBackup;
+        QTest::newRow("binary with the last line") << "binary" << notBackup;
     }
     void incompleteFileRefused()
     {
         QFETCH(QString, cut);
+        QFETCH(QString, says);
         QTemporaryDir dir;
         Snapshot backup, changed;
         const QString full = backupThenChange(dir.path() + "/", &backup, &changed);
@@ -332,6 +408,13 @@ private slots:
             part = text.left(at + 2);
         } else if (cut == "line") {
             part = text.left(text.size() / 2);
+        } else if (cut == "random" || cut == "binary") {
+            QRandomGenerator rng(35);
+            for (int i = 0; i < 20000; ++i)
+                part.append(char(rng.bounded(256)));
+            part[100] = '\0';
+            if (cut == "binary")
+                part.append("\n-- Dump completed on 2026-01-01 10:00:00\n");
         }
         const QString file = dir.path() + "/DIzi_cut.bak";
         QFile out(file);
@@ -343,12 +426,119 @@ private slots:
         restoreOnScreen(file);
         const QStringList m = TestEnv::messages();
         QCOMPARE(m.size(), 1);
-        QVERIFY2(m[0].startsWith("提示|备份文件〖" + file + "〗不完整"), qPrintable(m[0]));
+        QVERIFY2(m[0].startsWith("提示|") && m[0].contains(file + says), qPrintable(m[0]));
         QCOMPARE(UiHooks::shown().value(0).icon, Msg::Icon::Error);
         QCOMPARE(m_ends, 0);
         QVERIFY(QDir(Backup::defaultFolder()).isEmpty());
         QVERIFY(!stagingExists());
         QCOMPARE(snapshot(), changed);
+    }
+
+    // A backup holds data and nothing else: a crafted file runs no command,
+    // makes no account, reads or writes no file and changes nothing of the
+    // personnel database; the message names what was refused.
+    void craftedBackupsRefused_data()
+    {
+        QTest::addColumn<QString>("where");  // "top": before the dump's first line; "tables": before its first table
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("says");
+        const QString command = QStringLiteral("是执行程序或读写文件的命令");
+        const QString live = QStringLiteral("要访问本次恢复以外的数据〖'persondata41'〗，已被拒绝。");
+        const QString account = QStringLiteral("要创建账户、授予权限或读写服务器上的文件，已被拒绝。");
+        QTest::newRow("shell line first") << "top" << QByteArray("\\! touch @X@\n") << command;
+        QTest::newRow("system first") << "top" << QByteArray("system touch @X@\n") << command;
+        QTest::newRow("sandbox line removed") << "nosandbox" << QByteArray("\\! touch @X@\n") << command;
+        QTest::newRow("source") << "tables" << QByteArray("source @X@\n") << command;
+        QTest::newRow("\\u") << "tables" << QByteArray("\\u persondata41\n") << live;
+        QTest::newRow("connect") << "tables" << QByteArray("connect persondata41\n") << live;
+        QTest::newRow("comment before USE") << "tables" << QByteArray("/* c */ USE persondata41;\n") << live;
+        QTest::newRow("USE after a statement") << "tables" << QByteArray("SELECT 1; USE persondata41;\n") << live;
+        QTest::newRow("USE line over 4096 bytes")
+            << "tables" << QByteArray("USE persondata41; -- ") + QByteArray(5000, 'x') + "\n" << live;
+        QTest::newRow("qualified names") << "tables"
+                                         << QByteArray("DELETE FROM persondata41.baseinfo;\n")
+                                         << QStringLiteral("要访问本次恢复以外的数据〖`persondata41`.`baseinfo`〗");
+        QTest::newRow("create user")
+            << "tables" << QByteArray("CREATE USER evil@'%' IDENTIFIED BY 'x';\nGRANT ALL ON *.* TO evil@'%' WITH GRANT OPTION;\n")
+            << account;
+        QTest::newRow("grant") << "tables" << QByteArray("GRANT ALL ON *.* TO 'hcload'@'%';\n") << account;
+        QTest::newRow("server file") << "tables"
+                                     << QByteArray("SELECT 1 INTO OUTFILE '@X@';\n") << account;
+        QTest::newRow("local file") << "tables"
+                                    << QByteArray("CREATE TABLE t (x TEXT);\nLOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE t;\n")
+                                    << QStringLiteral("要读取本电脑上的文件，已被拒绝。");
+    }
+    void craftedBackupsRefused()
+    {
+        QFETCH(QString, where);
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        Snapshot backup, changed;
+        const QString plain = backupThenChange(dir.path() + "/", &backup, &changed);
+        const QString x = dir.path() + "/x";
+        lines.replace("@X@", x.toUtf8());
+        QFile in(plain);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray text = in.readAll();
+        in.close();
+        if (where == "nosandbox") {
+            QVERIFY(text.startsWith("/*M!999999\\- enable the sandbox mode */"));
+            text = text.mid(text.indexOf('\n') + 1);
+        }
+        const qsizetype at = where == "tables" ? text.indexOf("DROP TABLE IF EXISTS") : 0;
+        QVERIFY(at >= 0);
+        text.insert(at, lines);
+        const QString file = dir.path() + "/DIzi_crafted.bak";
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        out.close();
+        const QByteArray before = dataHash();
+        const int accounts = DM->scalar("select count(*) from mysql.user").toInt();
+
+        UiHooks::answerNext(QMessageBox::Yes);
+        restoreOnScreen(file);
+        const QStringList m = TestEnv::messages();
+        QCOMPARE(m.size(), 2);
+        QVERIFY2(m[1].startsWith(QStringLiteral("错误|数据恢复失败，当前数据没有任何改变！\n\n备份文件〖%1〗第").arg(file)),
+                 qPrintable(m[1]));
+        QVERIFY2(m[1].contains(says), qPrintable(m[1]));
+        QCOMPARE(m_ends, 0);
+        QVERIFY(!QFile::exists(x));
+        QCOMPARE(DM->scalar("select count(*) from mysql.user").toInt(), accounts);
+        QCOMPARE(DM->scalar("select count(*) from mysql.user where user='evil'").toInt(), 0);
+        QCOMPARE(dataHash(), before);
+        QCOMPARE(snapshot(), changed);
+        QVERIFY(!stagingExists());
+        QVERIFY(loaderLocked());
+    }
+
+    // The client's texts of a load that failed, for the clerk.
+    void loadRefusals_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("says");
+        const QString lost = QStringLiteral("数据恢复时与数据库服务器的连接中断（服务器已停止运行或网络中断）");
+        QTest::newRow("TLS end") << "ERROR 2026 (HY000) at line 52: TLS/SSL error: unexpected eof while reading" << lost;
+        QTest::newRow("TLS without code") << "ERROR: TLS/SSL error: Connection reset by peer" << lost;
+        QTest::newRow("lost") << "ERROR 2013 (HY000) at line 7: Lost connection to server during query" << lost;
+        QTest::newRow("gone") << "ERROR 2006 (HY000) at line 7: Server has gone away" << lost;
+        QTest::newRow("sandbox") << "ERROR at line 3: Not allowed in the sandbox mode"
+                                 << QStringLiteral("备份文件〖/b/DIzi.bak〗第3行是执行程序或读写文件的命令");
+        QTest::newRow("syntax") << "ERROR 1064 (42000) at line 2: You have an error in your SQL syntax" << "";
+    }
+    void loadRefusals()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, says);
+        const QString text = RestoreDb::loadRefusal(tool, "/b/DIzi.bak");
+        if (says.isEmpty()) {
+            QVERIFY(text.isEmpty());
+            return;
+        }
+        QVERIFY2(text.startsWith(says), qPrintable(text));
+        QVERIFY(text.endsWith("\n\n详细信息：" + tool));
     }
 
     // A complete dump that lacks the program's tables (another database's)
@@ -433,13 +623,22 @@ private slots:
         QTemporaryDir dir;
         Snapshot backup, changed;
         const QString file = backupThenChange(dir.path() + "/", &backup, &changed);
+        // The local account watches the staging database.
+        QSqlDatabase::removeDatabase("watch");
+        QSqlDatabase watch = QSqlDatabase::cloneDatabase(DM->db(), "watch");
+        QVERIFY(watch.open());
+        auto staged = [&watch] {
+            QSqlQuery q(watch);
+            q.exec("select count(*) from information_schema.tables where table_schema='persondata41_restore'");
+            return q.next() ? q.value(0).toInt() : 0;
+        };
         QString error;
         QVERIFY2(DM->connectTo(ConnParams::make(false, "127.0.0.1", QString::number(TestEnv::port())), &error),
                  qPrintable(error));
         QCOMPARE(DM->db().userName(), QStringLiteral("dbremote"));
         bool acted = false;
         DbTools::setWatcher([&](qint64 pid, const QString &) {
-            if (!acted && isClientTool(pid) && !tablesOf(RestoreDb::stagingDatabase()).isEmpty()) {
+            if (!acted && isClientTool(pid) && staged() > 0) {
                 acted = true;
                 ::kill(pid_t(pid), SIGKILL);
             }
@@ -451,9 +650,13 @@ private slots:
         r = RestoreDb::run(file, 300);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(snapshot(), backup);
-        QVERIFY(!stagingExists());
-        // The account reaches no other database.
+        QCOMPARE(staged(), 0);
+        // The account reaches no other database, the staging database neither.
         QVERIFY_THROWS_EXCEPTION(DbError, DM->exec("create database persondata41x"));
+        QVERIFY_THROWS_EXCEPTION(DbError, DM->exec("create database persondata41_restore"));
+        watch.close();
+        watch = QSqlDatabase();
+        QSqlDatabase::removeDatabase("watch");
     }
 
     // The tools' and the system's texts in Chinese, the original only as detail.
