@@ -150,11 +150,11 @@ QString OperatorPasswords::refusalText(Check c, const QString &name)
 {
     switch (c) {
     case Check::Locked:
-        if (name.trimmed() == QLatin1String("管理员"))
+        if (name.trimmed() == QStringLiteral("管理员"))
             return QStringLiteral("超级用户“管理员”因连续输错密码已被锁定！\n请在服务器电脑上按说明书中“解除锁定”一节解锁。");
         return QStringLiteral("操作员〖%1〗因连续输错密码已被锁定！\n请超级用户在“添加或删除操作员”中解除锁定。").arg(name);
     case Check::Unknown:
-        if (name.trimmed() == QLatin1String("管理员"))
+        if (name.trimmed() == QStringLiteral("管理员"))
             return QStringLiteral("超级用户“管理员”还没有可用的密码！\n请在服务器电脑上重新启动本软件，再用初始密码登陆。");
         return QStringLiteral("操作员〖%1〗还没有可用的密码，请超级用户在“添加或删除操作员”中为其重新设置密码。").arg(name);
     case Check::NoSuch:

@@ -554,9 +554,13 @@ void TDM::ensureOpen() const
         throw DbError::lost(currentServer(), m_connectError);
 }
 
-DbError TDM::failure(const QSqlError &e) const
+DbError TDM::failure(const QSqlError &e, const QString &sql) const
 {
     const int code = e.nativeErrorCode().toInt();
+    // A refusal of the account's rights: which statement, for whoever looks
+    // after the rights (the statement's text, no values).
+    if (code == 1142 || code == 1143 || code == 1370)
+        qWarning("the server refused %s: %s", qPrintable(accountName()), qPrintable(sql.simplified().left(300)));
     if (code == 0 && e.text().trimmed().isEmpty() && !isConnected())
         return DbError::lost(currentServer(), m_connectError);
     return DbError(e, currentServer());
@@ -615,7 +619,7 @@ QSqlQuery TDM::run(const QString &sql, const QVariantList &binds) const
         if (runOnce(q, sql, binds))
             return q;
     }
-    throw failure(q.lastError());
+    throw failure(q.lastError(), sql);
 }
 
 QSqlQuery TDM::prepare(const QString &sql) const
@@ -634,7 +638,7 @@ QSqlQuery TDM::prepare(const QString &sql) const
         if (q.prepare(sql))
             return q;
     }
-    throw failure(q.lastError());
+    throw failure(q.lastError(), sql);
 }
 
 int TDM::columnLength(const QString &table, const QString &column) const
@@ -744,7 +748,7 @@ QSqlQuery TDM::runAsText(const QString &sql, const QVariantList &binds) const
         if (q.exec(again.isEmpty() ? text : again))
             return q;
     }
-    throw failure(q.lastError());
+    throw failure(q.lastError(), sql);
 }
 
 QVariant TDM::scalar(const QString &sql, const QVariantList &binds) const
@@ -947,10 +951,15 @@ std::shared_ptr<ApartRead> ApartRead::start(const QString &sql, const QVariantLi
             DM->reconnect();
         local = DM->m_params.local;
         server = DM->m_current;
-        if (local)
+        // The same account as the data module's (an operator's after the login).
+        login.user = DM->m_params.user;
+        if (local) {
             login.socket = DM->localSocket();
-        else
-            login = {QString(), DM->networkPassword(), DM->certificateFile(server)};
+            login.password = DM->m_params.userPassword;
+        } else {
+            login.password = login.user.isEmpty() ? DM->networkPassword() : DM->m_params.userPassword;
+            login.caFile = DM->certificateFile(server);
+        }
     }
     const QString serverName = DM ? DM->currentServer() : QString();
     QThreadPool::globalInstance()->start([job, sql, binds, read = std::move(read), finished = std::move(finished), name,

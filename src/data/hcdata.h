@@ -210,7 +210,7 @@ private:
     // Before a statement: a closed connection is made again or the lost-connection error thrown.
     void ensureOpen() const;
     // The error for a failed statement; a lost connection without a reason says so.
-    DbError failure(const QSqlError &e) const;
+    DbError failure(const QSqlError &e, const QString &sql = {}) const;
     bool prepareServer(const std::function<void(const QString &)> &progress, int port, QString *error);
     QString localSocket() const;
     bool runOnce(QSqlQuery &q, const QString &sql, const QVariantList &binds) const;

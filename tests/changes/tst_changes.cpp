@@ -57,6 +57,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
+        TestEnv::setAdminConnection(true);
         TestEnv::scriptLogin();
     }
     void init()

@@ -2,6 +2,7 @@
 #include "ground/msgbox.h"
 #include "data/connsettings.h"
 #include "data/hcdata.h"
+#include "data/operatoraccounts.h"
 #include "data/inifile.h"
 #include "data/localservice.h"
 #include "data/schema.h"
@@ -29,8 +30,10 @@ class TestConnection : public QObject {
             d.setHostName(QStringLiteral("127.0.0.1"));
             d.setPort(TestEnv::port());
             d.setDatabaseName(Schema::databaseName());
-            d.setUserName(QStringLiteral("dbremote"));
-            d.setPassword(AppConfig::databasePassword());
+            QString account, key;
+            TestEnv::superUserKey(&account, &key);
+            d.setUserName(account);
+            d.setPassword(key);
             // Workstations reach the server only encrypted.
             d.setConnectOptions(QStringLiteral("SSL_CA=") + DM->service()->certPath());
             d.open();
@@ -40,8 +43,10 @@ class TestConnection : public QObject {
     static bool connectNetwork(const QList<ServerAddress> &backup = {}, int port = 0)
     {
         QString error;
+        // A workstation after its login: the super user's account.
         const bool ok = DM->connectTo(
-            ConnParams::make(false, "127.0.0.1", QString::number(port ? port : TestEnv::port()), backup), &error);
+            TestEnv::asSuperUser(ConnParams::make(false, "127.0.0.1", QString::number(port ? port : TestEnv::port()), backup)),
+            &error);
         if (!ok)
             qWarning("%s", qPrintable(error));
         return ok;
@@ -308,6 +313,18 @@ private slots:
                      second.initialise(&error) && second.start(&error) && second.waitReady(120000, &error),
                  qPrintable(error));
         QVERIFY2(Schema::ensure(QSqlDatabase::database(second.adminConnectionName(), false), &error), qPrintable(error));
+        {
+            // The same accounts as the first server (as every node of a cluster has them).
+            QSqlQuery kdf(TestEnv::admin());
+            QVERIFY(kdf.exec("select kdf from persondata41.hc_login_state where operator_id=1") && kdf.next());
+            QString account, key;
+            QVERIFY(TestEnv::superUserKey(&account, &key));
+            QSqlQuery set(QSqlDatabase::database(second.adminConnectionName(), false));
+            set.prepare("call persondata41.hc_set_account(1, '管理员', ?, ?)");
+            set.addBindValue(kdf.value(0));
+            set.addBindValue(OperatorAccounts::nativeHash(key));
+            QVERIFY2(set.exec(), qPrintable(set.lastError().text()));
+        }
         second.closeAdmin();
 
         QVERIFY(connectNetwork({{"127.0.0.1", port2}}));

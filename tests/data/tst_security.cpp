@@ -48,7 +48,12 @@ class TestSecurity : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError())); }
+    void initTestCase()
+    {
+        QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
+        TestEnv::setAdminConnection(true);
+    }
     void init() { QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError())); }
     void cleanupTestCase() { TestEnv::stop(); }
 
@@ -125,9 +130,12 @@ private slots:
             d.setConnectOptions("SSL_CA=" + service()->certPath());
             QVERIFY2(d.open(), qPrintable(d.lastError().text()));
             QSqlQuery q(d);
-            QVERIFY(q.exec("select count(*) from nation_set") && q.next());
-            QCOMPARE(q.value(0).toInt(), 56);
-            QVERIFY(q.exec("insert into nation_set (nation) values ('测试族')"));
+            // No data at all: the login's procedures alone.
+            QVERIFY(!q.exec("select count(*) from nation_set"));
+            QVERIFY(!q.exec("insert into nation_set (nation) values ('测试族')"));
+            QVERIFY(q.exec("call hc_operator_names()") && q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("管理员"));
+            q.finish();
             // No global rights: no freezing every write, no watching other sessions.
             QVERIFY(!q.exec("flush tables with read lock"));
             QVERIFY(!q.exec("select count(*) from mysql.user"));
@@ -135,19 +143,10 @@ private slots:
             QStringList grants;
             while (q.next())
                 grants << q.value(0).toString();
-            QCOMPARE(grants.size(), 4);
-            QVERIFY2(grants[0].startsWith("GRANT USAGE ON *.*"), qPrintable(grants.join('\n')));
-            // Rows only in the personnel database: no table made, changed or dropped there.
-            const QStringList live = grants.filter("`persondata41`.*");
-            QVERIFY2(live.size() == 1 && live[0].startsWith("GRANT SELECT, INSERT, UPDATE, DELETE ON"),
-                     qPrintable(grants.join('\n')));
-            // The staging database of a restore (an older backup is brought up to date there).
-            const QStringList staging = grants.filter("`persondata41\\_restore`.*");
-            QVERIFY2(staging.size() == 1 && !staging[0].contains("ALL") && !staging[0].contains("GRANT OPTION"),
-                     qPrintable(grants.join('\n')));
-            // The swap of a restore, run with the rights of its own locked account.
-            QVERIFY2(grants.filter("EXECUTE ON PROCEDURE `persondata41`.`hc_swap_restore`").size() == 1,
-                     qPrintable(grants.join('\n')));
+            QVERIFY2(grants.size() == 4 && grants[0].startsWith("GRANT USAGE ON *.*"), qPrintable(grants.join('\n')));
+            for (const char *p : {"hc_operator_names", "hc_login_info", "hc_login_failed"})
+                QVERIFY2(grants.filter(QStringLiteral("EXECUTE ON PROCEDURE `persondata41`.`%1`").arg(p)).size() == 1,
+                         qPrintable(grants.join('\n')));
             QVERIFY(q.exec("select count(*) from information_schema.processlist") && q.next());
             QCOMPARE(q.value(0).toInt(), 1);  // only its own session
             d.close();

@@ -380,7 +380,8 @@ private slots:
             QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
             QVERIFY(!IsLocalServer);
             QVERIFY(dm.isConnected());
-            QCOMPARE(dm.scalar("select count(*) from nation_set").toInt(), 56);
+            // Before the login the network account reaches the operator list alone.
+            QCOMPARE(dm.scalar("call hc_operator_names()").toString(), QStringLiteral("管理员"));
             QVERIFY(TestEnv::messages().isEmpty());
         }
         // The same failure in local mode ends the program with the message.
@@ -491,7 +492,7 @@ private slots:
         QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
         QVERIFY(!IsLocalServer);
         QCOMPARE(dm.currentServer(), QStringLiteral("127.0.0.1:%1").arg(m_port));
-        QVERIFY(dm.scalar("select count(*) from nation_set").toInt() >= 56);
+        QCOMPARE(dm.scalar("call hc_operator_names()").toString(), QStringLiteral("管理员"));
         QVERIFY(TestEnv::messages().isEmpty());
     }
 

@@ -195,7 +195,11 @@ private slots:
         s.certs = ConnSettings::fingerprintsText(first);
         QVERIFY(ConnSettings::write(ConnSettings::filePath(), s));
         const QByteArray before = bytesOf(ConnSettings::filePath());
-        const int rows = DM->scalar("select count(*) from nation_set").toInt();
+        auto countRows = [] {
+            QSqlQuery q(TestEnv::admin());
+            return q.exec("select count(*) from persondata41.nation_set") && q.next() ? q.value(0).toInt() : -1;
+        };
+        const int rows = countRows();
         DM->disconnect();
 
         QVERIFY(newCertificate());
@@ -238,7 +242,7 @@ private slots:
         }
         // Only the dialog's save writes; until then file and database are as they were.
         QCOMPARE(bytesOf(ConnSettings::filePath()), before);
-        QCOMPARE(DM->scalar("select count(*) from nation_set").toInt(), rows);
+        QCOMPARE(countRows(), rows);
     }
 
     // A new installation makes its own password at the first start; the
@@ -282,10 +286,12 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("select") << "select count(*) from baseinfo" << true;
-        QTest::newRow("insert") << "insert into nation_set (nation) values ('测试族')" << true;
-        QTest::newRow("update") << "update baseset set alerdays = alerdays" << true;
-        QTest::newRow("delete") << "delete from daily" << true;
+        // The network account reaches the login alone: no row of any table.
+        QTest::newRow("select") << "select count(*) from baseinfo" << false;
+        QTest::newRow("insert") << "insert into nation_set (nation) values ('测试族')" << false;
+        QTest::newRow("update") << "update baseset set alerdays = alerdays" << false;
+        QTest::newRow("delete") << "delete from daily" << false;
+        QTest::newRow("the login's operator list") << "call persondata41.hc_operator_names()" << true;
         QTest::newRow("drop table") << "drop table baseinfo" << false;
         QTest::newRow("truncate") << "truncate table operator" << false;
         QTest::newRow("rename") << "rename table baseinfo to baseinfo_x" << false;
@@ -314,7 +320,8 @@ private slots:
     void backupAndRestoreFromWorkstation()
     {
         QString error;
-        QVERIFY(DM->connectTo(network(), &error));
+        // Logged in as the super user: its rights of backup and restore.
+        QVERIFY(DM->connectTo(TestEnv::asSuperUser(network()), &error));
         DM->exec("insert into daily (DailyDate, DailyTitle) values ('2026-01-02', '备份前')");
         QTemporaryDir dir;
         const QString file = dir.filePath("DIzi20260102.bak");
@@ -324,7 +331,7 @@ private slots:
         DM->exec("insert into nation_set (nation) values ('备份后')");
         const RestoreDb::Outcome out = RestoreDb::run(file, 120);
         QVERIFY2(out.ok, qPrintable(out.error));
-        QCOMPARE(DM->db().userName(), QStringLiteral("dbremote"));
+        QCOMPARE(DM->db().userName(), QStringLiteral("hco_1"));
         QCOMPARE(DM->scalar("select count(*) from daily where DailyTitle='备份前'").toInt(), 1);
         QCOMPARE(DM->scalar("select count(*) from nation_set where nation='备份后'").toInt(), 0);
         QCOMPARE(DM->scalar("select count(*) from information_schema.schemata where schema_name=?",

@@ -36,9 +36,10 @@ class TestBackup : public QObject {
 
     static QStringList tables()
     {
+        // The program's data; the server's own tables (accounts' keys, the change log) are no backup's.
         QStringList out;
         QSqlQuery q = DM->run("select table_name from information_schema.tables where table_schema=database() "
-                              "order by table_name");
+                              "and table_name not like 'hc\\_%' order by table_name");
         while (q.next())
             out << q.value(0).toString();
         return out;
@@ -170,6 +171,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
+        TestEnv::setAdminConnection(true);
         Tfrmrestore::endApplication = [this] { ++m_ends; };
         TestEnv::scriptLogin();
     }
@@ -393,9 +396,10 @@ private slots:
     void passwordNeverOnACommandLine()
     {
         QString error;
-        QVERIFY2(DM->connectTo(ConnParams::make(false, "127.0.0.1", QString::number(TestEnv::port())), &error),
-                 qPrintable(error));
-        const QByteArray password = AppConfig::databasePassword().toUtf8();
+        // A workstation logged in as the super user: its account's key is the secret here.
+        const ConnParams p = TestEnv::asSuperUser(ConnParams::make(false, "127.0.0.1", QString::number(TestEnv::port())));
+        QVERIFY2(DM->connectTo(p, &error), qPrintable(error));
+        const QByteArray password = p.userPassword.toUtf8();
         QVERIFY(!password.isEmpty());
         int looks = 0;
         QString option;

@@ -156,6 +156,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
+        TestEnv::setAdminConnection(true);
         Tfrmrestore::endApplication = [this] { ++m_ends; };
     }
     void init()
@@ -633,9 +635,11 @@ private slots:
             return q.next() ? q.value(0).toInt() : 0;
         };
         QString error;
-        QVERIFY2(DM->connectTo(ConnParams::make(false, "127.0.0.1", QString::number(TestEnv::port())), &error),
+        // A workstation logged in as the super user (its restore right).
+        QVERIFY2(DM->connectTo(TestEnv::asSuperUser(ConnParams::make(false, "127.0.0.1", QString::number(TestEnv::port()))),
+                               &error),
                  qPrintable(error));
-        QCOMPARE(DM->db().userName(), QStringLiteral("dbremote"));
+        QCOMPARE(DM->db().userName(), QStringLiteral("hco_1"));
         bool acted = false;
         DbTools::setWatcher([&](qint64 pid, const QString &) {
             if (!acted && isClientTool(pid) && staged() > 0) {

@@ -99,6 +99,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
+        TestEnv::setAdminConnection(true);
         TfrmMain::loginRunner = [this](QWidget *) {
             ++m_logins;
             CurrentOperator = QStringLiteral("管理员");

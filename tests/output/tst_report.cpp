@@ -100,6 +100,8 @@ private slots:
             QVERIFY2(ReportStock::writeAll(QStringLiteral(HC_DIST_DIR "/report"), &error), qPrintable(error));
         }
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
+        TestEnv::setAdminConnection(true);
     }
 
     void init()

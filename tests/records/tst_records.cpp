@@ -63,7 +63,12 @@ class TestRecords : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError())); }
+    void initTestCase()
+    {
+        QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
+        TestEnv::setAdminConnection(true);
+    }
     void init()
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));

@@ -67,7 +67,12 @@ class TestDictionaries : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError())); }
+    void initTestCase()
+    {
+        QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
+        TestEnv::setAdminConnection(true);
+    }
     void init() { QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError())); }
     void cleanup() { SetDictionaryExporter({}); }
     void cleanupTestCase() { TestEnv::stop(); }

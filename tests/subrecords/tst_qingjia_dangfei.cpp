@@ -94,7 +94,12 @@ class TestQingjiaDangfei : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError())); }
+    void initTestCase()
+    {
+        QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
+        TestEnv::setAdminConnection(true);
+    }
     void init()
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));

@@ -196,7 +196,12 @@ class TestSubKinds : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError())); }
+    void initTestCase()
+    {
+        QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        // Its fixtures shape the server (operator rows, killed sessions): the administrator's connection.
+        TestEnv::setAdminConnection(true);
+    }
     void init()
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));

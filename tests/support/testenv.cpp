@@ -150,6 +150,27 @@ bool TestEnv::freshDatabase()
     return e.asAdmin || loginAs(QStringLiteral("管理员"), AppConfig::initialAdminPassword());
 }
 
+bool TestEnv::superUserKey(QString *account, QString *key)
+{
+    Env &e = env();
+    QSqlQuery q(admin());
+    q.prepare(QStringLiteral("SELECT o.id, s.kdf FROM `%1`.operator o JOIN `%1`.hc_login_state s ON s.operator_id = o.id "
+                             "WHERE o.username = '管理员'").arg(Schema::databaseName()));
+    if (!q.exec() || !q.next()) {
+        e.error = QStringLiteral("no account for the super user");
+        return false;
+    }
+    *account = OperatorAccounts::accountName(q.value(0).toInt());
+    *key = OperatorAccounts::derive(q.value(1).toString(), AppConfig::initialAdminPassword());
+    return true;
+}
+
+ConnParams TestEnv::asSuperUser(ConnParams p)
+{
+    superUserKey(&p.user, &p.userPassword);
+    return p;
+}
+
 bool TestEnv::loginAs(const QString &name, const QString &password)
 {
     Env &e = env();
@@ -162,8 +183,8 @@ bool TestEnv::loginAs(const QString &name, const QString &password)
         return false;
     }
     int code = 0;
-    return e.dm->switchAccount(OperatorAccounts::accountName(q.value(0).toInt()),
-                               OperatorAccounts::derive(q.value(1).toString(), password), &code, &e.error);
+    return DM->switchAccount(OperatorAccounts::accountName(q.value(0).toInt()),
+                             OperatorAccounts::derive(q.value(1).toString(), password), &code, &e.error);
 }
 
 void TestEnv::setAdminConnection(bool admin) { env().asAdmin = admin; }

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/hcdata.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,10 @@ bool start(bool shippedServer = false);
 // Also resets the message hooks. Call in init().
 bool freshDatabase();
 void setAdminConnection(bool admin);
+// The super user's account and key (the initial password), as a login makes them.
+bool superUserKey(QString *account, QString *key);
+// Connection parameters that log in as the super user's account.
+ConnParams asSuperUser(ConnParams p);
 // The connection goes on as the operator's account (false: lastError()).
 bool loginAs(const QString &name, const QString &password);
 // Stops the server. Call in cleanupTestCase().

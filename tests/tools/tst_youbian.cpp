@@ -39,7 +39,12 @@ class TestYouBian : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError())); }
+    void initTestCase()
+    {
+        QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
+        TestEnv::setAdminConnection(true);
+    }
     void init() { QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError())); }
     void cleanupTestCase() { TestEnv::stop(); }
 
@@ -104,9 +109,9 @@ private slots:
         if (!qgetenv("HC_SHOTS").isEmpty())
             frm.grab().save(QString::fromLocal8Bit(qgetenv("HC_SHOTS")) + "/youbian.png");
         cmb->setCurrentIndex(0);
-        text->setText("%");  // a wildcard, as in every other fuzzy search
+        text->setText("%");  // a character, as in every other search of typed text
         frm.SearchBtnClick();
-        QCOMPARE(frm.grid()->gridModel()->rowCount(), 341);
+        QCOMPARE(frm.grid()->gridModel()->rowCount(), 0);
         text->setText("'");
         frm.SearchBtnClick();
         QCOMPARE(frm.grid()->gridModel()->rowCount(), 0);
