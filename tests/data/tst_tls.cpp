@@ -310,10 +310,12 @@ private slots:
         QVERIFY(DM->connectTo(network(), &error));
         QSqlQuery q(DM->db());
         QVERIFY2(q.exec(sql) == allowed, qPrintable(q.lastError().text()));
-        if (!allowed)
-            QVERIFY(DM->scalar("select count(*) from information_schema.tables where table_schema=? and table_name='baseinfo'",
-                               {Schema::databaseName()})
-                        .toInt() == 1);
+        if (!allowed) {
+            QSqlQuery still(TestEnv::admin());
+            QVERIFY(still.exec("select count(*) from information_schema.tables where table_schema='persondata41' "
+                               "and table_name='baseinfo'") && still.next());
+            QCOMPARE(still.value(0).toInt(), 1);
+        }
     }
 
     // Backup and restore from a workstation: the round trip over the encrypted connection.
