@@ -1,4 +1,5 @@
 #include "data/schema.h"
+#include "data/auditlog.h"
 #include "ground/appconfig.h"
 #include "ground/resources.h"
 #include "ground/passwordhash.h"
@@ -106,7 +107,9 @@ QString tableList(const QString &prefix = {})
 // it uses: the network account may call it but cannot rename or drop a table
 // of the personnel database itself. Every program table must be in the
 // staging database; the current ones move there as "hcold_" in the same
-// statement (one RENAME TABLE: all or nothing).
+// statement (one RENAME TABLE: all or nothing). A table with triggers cannot
+// move to another database: the change log's triggers are dropped before and
+// made again on the tables swapped in, also when the rename fails.
 QString swapProcedure()
 {
     const QString live = Schema::databaseName();
@@ -118,6 +121,11 @@ QString swapProcedure()
                "CREATE DEFINER='hcswap'@'localhost' PROCEDURE `%1`.`hc_swap_restore`() SQL SECURITY DEFINER\n"
                "BEGIN\n"
                "  DECLARE staged INT;\n"
+               "  DECLARE done INT DEFAULT 0;\n"
+               "  DECLARE s TEXT;\n"
+               "  DECLARE c CURSOR FOR SELECT CONCAT('DROP TRIGGER `', trigger_schema, '`.`', trigger_name, '`')\n"
+               "    FROM information_schema.triggers WHERE trigger_schema IN ('%1', '%2') AND event_object_table IN (%3);\n"
+               "  DECLARE CONTINUE HANDLER FOR NOT FOUND SET done = 1;\n"
                "  SELECT COUNT(*) INTO staged FROM information_schema.tables\n"
                "   WHERE table_schema = '%2' AND table_name IN (%3);\n"
                "  IF staged <> %4 THEN\n"
@@ -127,14 +135,36 @@ QString swapProcedure()
                "  SELECT GROUP_CONCAT(CONCAT('`%1`.`', table_name, '` TO `%2`.`hcold_', table_name, '`') SEPARATOR ', ')\n"
                "    INTO @hc_swap FROM information_schema.tables WHERE table_schema = '%1' AND table_name IN (%3);\n"
                "  SET @hc_swap = CONCAT('RENAME TABLE ', IF(@hc_swap IS NULL, '', CONCAT(@hc_swap, ', ')), '%5');\n"
-               "  PREPARE hc_swap FROM @hc_swap;\n"
-               "  EXECUTE hc_swap;\n"
-               "  DEALLOCATE PREPARE hc_swap;\n"
+               "  OPEN c;\n"
+               "  unhook: LOOP\n"
+               "    FETCH c INTO s;\n"
+               "    IF done THEN\n"
+               "      LEAVE unhook;\n"
+               "    END IF;\n"
+               "    SET @hc_unhook = s;\n"
+               "    PREPARE hc_unhook FROM @hc_unhook;\n"
+               "    EXECUTE hc_unhook;\n"
+               "    DEALLOCATE PREPARE hc_unhook;\n"
+               "  END LOOP;\n"
+               "  CLOSE c;\n"
+               "  SET @hc_unhook = NULL;\n"
+               "  BEGIN\n"
+               "    DECLARE EXIT HANDLER FOR SQLEXCEPTION\n"
+               "    BEGIN\n"
+               "      SET @hc_swap = NULL;\n"
+               "      CALL `%6`.`hc_make_triggers`();\n"
+               "      RESIGNAL;\n"
+               "    END;\n"
+               "    PREPARE hc_swap FROM @hc_swap;\n"
+               "    EXECUTE hc_swap;\n"
+               "    DEALLOCATE PREPARE hc_swap;\n"
+               "  END;\n"
                "  SET @hc_swap = NULL;\n"
+               "  CALL `%6`.`hc_make_triggers`();\n"
                "END")
         .arg(live, stage, tableList())
         .arg(Schema::tables().size())
-        .arg(in.join(QStringLiteral(", ")));
+        .arg(in.join(QStringLiteral(", ")), Audit::logDatabase());
 }
 
 // The statements that set the program's accounts (the network account's
@@ -144,7 +174,7 @@ QStringList accountStatements(const QString &passwordHash)
     const QString dbName = Schema::databaseName();
     const QString staging = QString(Schema::stagingDatabase()).replace(QLatin1Char('_'), QLatin1String("\\_"));
     const QString me = quoted(LocalDbService::localAccount());
-    return {
+    return QStringList{
         // Local mode: the OS account that runs the program, through the
         // socket only; root of the database likewise only for OS root.
         QStringLiteral("CREATE USER IF NOT EXISTS %1@'localhost' IDENTIFIED VIA unix_socket").arg(me),
@@ -177,7 +207,7 @@ QStringList accountStatements(const QString &passwordHash)
         // The server checks the right to run it for its definer too.
         QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'hcswap'@'localhost'").arg(dbName),
         QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'dbremote'@'%'").arg(dbName),
-    };
+    } + Audit::accountStatements();
 }
 
 // Every account's rights and every stored procedure as the server holds
@@ -314,7 +344,7 @@ bool upgrade(QSqlDatabase db, QString *error, const QString &name = Schema::data
             return false;
         version = next;
     }
-    return true;
+    return Audit::upgrade(db, name, error);
 }
 }
 
@@ -373,7 +403,7 @@ bool Schema::ensure(QSqlDatabase admin, QString *error)
         return false;
     if (!exists && !createFilled(admin, error))
         return false;
-    return upgrade(admin, error) && ensureAccounts(admin, error);
+    return upgrade(admin, error) && Audit::ensure(admin, error) && ensureAccounts(admin, error);
 }
 
 bool Schema::upgradeData(QSqlDatabase db, QString *error) { return upgrade(db, error); }
@@ -390,7 +420,8 @@ bool Schema::upgradeStaged(QSqlDatabase db, QString *error)
 bool Schema::recreate(QSqlDatabase admin, QString *error)
 {
     return run(admin, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(databaseName()), error) &&
-           createFilled(admin, error) && upgrade(admin, error) && ensureAccounts(admin, error);
+           createFilled(admin, error) && upgrade(admin, error) && Audit::ensure(admin, error) &&
+           ensureAccounts(admin, error);
 }
 
 bool Schema::setNetworkPassword(QSqlDatabase db, const QString &password, QString *error)
