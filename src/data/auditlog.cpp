@@ -485,7 +485,7 @@ bool Audit::upgrade(QSqlDatabase db, const QString &database, QString *error)
     // The right of the log's screen: the super user has every right.
     return exec(db,
                 QStringLiteral("ALTER TABLE `%1`.`operator` ADD COLUMN IF NOT EXISTS `oplog` TINYINT(1) NOT NULL "
-                               "DEFAULT 0 AFTER `richangjishi`")
+                               "DEFAULT 0 AFTER `grid_save`")
                     .arg(database),
                 error) &&
            exec(db, QStringLiteral("UPDATE `%1`.`operator` SET `oplog` = 1 WHERE username = ?").arg(database), error,

@@ -4,6 +4,9 @@
 #include "data/hcdata.h"
 #include "data/localservice.h"
 #include "data/schema.h"
+#include "access/oplog.h"
+#include "grid/dbgrid.h"
+#include "ground/dateedit.h"
 #include "maintenance/backup.h"
 #include "maintenance/restoredb.h"
 #include "output/exportservice.h"
@@ -12,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -95,7 +100,12 @@ private slots:
         QVERIFY(m_dir.isValid());
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
     }
-    void init() { QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError())); }
+    void init()
+    {
+        QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
+        // The log outlives the database; record ids start again with it.
+        DM->exec(QStringLiteral("delete from %1").arg(log()));
+    }
     void cleanup() { DM->exec("drop user if exists 'hco_9'@'%'"); }
     void cleanupTestCase() { TestEnv::stop(); }
 
@@ -217,6 +227,52 @@ private slots:
         QCOMPARE(e[1].name, QString("钱七"));
         QCOMPARE(e[2].kind, QString("import"));
         QCOMPARE(e[2].detail.value("rows").toInt(), 2);
+    }
+
+    void screensReadTheLog()
+    {
+        DM->exec("insert into baseinfo (BID, Name, Mobile, sflz) values ('D01', '张三', '139', 0)");
+        DM->exec("insert into baseinfo (BID, Name, sflz) values ('D02', '旁人', 0)");
+        const int id = DM->scalar("select id from baseinfo where BID='D01'").toInt();
+        DM->exec("update baseinfo set Name='李四', Mobile=null where id=?", {id});
+        DM->exec("insert into gongzi (BID, pid, Gz1) values ('D01', ?, 100)", {id});
+        DM->exec("update baseinfo set Name='旁人二' where BID='D02'");
+
+        // The record's history: that person only, newest first, in captions.
+        TfrmOplog history(nullptr, id, "D01 李四");
+        history.SearchBtnClick();
+        GridModel *m = history.DBGridEh1->gridModel();
+        QCOMPARE(m->rowCount(), 3);
+        QCOMPARE(m->value(0, "tbl").toString(), QString("工资收入"));
+        QCOMPARE(m->value(0, "kind").toString(), QString("新增"));
+        QCOMPARE(m->value(1, "kind").toString(), QString("修改"));
+        QCOMPARE(m->value(1, "detail").toString(), QString("姓名：张三 → 李四；手机号码：139 → （空）"));
+        QCOMPARE(m->value(2, "pname").toString(), QString("张三"));
+
+        // The whole log filtered by kind and person; exported, which is logged too.
+        TfrmOplog log;
+        log.KindBox->setCurrentIndex(log.KindBox->findData("update"));
+        log.PersonEdt->setText("旁人");
+        log.SearchBtnClick();
+        m = log.DBGridEh1->gridModel();
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(m->value(0, "bid").toString(), QString("D02"));
+        log.FromDate->setDate(QDate::currentDate().addDays(1));
+        log.SearchBtnClick();
+        QCOMPARE(TestEnv::messages(), QStringList{"提示|起始日期不能晚于截止日期！"});
+
+        log.FromDate->setDate(QDate::currentDate());
+        log.PersonEdt->clear();
+        log.SearchBtnClick();
+        const qint64 before = lastId();
+        const QString path = m_dir.filePath("oplog.xlsx");
+        UiHooks::pathNext(path);
+        log.ExportBtnClick();
+        QVERIFY(QFile::exists(path));
+        const QList<Entry> e = entries(before);
+        QCOMPARE(e.size(), 1);
+        QCOMPARE(e[0].kind, QString("export"));
+        QCOMPARE(e[0].detail.value("rows").toInt(), 2);
     }
 
     void noAccountChangesTheLog_data()
