@@ -472,6 +472,23 @@ QStringList Audit::accountStatements()
     return out;
 }
 
+bool Audit::dropTriggers(QSqlDatabase db, const QString &database, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT trigger_name FROM information_schema.triggers WHERE trigger_schema = ? "
+                             "AND trigger_name LIKE 'hca\\_%'"));
+    q.addBindValue(database);
+    if (!q.exec())
+        return fail(error, q.lastError().text());
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    for (const QString &n : names)
+        if (!exec(db, QStringLiteral("DROP TRIGGER IF EXISTS `%1`.`%2`").arg(database, n), error))
+            return false;
+    return true;
+}
+
 bool Audit::upgrade(QSqlDatabase db, const QString &database, QString *error)
 {
     QSqlQuery q(db);

@@ -28,6 +28,10 @@ QStringList accountStatements();
 // of the log's screen.
 bool upgrade(QSqlDatabase db, const QString &database, QString *error);
 
+// Drops the change log's triggers of database (an upgrade that changes
+// columns runs without them; ensure() makes them again).
+bool dropTriggers(QSqlDatabase db, const QString &database, QString *error);
+
 // The CREATE TRIGGER statements of the personnel database's triggers, built
 // from the columns the server reports for each program table.
 QStringList triggerStatements(QSqlDatabase db, QString *error);

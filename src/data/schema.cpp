@@ -331,6 +331,9 @@ bool upgrade(QSqlDatabase db, QString *error, const QString &name = Schema::data
         return false;
     }
     int version = q.next() ? q.value(0).toInt() : 0;
+    // The steps may change columns the change log's triggers name.
+    if (version < Schema::currentVersion() && !Audit::dropTriggers(db, name, error))
+        return false;
     while (version < Schema::currentVersion()) {
         const int next = version + 1;
         // Version 1 creates what is missing (CREATE ... IF NOT EXISTS keeps

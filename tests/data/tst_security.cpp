@@ -135,7 +135,10 @@ private slots:
             QStringList grants;
             while (q.next())
                 grants << q.value(0).toString();
-            QCOMPARE(grants.size(), 4);
+            // Its own four, and what every account may: write the program's
+            // entries into the change log.
+            QCOMPARE(grants.size(), 6);
+            QCOMPARE(grants.filter("TO PUBLIC").size(), 2);
             QVERIFY2(grants[0].startsWith("GRANT USAGE ON *.*"), qPrintable(grants.join('\n')));
             // Rows only in the personnel database: no table made, changed or dropped there.
             const QStringList live = grants.filter("`persondata41`.*");
