@@ -121,6 +121,8 @@ QString OpLog::describe(const QString &kind, const QString &json, const QHash<QS
         if (change) {
             const QJsonArray pair = value.toArray();
             parts << QStringLiteral("%1：%2 → %3").arg(name, valueText(pair.at(0)), valueText(pair.at(1)));
+        } else if (row && key == QLatin1String("bulk")) {
+            parts << QStringLiteral("（成批导入，各项见档案）");
         } else if (row) {
             if (!value.isNull() && !(value.isString() && value.toString().isEmpty()))
                 parts << QStringLiteral("%1=%2").arg(name, valueText(value));

@@ -146,8 +146,15 @@ QString triggerBody(const QString &table, const QList<Column> &cols, bool hasId,
             .arg(changedPairs(table, cols),
                  logInsert(quotedText(QStringLiteral("update")), quotedText(table), rowId, p.pid, p.bid, p.name,
                            QStringLiteral("CONCAT('{', d, '}')")));
-    return logInsert(quotedText(event == QLatin1Char('i') ? QStringLiteral("insert") : QStringLiteral("delete")),
-                     quotedText(table), rowId, p.pid, p.bid, p.name, wholeRow(table, cols, row));
+    if (event == QLatin1Char('d'))
+        return logInsert(QStringLiteral("'delete'"), quotedText(table), rowId, p.pid, p.bid, p.name,
+                         wholeRow(table, cols, row));
+    // A bulk insert (the Excel import) logs each row by its keys: its values
+    // are in the table, and every later change and its deletion are logged
+    // with the old values, so nothing of them is lost; a session that sets
+    // the marker itself only makes its entries shorter.
+    return logInsert(QStringLiteral("'insert'"), quotedText(table), rowId, p.pid, p.bid, p.name,
+                     QStringLiteral("IF(@hc_bulk IS NULL, %1, JSON_OBJECT('bulk', 1))").arg(wholeRow(table, cols, row)));
 }
 
 QString triggerStatement(const QString &table, QChar event, const QString &body)
@@ -418,6 +425,9 @@ bool Audit::ensure(QSqlDatabase admin, QString *error)
         if (!exec(admin, QStringLiteral("DELETE FROM `%1`.`%2` WHERE name = ?").arg(logDb(), triggerTable()), error,
                   {it.key()}))
             return false;
+    // Entries past their time go at each start of the server's computer (not
+    // at the very first: the procedure is made with the accounts, after this).
+    purge(admin);
     return true;
 }
 
@@ -507,6 +517,17 @@ bool Audit::upgrade(QSqlDatabase db, const QString &database, QString *error)
                 error) &&
            exec(db, QStringLiteral("UPDATE `%1`.`operator` SET `oplog` = 1 WHERE username = ?").arg(database), error,
                 {QStringLiteral("管理员")});
+}
+
+Audit::BulkInsert::BulkInsert() { DM->exec(QStringLiteral("SET @hc_bulk = 1")); }
+
+Audit::BulkInsert::~BulkInsert()
+{
+    try {
+        DM->exec(QStringLiteral("SET @hc_bulk = NULL"));
+    } catch (const DbError &) {
+        // a lost connection takes the session's marker with it
+    }
 }
 
 bool Audit::event(QSqlDatabase db, Kind kind, const QJsonObject &detail, int person, QString *error)

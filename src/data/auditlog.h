@@ -36,6 +36,17 @@ bool dropTriggers(QSqlDatabase db, const QString &database, QString *error);
 // from the columns the server reports for each program table.
 QStringList triggerStatements(QSqlDatabase db, QString *error);
 
+// While alive, rows inserted on the data module's connection are logged by
+// their keys (record id, number, name) rather than with every value: for the
+// Excel import, whose rows stay in the table. Throws DbError.
+class BulkInsert {
+public:
+    BulkInsert();
+    ~BulkInsert();
+    BulkInsert(const BulkInsert &) = delete;
+    BulkInsert &operator=(const BulkInsert &) = delete;
+};
+
 // Kinds of what the program itself records.
 enum class Kind { Login, Logout, Export, Print, Import, Restore, Init };
 QString kindName(Kind k);

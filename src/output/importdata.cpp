@@ -531,6 +531,7 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
     };
     int row = 2;
     try {
+        Audit::BulkInsert bulk;
         DbTransaction tx;
         // Rows go in blocks, one prepared insert of many rows each, prepared
         // once for the whole blocks and once for the last, shorter one; a

@@ -7,6 +7,7 @@
 #include "access/oplog.h"
 #include "grid/dbgrid.h"
 #include "ground/dateedit.h"
+#include "mainwindow/dispatch.h"
 #include "maintenance/backup.h"
 #include "maintenance/restoredb.h"
 #include "output/exportservice.h"
@@ -224,9 +225,14 @@ private slots:
         QCOMPARE(e.size(), 3);
         QCOMPARE(e[0].kind, QString("insert"));
         QCOMPARE(e[0].name, QString("赵六"));
+        QCOMPARE(e[0].bid, QString("C01"));
+        QCOMPARE(e[0].detail, QJsonObject({{"bulk", 1}}));  // the values are in the record
         QCOMPARE(e[1].name, QString("钱七"));
         QCOMPARE(e[2].kind, QString("import"));
         QCOMPARE(e[2].detail.value("rows").toInt(), 2);
+        // Later inserts of the session carry their values again.
+        DM->exec("insert into address (Name) values ('之后')");
+        QCOMPARE(entries(lastId() - 1).last().detail.value("Name").toString(), QString("之后"));
     }
 
     void screensReadTheLog()
@@ -237,6 +243,11 @@ private slots:
         DM->exec("update baseinfo set Name='李四', Mobile=null where id=?", {id});
         DM->exec("insert into gongzi (BID, pid, Gz1) values ('D01', ?, 100)", {id});
         DM->exec("update baseinfo set Name='旁人二' where BID='D02'");
+
+        // Both behind the log's right.
+        QCOMPARE(FindCommand("操作日志")->right, QString("oplog"));
+        QCOMPARE(FindCommand("变更记录")->right, QString("oplog"));
+        QCOMPARE(DM->scalar("select oplog from operator where username=?", {QString("管理员")}).toInt(), 1);
 
         // The record's history: that person only, newest first, in captions.
         TfrmOplog history(nullptr, id, "D01 李四");
