@@ -164,7 +164,7 @@ QList<OpLog::Entry> OpLog::read(const Filter &f, int limit)
     binds << limit;
     QSqlQuery q = DM->run(QStringLiteral("select at, operator, host, kind, tbl, bid, pname, detail from `%1`.`%2` "
                                          "where %3 order by id desc limit ?")
-                              .arg(Audit::logDatabase(), Audit::logTable(), where.join(QStringLiteral(" and "))),
+                              .arg(Audit::logDatabase(), Audit::readView(), where.join(QStringLiteral(" and "))),
                           binds);
     const QHash<QString, QString> captions = fieldCaptions();
     QList<Entry> out;

@@ -48,6 +48,9 @@ QString qualifiedLog() { return QStringLiteral("`%1`.`%2`").arg(logDb(), Audit::
 // account hco_<id> is named by that operator's name.
 QString accountExpr() { return QStringLiteral("SUBSTRING_INDEX(USER(), '@', 1)"); }
 QString hostExpr() { return QStringLiteral("SUBSTRING_INDEX(USER(), '@', -1)"); }
+// The name of an operator's account; read when the log is read for the
+// triggers' rows (a look-up in every row would slow every bulk change), kept
+// in the row for the program's own entries.
 QString operatorExpr()
 {
     return QStringLiteral("COALESCE((SELECT o.username FROM `%1`.`operator` o WHERE %2 REGEXP '^hco_[0-9]{1,9}$' "
@@ -55,13 +58,15 @@ QString operatorExpr()
         .arg(live(), accountExpr());
 }
 
-// INSERT of one log row; the other values are SQL expressions.
+// INSERT of one log row; the other values are SQL expressions. named: the
+// operator's name is written (the program's entries), else left to reading.
 QString logInsert(const QString &kind, const QString &table, const QString &rowId, const QString &pid,
-                  const QString &bid, const QString &name, const QString &detail)
+                  const QString &bid, const QString &name, const QString &detail, bool named = true)
 {
     return QStringLiteral("INSERT INTO %1 (at, account, operator, host, kind, tbl, row_id, pid, bid, pname, detail) "
                           "VALUES (NOW(6), %2, %3, %4, %5, %6, %7, %8, %9, %10, %11)")
-        .arg(qualifiedLog(), accountExpr(), operatorExpr(), hostExpr(), kind, table, rowId, pid, bid)
+        .arg(qualifiedLog(), accountExpr(), named ? operatorExpr() : QStringLiteral("NULL"), hostExpr(), kind, table,
+             rowId, pid, bid)
         .arg(name, detail);
 }
 
@@ -135,26 +140,29 @@ PersonExprs personOf(const QString &table, const QList<Column> &cols, const QStr
 
 QString triggerName(const QString &table, QChar event) { return QStringLiteral("hca_%1_%2").arg(table, event); }
 
-// Body (after FOR EACH ROW) of the trigger for one event of a table.
+// Body (after FOR EACH ROW) of the trigger for one event of a table. The
+// server prepares every expression of a statement it runs, each row: the
+// branches are statements of their own, so a row pays only for its own.
 QString triggerBody(const QString &table, const QList<Column> &cols, bool hasId, bool hasPid, QChar event)
 {
     const QString row = event == QLatin1Char('d') ? QStringLiteral("OLD") : QStringLiteral("NEW");
     const PersonExprs p = personOf(table, cols, row, hasPid);
     const QString rowId = hasId ? row + QStringLiteral(".`id`") : QStringLiteral("NULL");
+    auto insert = [&](const char *kind, const QString &detail) {
+        return logInsert(quotedText(QString::fromLatin1(kind)), quotedText(table), rowId, p.pid, p.bid, p.name, detail,
+                         false);
+    };
     if (event == QLatin1Char('u'))
         return QStringLiteral("BEGIN\n  DECLARE d LONGTEXT DEFAULT %1;\n  IF d <> '' THEN\n    %2;\n  END IF;\nEND")
-            .arg(changedPairs(table, cols),
-                 logInsert(quotedText(QStringLiteral("update")), quotedText(table), rowId, p.pid, p.bid, p.name,
-                           QStringLiteral("CONCAT('{', d, '}')")));
+            .arg(changedPairs(table, cols), insert("update", QStringLiteral("CONCAT('{', d, '}')")));
     if (event == QLatin1Char('d'))
-        return logInsert(QStringLiteral("'delete'"), quotedText(table), rowId, p.pid, p.bid, p.name,
-                         wholeRow(table, cols, row));
+        return insert("delete", wholeRow(table, cols, row));
     // A bulk insert (the Excel import) logs each row by its keys: its values
     // are in the table, and every later change and its deletion are logged
     // with the old values, so nothing of them is lost; a session that sets
     // the marker itself only makes its entries shorter.
-    return logInsert(QStringLiteral("'insert'"), quotedText(table), rowId, p.pid, p.bid, p.name,
-                     QStringLiteral("IF(@hc_bulk IS NULL, %1, JSON_OBJECT('bulk', 1))").arg(wholeRow(table, cols, row)));
+    return QStringLiteral("BEGIN\n  IF @hc_bulk IS NULL THEN\n    %1;\n  ELSE\n    %2;\n  END IF;\nEND")
+        .arg(insert("insert", wholeRow(table, cols, row)), insert("insert", QStringLiteral("'{\"bulk\": 1}'")));
 }
 
 QString triggerStatement(const QString &table, QChar event, const QString &body)
@@ -320,6 +328,7 @@ QString Audit::logDatabase() { return Schema::databaseName() + QStringLiteral("_
 QString Audit::logTable() { return QStringLiteral("changelog"); }
 QString Audit::triggerTable() { return QStringLiteral("hc_triggers"); }
 QString Audit::readerRole() { return QStringLiteral("hc_oplog"); }
+QString Audit::readView() { return QStringLiteral("oplog"); }
 
 QString Audit::kindName(Kind k)
 {
@@ -369,6 +378,12 @@ bool Audit::ensure(QSqlDatabase admin, QString *error)
                        "  KEY idx_changelog_bid (bid, at)\n"
                        ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=%2")
             .arg(qualifiedLog(), collation),
+        // What readers read: the operator's name of an account hco_<id> from the operator table.
+        QStringLiteral("CREATE OR REPLACE SQL SECURITY INVOKER VIEW `%1`.`%2` AS SELECT l.id, l.at, l.account, "
+                       "COALESCE(l.operator, o.username, l.account) AS operator, l.host, l.kind, l.tbl, l.row_id, "
+                       "l.pid, l.bid, l.pname, l.detail FROM %3 l LEFT JOIN `%4`.`operator` o ON o.id = "
+                       "IF(l.account REGEXP '^hco_[0-9]{1,9}$', CAST(SUBSTRING(l.account, 5) AS UNSIGNED), NULL)")
+            .arg(logDb(), Audit::readView(), qualifiedLog(), live()),
         QStringLiteral("CREATE TABLE IF NOT EXISTS `%1`.`logsetting` (\n"
                        "  `id` INT NOT NULL,\n"
                        "  `retain_months` INT NOT NULL DEFAULT 36,\n"
@@ -456,6 +471,8 @@ QStringList Audit::accountStatements()
         QStringLiteral("CREATE ROLE IF NOT EXISTS %1").arg(role),
         QStringLiteral("GRANT SELECT ON `%1`.`%2` TO %3").arg(log, logTable(), role),
         QStringLiteral("GRANT SELECT ON `%1`.`logsetting` TO %2").arg(log, role),
+        QStringLiteral("GRANT SELECT ON `%1`.`%2` TO %3").arg(log, readView(), role),
+        QStringLiteral("GRANT SELECT (id, username) ON `%1`.`operator` TO %2").arg(db, role),
         // The restore's swap drops the triggers of the tables it moves.
         QStringLiteral("GRANT TRIGGER ON `%1`.* TO 'hcswap'@'localhost'").arg(db),
         QStringLiteral("GRANT TRIGGER ON `%1`.* TO 'hcswap'@'localhost'").arg(staging()),

@@ -14,6 +14,8 @@ QString logDatabase();  // persondata41_log
 // swap recreates the triggers from them).
 QString logTable();      // changelog
 QString triggerTable();  // hc_triggers
+// The log as readers read it: the operator's name for an operator's account.
+QString readView();  // oplog
 // The role that may read the log.
 QString readerRole();  // hc_oplog
 

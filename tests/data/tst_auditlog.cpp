@@ -45,8 +45,9 @@ class TestAuditLog : public QObject {
         if (!kind.isEmpty())
             binds << kind;
         QSqlQuery q = DM->run(QStringLiteral("select kind, tbl, operator, account, bid, pname, row_id, pid, detail "
-                                             "from %1 where id > ? %2 order by id")
-                                  .arg(log(), kind.isEmpty() ? QString() : QStringLiteral("and kind = ?")),
+                                             "from `%1`.`%2` where id > ? %3 order by id")
+                                  .arg(Audit::logDatabase(), Audit::readView(),
+                                       kind.isEmpty() ? QString() : QStringLiteral("and kind = ?")),
                               binds);
         QList<Entry> out;
         while (q.next()) {
@@ -312,6 +313,7 @@ private slots:
                                        QStringLiteral("rename table %1 to persondata41.stolen")})
                 QVERIFY2(!q.exec(sql.arg(log())), qPrintable(sql));
             QVERIFY(!q.exec("update persondata41_log.logsetting set retain_months=0"));
+            QVERIFY(!q.exec("delete from persondata41_log.oplog"));
             // Nor by a trigger of its own, nor by a made-up entry of a change.
             QVERIFY(!q.exec("create trigger persondata41.t1 after insert on persondata41.address for each row "
                             "delete from persondata41_log.changelog"));
