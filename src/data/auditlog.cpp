@@ -371,11 +371,11 @@ bool Audit::ensure(QSqlDatabase admin, QString *error)
                        "  `pid` INT NULL,\n"
                        "  `bid` VARCHAR(50) NULL,\n"
                        "  `pname` VARCHAR(100) NULL,\n"
-                       "  `detail` JSON NULL,\n"
+                       "  `detail` LONGTEXT NULL,\n"  // JSON written by the server itself: not checked again
+
                        "  PRIMARY KEY (id),\n"
                        "  KEY idx_changelog_at (at),\n"
-                       "  KEY idx_changelog_pid (pid, at),\n"
-                       "  KEY idx_changelog_bid (bid, at)\n"
+                       "  KEY idx_changelog_pid (pid, at)\n"
                        ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=%2")
             .arg(qualifiedLog(), collation),
         // What readers read: the operator's name of an account hco_<id> from the operator table.
