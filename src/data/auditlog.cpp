@@ -73,29 +73,28 @@ QString logInsert(const QString &kind, const QString &table, const QString &rowI
 QString quotedText(const QString &s) { return QLatin1Char('\'') + s + QLatin1Char('\''); }
 
 // A column's value as the log keeps it, from the row OLD or NEW.
-QString valueOf(const QString &table, const Column &c, const QString &row)
+QString valueOf(const Column &c, const QString &row)
 {
     const QString v = QStringLiteral("%1.`%2`").arg(row, c.name);
     if (c.blob)
         return QStringLiteral("JSON_OBJECT('bytes', LENGTH(%1))").arg(v);
     if (c.secret)
         return QStringLiteral("IF(%1 IS NULL OR %1 = '', %1, '***')").arg(v);
-    Q_UNUSED(table);
     return v;
 }
 
-QString wholeRow(const QString &table, const QList<Column> &cols, const QString &row)
+QString wholeRow(const QList<Column> &cols, const QString &row)
 {
     QStringList parts;
     for (const Column &c : cols)
-        parts << quotedText(c.name) << valueOf(table, c, row);
+        parts << quotedText(c.name) << valueOf(c, row);
     return QStringLiteral("JSON_OBJECT(%1)").arg(parts.join(QStringLiteral(", ")));
 }
 
 // The changed columns as "name":[old,new] pairs, comma separated; empty when
 // nothing changed. Text compares by its bytes, so a change of letter case
 // counts.
-QString changedPairs(const QString &table, const QList<Column> &cols)
+QString changedPairs(const QList<Column> &cols)
 {
     QStringList parts;
     for (const Column &c : cols) {
@@ -103,8 +102,8 @@ QString changedPairs(const QString &table, const QList<Column> &cols)
         const QString same = c.blob ? QStringLiteral("%1 <=> %2").arg(o, n)
                                     : QStringLiteral("BINARY %1 <=> BINARY %2").arg(o, n);
         parts << QStringLiteral("IF(%1, NULL, CONCAT('\"%2\":', JSON_ARRAY(%3, %4)))")
-                     .arg(same, c.name, valueOf(table, c, QStringLiteral("OLD")),
-                          valueOf(table, c, QStringLiteral("NEW")));
+                     .arg(same, c.name, valueOf(c, QStringLiteral("OLD")),
+                          valueOf(c, QStringLiteral("NEW")));
     }
     return QStringLiteral("CONCAT_WS(',', %1)").arg(parts.join(QStringLiteral(", ")));
 }
@@ -154,15 +153,15 @@ QString triggerBody(const QString &table, const QList<Column> &cols, bool hasId,
     };
     if (event == QLatin1Char('u'))
         return QStringLiteral("BEGIN\n  DECLARE d LONGTEXT DEFAULT %1;\n  IF d <> '' THEN\n    %2;\n  END IF;\nEND")
-            .arg(changedPairs(table, cols), insert("update", QStringLiteral("CONCAT('{', d, '}')")));
+            .arg(changedPairs(cols), insert("update", QStringLiteral("CONCAT('{', d, '}')")));
     if (event == QLatin1Char('d'))
-        return insert("delete", wholeRow(table, cols, row));
+        return insert("delete", wholeRow(cols, row));
     // A bulk insert (the Excel import) logs each row by its keys: its values
     // are in the table, and every later change and its deletion are logged
     // with the old values, so nothing of them is lost; a session that sets
     // the marker itself only makes its entries shorter.
     return QStringLiteral("BEGIN\n  IF @hc_bulk IS NULL THEN\n    %1;\n  ELSE\n    %2;\n  END IF;\nEND")
-        .arg(insert("insert", wholeRow(table, cols, row)), insert("insert", QStringLiteral("'{\"bulk\": 1}'")));
+        .arg(insert("insert", wholeRow(cols, row)), insert("insert", QStringLiteral("'{\"bulk\": 1}'")));
 }
 
 QString triggerStatement(const QString &table, QChar event, const QString &body)
