@@ -161,8 +161,13 @@ QList<OpLog::Entry> OpLog::read(const Filter &f, int limit)
         where << QStringLiteral("pid = ?");
         binds << f.pid;
     }
+    if (f.afterId > 0) {
+        where << QStringLiteral("id > ?");
+        binds << f.afterId;
+    }
     binds << limit;
-    QSqlQuery q = DM->run(QStringLiteral("select at, operator, host, kind, tbl, bid, pname, detail from `%1`.`%2` "
+    QSqlQuery q = DM->run(QStringLiteral("select at, operator, host, kind, tbl, bid, pname, detail, account, row_id, pid "
+                                         "from `%1`.`%2` "
                                          "where %3 order by id desc limit ?")
                               .arg(Audit::logDatabase(), Audit::readView(), where.join(QStringLiteral(" and "))),
                           binds);
@@ -177,7 +182,11 @@ QList<OpLog::Entry> OpLog::read(const Filter &f, int limit)
         e.table = q.value(4).toString();
         e.bid = q.value(5).toString();
         e.name = q.value(6).toString();
-        e.detail = describe(e.kind, q.value(7).toString(), captions);
+        e.json = q.value(7).toString();
+        e.detail = describe(e.kind, e.json, captions);
+        e.account = q.value(8).toString();
+        e.rowId = q.value(9).toLongLong();
+        e.pid = q.value(10).toInt();
         out << e;
     }
     return out;

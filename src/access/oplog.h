@@ -22,10 +22,14 @@ struct Filter {
     QString person;    // personnel number or name; empty: all
     QString kind;      // kind key ("update", "export", …); empty: all
     int pid = 0;       // one person's record (baseinfo.id); 0: all
+    qint64 afterId = 0;  // entries written after this one only
 };
 struct Entry {
     QDateTime at;
     QString op, host, kind, table, bid, name, detail;
+    QString account, json;  // the database account; the detail as the server wrote it
+    qint64 rowId = 0;
+    int pid = 0;
 };
 // Entries matching the filter, newest first, at most limit. Throws DbError.
 QList<Entry> read(const Filter &f, int limit);

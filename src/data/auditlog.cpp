@@ -28,16 +28,25 @@ bool fail(QString *error, const QString &text)
     return false;
 }
 
-bool exec(QSqlDatabase db, const QString &sql, QString *error, const QVariantList &binds = {})
+// A statement with results; false (error set) when it failed.
+bool runQuery(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
 {
-    QSqlQuery q(db);
+    q.setForwardOnly(true);
     bool ok = q.prepare(sql);
     for (const QVariant &v : binds)
         q.addBindValue(v);
     ok = ok && q.exec();
-    if (!ok)
-        fail(error, q.lastError().text() + QStringLiteral("\n") + sql.left(300));
-    return ok;
+    return ok || fail(error, q.lastError().text());
+}
+
+bool exec(QSqlDatabase db, const QString &sql, QString *error, const QVariantList &binds = {})
+{
+    QSqlQuery q(db);
+    if (runQuery(q, sql, binds, error))
+        return true;
+    if (error)
+        *error += QStringLiteral("\n") + sql.left(300);
+    return false;
 }
 
 QString live() { return Schema::databaseName(); }
@@ -181,14 +190,12 @@ struct Trigger {
 bool buildTriggers(QSqlDatabase db, QList<Trigger> *out, QString *error)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT LOWER(table_name), column_name, data_type, is_generated "
-                                  "FROM information_schema.columns WHERE table_schema = ? "
-                                  "ORDER BY table_name, ordinal_position")))
-        return fail(error, q.lastError().text());
-    q.addBindValue(live());
-    if (!q.exec())
-        return fail(error, q.lastError().text());
+    if (!runQuery(q,
+                  QStringLiteral("SELECT LOWER(table_name), column_name, data_type, is_generated "
+                                 "FROM information_schema.columns WHERE table_schema = ? "
+                                 "ORDER BY table_name, ordinal_position"),
+                  {live()}, error))
+        return false;
     QHash<QString, QList<Column>> columns;
     QHash<QString, bool> hasPid, hasId;
     while (q.next()) {
@@ -408,20 +415,18 @@ bool Audit::ensure(QSqlDatabase admin, QString *error)
     QHash<QString, QString> present, stored;
     {
         QSqlQuery q(admin);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT trigger_name, action_statement, definer FROM information_schema.triggers "
-                                 "WHERE trigger_schema = ?"));
-        q.addBindValue(live());
-        if (!q.exec())
-            return fail(error, q.lastError().text());
+        if (!runQuery(q,
+                      QStringLiteral("SELECT trigger_name, action_statement, definer FROM information_schema.triggers "
+                                     "WHERE trigger_schema = ?"),
+                      {live()}, error))
+            return false;
         while (q.next())
             present.insert(q.value(0).toString(),
                            q.value(2).toString() == QLatin1String("hcaudit@localhost") ? q.value(1).toString()
                                                                                           : QString());
         QSqlQuery s(admin);
-        s.setForwardOnly(true);
-        if (!s.exec(QStringLiteral("SELECT name, stmt FROM `%1`.`%2`").arg(logDb(), triggerTable())))
-            return fail(error, s.lastError().text());
+        if (!runQuery(s, QStringLiteral("SELECT name, stmt FROM `%1`.`%2`").arg(logDb(), triggerTable()), {}, error))
+            return false;
         while (s.next())
             stored.insert(s.value(0).toString(), s.value(1).toString());
     }
@@ -501,11 +506,11 @@ QStringList Audit::accountStatements()
 bool Audit::dropTriggers(QSqlDatabase db, const QString &database, QString *error)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT trigger_name FROM information_schema.triggers WHERE trigger_schema = ? "
-                             "AND trigger_name LIKE 'hca\\_%'"));
-    q.addBindValue(database);
-    if (!q.exec())
-        return fail(error, q.lastError().text());
+    if (!runQuery(q,
+                  QStringLiteral("SELECT trigger_name FROM information_schema.triggers WHERE trigger_schema = ? "
+                                 "AND trigger_name LIKE 'hca\\_%'"),
+                  {database}, error))
+        return false;
     QStringList names;
     while (q.next())
         names << q.value(0).toString();
@@ -518,21 +523,22 @@ bool Audit::dropTriggers(QSqlDatabase db, const QString &database, QString *erro
 bool Audit::upgrade(QSqlDatabase db, const QString &database, QString *error)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = ? "
-                             "AND table_name = 'operator' AND column_name = 'oplog'"));
-    q.addBindValue(database);
-    if (!q.exec() || !q.next())
-        return fail(error, q.lastError().text());
+    if (!runQuery(q,
+                  QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = ? "
+                                 "AND table_name = 'operator' AND column_name = 'oplog'"),
+                  {database}, error) ||
+        !q.next())
+        return false;
     if (q.value(0).toInt() > 0)
         return true;
     // The right of the log's screen: the super user has every right.
     return exec(db,
-                QStringLiteral("ALTER TABLE `%1`.`operator` ADD COLUMN IF NOT EXISTS `oplog` TINYINT(1) NOT NULL "
-                               "DEFAULT 0 AFTER `grid_save`")
-                    .arg(database),
-                error) &&
+                  QStringLiteral("ALTER TABLE `%1`.`operator` ADD COLUMN IF NOT EXISTS `oplog` TINYINT(1) NOT NULL "
+                                 "DEFAULT 0 AFTER `grid_save`")
+                  .arg(database),
+                  error) &&
            exec(db, QStringLiteral("UPDATE `%1`.`operator` SET `oplog` = 1 WHERE username = ?").arg(database), error,
-                {QStringLiteral("管理员")});
+                  {QStringLiteral("管理员")});
 }
 
 Audit::BulkInsert::BulkInsert() { DM->exec(QStringLiteral("SET @hc_bulk = 1")); }
@@ -546,7 +552,7 @@ Audit::BulkInsert::~BulkInsert()
     }
 }
 
-bool Audit::event(QSqlDatabase db, Kind kind, const QJsonObject &detail, int person, QString *error)
+                  bool Audit::event(QSqlDatabase db, Kind kind, const QJsonObject &detail, int person, QString *error)
 {
     return exec(db, QStringLiteral("CALL `%1`.`hc_log_event`(?, ?, ?)").arg(logDb()), error,
                 {kindName(kind), person,

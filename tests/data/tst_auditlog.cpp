@@ -31,36 +31,23 @@ class TestAuditLog : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
 
-    struct Entry {
-        QString kind, table, op, account, bid, name;
-        qint64 rowId = 0;
-        int pid = 0;
+    // An entry with its detail as the server wrote it (in place of the screen's text).
+    struct Entry : OpLog::Entry {
         QJsonObject detail;
     };
     static QString log() { return QStringLiteral("`%1`.`%2`").arg(Audit::logDatabase(), Audit::logTable()); }
     // Entries written after id `after`, oldest first.
     static QList<Entry> entries(qint64 after = 0, const QString &kind = {})
     {
-        QVariantList binds{after};
-        if (!kind.isEmpty())
-            binds << kind;
-        QSqlQuery q = DM->run(QStringLiteral("select kind, tbl, operator, account, bid, pname, row_id, pid, detail "
-                                             "from `%1`.`%2` where id > ? %3 order by id")
-                                  .arg(Audit::logDatabase(), Audit::readView(),
-                                       kind.isEmpty() ? QString() : QStringLiteral("and kind = ?")),
-                              binds);
+        OpLog::Filter f;
+        f.afterId = after;
+        f.kind = kind;
         QList<Entry> out;
-        while (q.next()) {
+        const QList<OpLog::Entry> read = OpLog::read(f, 100000);
+        for (auto it = read.rbegin(); it != read.rend(); ++it) {
             Entry e;
-            e.kind = q.value(0).toString();
-            e.table = q.value(1).toString();
-            e.op = q.value(2).toString();
-            e.account = q.value(3).toString();
-            e.bid = q.value(4).toString();
-            e.name = q.value(5).toString();
-            e.rowId = q.value(6).toLongLong();
-            e.pid = q.value(7).toInt();
-            e.detail = QJsonDocument::fromJson(q.value(8).toByteArray()).object();
+            static_cast<OpLog::Entry &>(e) = *it;
+            e.detail = QJsonDocument::fromJson(it->json.toUtf8()).object();
             out << e;
         }
         return out;
