@@ -520,6 +520,35 @@ int memoryReport(int n)
 #define EXPORT_SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_ExportPersonnel) EXPORT_SIZES;
 BENCHMARK(BM_ExportFloor) EXPORT_SIZES;
+// The whole import (read, check, store) without (second argument 0) and with
+// (1) the change log's triggers.
+void BM_ImportLog(benchmark::State &state)
+{
+    const ImportInput &in = importInput(int(state.range(0)));
+    Bench::setChangeLog(state.range(1) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyPersonnel();
+        state.ResumeTiming();
+        WorkSheet sheet;
+        QString error;
+        if (!Workbook::read(in.workbook, &sheet, &error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        const ImportData::Layout layout = ImportData::recognise(sheet);
+        const ImportData::Issue issue = ImportData::check(sheet, layout, &ImportData::activeNumberExists);
+        if (!issue.ok() || ImportData::store(sheet, layout, &error) != in.rows) {
+            state.SkipWithError(qPrintable(issue.ok() ? error : issue.message));
+            break;
+        }
+    }
+    Bench::setChangeLog(true);
+    state.counters["rows"] = in.rows;
+}
+BENCHMARK(BM_ImportLog)->Args({100000, 0})->Args({100000, 1})->Args({100000, 0})->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Import and floor alternate at each size, so both meet the same server state;
 // filter to one size with --benchmark_enable_random_interleaving=true (the
 // workbook is made again whenever the size changes).

@@ -155,6 +155,33 @@ static void BM_ChangeNumber(benchmark::State &state)
         + DM->scalar("select count(*) from zhengjian where BID=?", {from}).toInt();
 }
 
+// The edit screen's save of a record with two fields changed, with the
+// change log's triggers (second argument 1) and without them (0); through
+// the socket (third argument 0) or TCP with 1 ms per round trip (1).
+static void BM_SaveRecordLog(benchmark::State &state)
+{
+    ensure(int(state.range(0)));
+    Bench::setChangeLog(state.range(1) != 0);
+    route(state.range(2) != 0);
+    QSqlQuery q = DM->run("select id, BID from baseinfo where sflz=0 order by id limit 1 offset ?", {int(state.range(0) / 3)});
+    if (!q.next()) {
+        state.SkipWithError("no record");
+        return;
+    }
+    const int id = q.value(0).toInt();
+    const QString bid = q.value(1).toString();
+    QVariantMap values = recordValues(bid);
+    int turn = 0;
+    for (auto _ : state) {
+        ++turn;
+        values["Mobile"] = QStringLiteral("1391234%1").arg(turn % 10000, 4, 10, QLatin1Char('0'));
+        values["Address"] = QStringLiteral("某省某市某区某路%1号").arg(turn);
+        RecordRules::updateRecord(id, bid, values, {});
+    }
+    route(false);
+    Bench::setChangeLog(true);
+}
+
 // --- the floors of the record statements ---------------------------------------
 
 namespace {
@@ -346,6 +373,14 @@ int main(int argc, char **argv)
                     rec("BM_ChangeNumber", BM_ChangeNumber, 20);
                     rec("BM_Floor_ChangeNumber", BM_Floor_ChangeNumber, 20);
                 }
+                // A record's save without (0) and with (1) the change log, alternating.
+                for (int delayed : {0, 1})
+                    for (int round = 0; round < 3; ++round)
+                        for (int log : {0, 1})
+                            benchmark::RegisterBenchmark("BM_SaveRecordLog", BM_SaveRecordLog)
+                                ->Args({n, log, delayed})
+                                ->Unit(benchmark::kMillisecond)
+                                ->Iterations(200);
                 reg("BM_QuickSearchName", BM_QuickSearchName, 5);
                 reg("BM_QuickSearchBirthDate", BM_QuickSearchBirthDate, 5);
                 reg("BM_AdvancedSearch", BM_AdvancedSearch, 5);

@@ -1,10 +1,14 @@
 #include "benchsupport.h"
+#include "data/auditlog.h"
+#include "data/hcdata.h"
 #include "data/localservice.h"
+#include "data/schema.h"
 #include "floorclient.h"
 #include "ground/msgbox.h"
 #include "testenv.h"
 #include <QApplication>
 #include <QFile>
+#include <QSqlQuery>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <malloc.h>
@@ -50,4 +54,16 @@ bool Bench::connectLocal(FloorClient &c)
 {
     return c.connect("localhost", TestEnv::port(), LocalDbService::localAccount().toStdString(), "persondata41",
                      LocalDbService(TestEnv::programDir()).socketPath().toStdString());
+}
+
+void Bench::setChangeLog(bool on)
+{
+    QString error;
+    if (on) {
+        if (!Audit::ensure(DM->db(), &error))
+            qFatal("%s", qPrintable(error));
+        return;
+    }
+    if (!Audit::dropTriggers(DM->db(), Schema::databaseName(), &error))
+        qFatal("%s", qPrintable(error));
 }

@@ -17,4 +17,7 @@ double residentMb();
 // The floor client through the local server's socket as the program's own
 // account, as the program connects in local mode.
 bool connectLocal(FloorClient &c);
+// The change log's triggers on (as the program makes them) or dropped, to
+// time the same work with and without the log.
+void setChangeLog(bool on);
 }

@@ -1,4 +1,5 @@
 #include "access/password.h"
+#include "data/auditlog.h"
 #include "data/hcdata.h"
 #include "data/operatoraccounts.h"
 
@@ -79,6 +80,7 @@ OperatorPasswords::Check refused(const QString &name, int code, const QString &e
     const bool blocked = code == OperatorAccounts::kBlocked;
     if (code != OperatorAccounts::kWrongPassword && !blocked)
         throw DbError(error, code);
+    Audit::loginFailed(DM->db(), name);
     failed(name, blocked);
     return blocked || info(name).locked ? C::Locked : C::Wrong;
 }
@@ -97,6 +99,7 @@ OperatorPasswords::Check OperatorPasswords::login(const QString &name, const QSt
     if (!DM->switchAccount(i.account, secret, &code, &error))
         return refused(name, code, error);
     DM->exec(QStringLiteral("call hc_login_ok()"));
+    Audit::event(Audit::Kind::Login, {{QStringLiteral("operator"), name}});
     // A password kept in clear by an older database gets its key now.
     if (i.kdf.isEmpty())
         store(name, typed);

@@ -20,9 +20,9 @@ public:
     QPushButton *SureBtn;
     QPushButton *CancelBtn;
 
-    // The 105 right items in order.
+    // The 106 right items in order.
     QList<QTreeWidgetItem *> rightItems() const { return m_items; }
-    // Ticks of the 105 items in order.
+    // Ticks of the 106 items in order.
     QList<bool> ticks() const;
 
     void FormShow();

@@ -14,6 +14,7 @@ constexpr RightsList::Right kRights[] = {
     {"系统管理", "生日提醒", "birthalert"},
     {"系统管理", "设置主表格列显示", "grid_set"},
     {"系统管理", "保存主表格属性", "grid_save"},
+    {"系统管理", "操作日志", "oplog"},
     {"基本设置", "民族类型设置", "nationset"},
     {"基本设置", "婚姻状况设置", "marrset"},
     {"基本设置", "政治面貌设置", "zhengset"},
@@ -109,7 +110,7 @@ constexpr RightsList::Right kRights[] = {
     {"常用工具", "通讯录", "tongxunlu"},
     {"常用工具", "日常记事", "richangjishi"},
 };
-static_assert(std::size(kRights) == 105);
+static_assert(std::size(kRights) == 106);
 }
 
 std::span<const RightsList::Right> RightsList::all() { return kRights; }

@@ -1,5 +1,6 @@
 #include "data/schema.h"
 #include "data/operatoraccounts.h"
+#include "data/auditlog.h"
 #include "ground/appconfig.h"
 #include "ground/resources.h"
 #include "ground/passwordhash.h"
@@ -109,7 +110,9 @@ QString tableList(const QString &prefix = {})
 // it uses: the network account may call it but cannot rename or drop a table
 // of the personnel database itself. Every program table must be in the
 // staging database; the current ones move there as "hcold_" in the same
-// statement (one RENAME TABLE: all or nothing).
+// statement (one RENAME TABLE: all or nothing). A table with triggers cannot
+// move to another database: the change log's triggers are dropped before and
+// made again on the tables swapped in, also when the rename fails.
 QString swapProcedure()
 {
     const QString live = Schema::databaseName();
@@ -121,6 +124,11 @@ QString swapProcedure()
                "CREATE DEFINER='hcswap'@'localhost' PROCEDURE `%1`.`hc_swap_restore`() SQL SECURITY DEFINER\n"
                "BEGIN\n"
                "  DECLARE staged INT;\n"
+               "  DECLARE done INT DEFAULT 0;\n"
+               "  DECLARE s TEXT;\n"
+               "  DECLARE c CURSOR FOR SELECT CONCAT('DROP TRIGGER `', trigger_schema, '`.`', trigger_name, '`')\n"
+               "    FROM information_schema.triggers WHERE trigger_schema IN ('%1', '%2') AND event_object_table IN (%3);\n"
+               "  DECLARE CONTINUE HANDLER FOR NOT FOUND SET done = 1;\n"
                "  SELECT COUNT(*) INTO staged FROM information_schema.tables\n"
                "   WHERE table_schema = '%2' AND table_name IN (%3);\n"
                "  IF staged <> %4 THEN\n"
@@ -130,14 +138,36 @@ QString swapProcedure()
                "  SELECT GROUP_CONCAT(CONCAT('`%1`.`', table_name, '` TO `%2`.`hcold_', table_name, '`') SEPARATOR ', ')\n"
                "    INTO @hc_swap FROM information_schema.tables WHERE table_schema = '%1' AND table_name IN (%3);\n"
                "  SET @hc_swap = CONCAT('RENAME TABLE ', IF(@hc_swap IS NULL, '', CONCAT(@hc_swap, ', ')), '%5');\n"
-               "  PREPARE hc_swap FROM @hc_swap;\n"
-               "  EXECUTE hc_swap;\n"
-               "  DEALLOCATE PREPARE hc_swap;\n"
+               "  OPEN c;\n"
+               "  unhook: LOOP\n"
+               "    FETCH c INTO s;\n"
+               "    IF done THEN\n"
+               "      LEAVE unhook;\n"
+               "    END IF;\n"
+               "    SET @hc_unhook = s;\n"
+               "    PREPARE hc_unhook FROM @hc_unhook;\n"
+               "    EXECUTE hc_unhook;\n"
+               "    DEALLOCATE PREPARE hc_unhook;\n"
+               "  END LOOP;\n"
+               "  CLOSE c;\n"
+               "  SET @hc_unhook = NULL;\n"
+               "  BEGIN\n"
+               "    DECLARE EXIT HANDLER FOR SQLEXCEPTION\n"
+               "    BEGIN\n"
+               "      SET @hc_swap = NULL;\n"
+               "      CALL `%6`.`hc_make_triggers`();\n"
+               "      RESIGNAL;\n"
+               "    END;\n"
+               "    PREPARE hc_swap FROM @hc_swap;\n"
+               "    EXECUTE hc_swap;\n"
+               "    DEALLOCATE PREPARE hc_swap;\n"
+               "  END;\n"
                "  SET @hc_swap = NULL;\n"
+               "  CALL `%6`.`hc_make_triggers`();\n"
                "END")
         .arg(live, stage, tableList())
         .arg(Schema::tables().size())
-        .arg(in.join(QStringLiteral(", ")));
+        .arg(in.join(QStringLiteral(", ")), Audit::logDatabase());
 }
 
 // The statements that set the program's accounts (the network account's
@@ -171,7 +201,7 @@ QStringList accountStatements(const QString &passwordHash, const QStringList &ri
         swapProcedure(),
         // The server checks the right to run it for its definer too.
         QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`hc_swap_restore` TO 'hcswap'@'localhost'").arg(dbName),
-    } + RestoreAccess::statements() + OperatorAccounts::statements(rightColumns);
+    } + RestoreAccess::statements() + Audit::accountStatements() + OperatorAccounts::statements(rightColumns);
 }
 
 // Every account's rights and every stored procedure as the server holds
@@ -302,6 +332,9 @@ bool upgrade(QSqlDatabase db, QString *error, const QString &name = Schema::data
         return false;
     }
     int version = q.next() ? q.value(0).toInt() : 0;
+    // The steps may change columns the change log's triggers name.
+    if (version < Schema::currentVersion() && !Audit::dropTriggers(db, name, error))
+        return false;
     while (version < Schema::currentVersion()) {
         const int next = version + 1;
         // Version 1 creates what is missing (CREATE ... IF NOT EXISTS keeps
@@ -315,7 +348,7 @@ bool upgrade(QSqlDatabase db, QString *error, const QString &name = Schema::data
             return false;
         version = next;
     }
-    return true;
+    return Audit::upgrade(db, name, error);
 }
 }
 
@@ -374,7 +407,8 @@ bool Schema::ensure(QSqlDatabase admin, QString *error)
         return false;
     if (!exists && !createFilled(admin, error))
         return false;
-    return upgrade(admin, error) && (RestoreDb::clearLeftovers(admin), true) && ensureAccounts(admin, error);
+    return upgrade(admin, error) && (RestoreDb::clearLeftovers(admin), true) && Audit::ensure(admin, error) &&
+           ensureAccounts(admin, error);
 }
 
 bool Schema::upgradeData(QSqlDatabase db, QString *error) { return upgrade(db, error); }
@@ -391,7 +425,8 @@ bool Schema::upgradeStaged(QSqlDatabase db, QString *error)
 bool Schema::recreate(QSqlDatabase admin, QString *error)
 {
     return run(admin, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(databaseName()), error) &&
-           createFilled(admin, error) && upgrade(admin, error) && ensureAccounts(admin, error);
+           createFilled(admin, error) && upgrade(admin, error) && Audit::ensure(admin, error) &&
+           ensureAccounts(admin, error);
 }
 
 bool Schema::setNetworkPassword(QSqlDatabase db, const QString &password, QString *error)

@@ -1,4 +1,5 @@
 #include "maintenance/datainit.h"
+#include "data/auditlog.h"
 #include "ground/systemtext.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -40,6 +41,7 @@ int DataInit::run()
     // One statement after the other without a transaction: the tables emptied
     // before a failure stay empty.
     const QList<Step> &s = steps();
+    Audit::event(Audit::Kind::Init, {{QStringLiteral("tables"), int(s.size())}});
     for (int i = 0; i < s.size(); ++i) {
         try {
             DM->exec(QStringLiteral("delete from ") + s[i].table);

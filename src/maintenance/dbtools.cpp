@@ -309,7 +309,8 @@ DbTools::Result DbTools::dump(const Target &t, const QString &file, int timeoutS
     Job job;
     job.program = dumpProgram();
     job.args = connectionArgs(opt, t);
-    // Data only: the program makes its own triggers.
+    // Triggers belong to the database, not to a backup: the change log's are
+    // made again on the restored tables.
     job.args << QStringLiteral("--single-transaction") << QStringLiteral("--hex-blob") << QStringLiteral("--skip-triggers")
              << QStringLiteral("--no-tablespaces") << t.database;
     job.output = part.fileName();

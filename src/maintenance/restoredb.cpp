@@ -1,4 +1,5 @@
 #include "maintenance/restoredb.h"
+#include "data/auditlog.h"
 #include "data/hcdata.h"
 #include "data/schema.h"
 #include "ground/systemtext.h"
@@ -420,6 +421,7 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
     }
     if (stopHere(Step::Swapped))
         return abandon();
+    Audit::event(Audit::Kind::Restore, {{QStringLiteral("file"), QFileInfo(file).fileName()}});
     // The data as they were; a drop that fails leaves them for the next restore.
     finish(true);
     out.ok = true;

@@ -37,6 +37,7 @@
 #include "access/login.h"
 #include "access/likai.h"
 #include "access/passwordmodify.h"
+#include "access/oplog.h"
 #include "access/oprator.h"
 #include "access/quanxian.h"
 #include "maintenance/backup.h"
@@ -140,6 +141,7 @@ QList<MainCommand> buildCommands()
       << cmd(S, "自定义项目名称(&Z)", "zidingyiset", [](TfrmMain *m) { m->OpenCaptions(); })
       << cmd(S, "其它参数设置(&Q)", "qitaset", [](TfrmMain *m) { OpenOtherParameters(m); })
       << cmd(S, "生日提醒(&B)", "birthalert", [](TfrmMain *m) { m->OpenBirthdayReminder(); }, true)
+      << cmd(S, "操作日志(&O)", "oplog", [](TfrmMain *m) { OpenOperationLog(m); })
       << cmd(S, "退出系统(&X)", "", [](TfrmMain *m) { m->close(); }, true);
     // 基本设置: dictionaries (TfrmMZSet … TfrmGZSet) and departments (TfrmDepartSet)
     c << cmd(B, "民族类型设置(&N)", "nationset", dict("nation_set")) << cmd(B, "婚姻状况设置(&M)", "marrset", dict("marriage_set"))
@@ -152,6 +154,8 @@ QList<MainCommand> buildCommands()
     c << cmd(M, "档案登记(&N)", "addnew", [](TfrmMain *m) { OpenRegistration(m); })
       << cmd(M, "修改(&M)", "modify", withCurrent("没有要修改的档案数据！", [](TfrmMain *m) { m->RequestEdit(); }))
       << cmd(M, "删除(&D)", "", [](TfrmMain *m) { DeleteSelectedRecords(m); })
+      << cmd(M, "变更记录(&V)", "oplog",
+             withCurrent("没有要查看的档案数据！", [](TfrmMain *m) { OpenRecordHistory(m, SelectedKey); }))
       << cmd(M, "打印选中行", "", [](TfrmMain *m) { PrintSelectedRows(m, m->grid()); }, false, "打印(&P)")
       << cmd(M, "打印全部行", "", [](TfrmMain *m) { PrintAllRows(m, m->grid()); }, false, "打印(&P)")
       << cmd(M, "打印列表", "", [](TfrmMain *m) { PrintShownList(m, m->grid()); }, false, "打印(&P)")

@@ -280,7 +280,7 @@ void TfrmMain::buildPopups()
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *gridPop = new QMenu(this);
     gridPop->setObjectName(QStringLiteral("GridPopup"));
-    for (const char *id : {"打印选中行", "打印全部行", "打印列表", "", "员工调动", "员工离职", "", "设置表格列显示", "保存表格的属性"}) {
+    for (const char *id : {"打印选中行", "打印全部行", "打印列表", "", "员工调动", "员工离职", "变更记录", "", "设置表格列显示", "保存表格的属性"}) {
         if (!*id)
             gridPop->addSeparator();
         else

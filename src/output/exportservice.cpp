@@ -2,6 +2,7 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
+#include "data/auditlog.h"
 #include "data/hcdata.h"
 #include <QDate>
 #include <QDateTime>
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <xlsxwriter.h>
 
 namespace {
@@ -191,6 +194,20 @@ bool ExportService::writeRows(const QList<ExportColumn> &columns, int rowCount, 
     if (err != LXW_NO_ERROR || closeErr != LXW_NO_ERROR) {
         QFile::remove(part);
         return fail(QStringLiteral("Excel文件写入失败：%1").arg(lxwMessage(err != LXW_NO_ERROR ? err : closeErr)));
+    }
+    // No export leaves without its entry in the change log.
+    if (DM && DM->isConnected()) {
+        QJsonArray titles;
+        for (const ExportColumn &c : columns)
+            titles.append(c.title.simplified());
+        QString why;
+        if (!Audit::event(Audit::Kind::Export,
+                          {{QStringLiteral("file"), target.fileName()}, {QStringLiteral("columns"), titles},
+                           {QStringLiteral("rows"), rowCount}},
+                          0, &why)) {
+            QFile::remove(part);
+            return fail(QStringLiteral("无法写入操作日志，不能导出！\n\n详细信息：") + why);
+        }
     }
     if (QFile::exists(path) && !QFile::remove(path)) {
         QFile::remove(part);

@@ -1,8 +1,11 @@
 #include "output/importdata.h"
+#include "data/auditlog.h"
 #include "data/hcdata.h"
 #include "records/recordrules.h"
 #include <QDate>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlDriver>
@@ -531,6 +534,7 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
     };
     int row = 2;
     try {
+        Audit::BulkInsert bulk;
         DbTransaction tx;
         // Rows go in blocks, one prepared insert of many rows each, prepared
         // once for the whole blocks and once for the last, shorter one; a
@@ -582,6 +586,15 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
             row = to;
             if (progress)
                 progress(to - 1);
+        }
+        // The import and its entry in the change log are kept together or not at all.
+        QString why;
+        if (!Audit::event(Audit::Kind::Import,
+                          {{QStringLiteral("rows"), last - 1}, {QStringLiteral("columns"), QJsonArray::fromStringList(names)}},
+                          0, &why)) {
+            if (error)
+                *error = QStringLiteral("无法写入操作日志，没有导入任何数据！\n\n详细信息：") + why;
+            return -1;
         }
         tx.commit();
     } catch (const DbError &e) {

@@ -3,6 +3,7 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
+#include "data/auditlog.h"
 #include "data/hcdata.h"
 #include "output/reportdesigner.h"
 #include "output/reportpreview.h"
@@ -168,6 +169,14 @@ bool previewTemplate(QWidget *parent, ReportTemplate t, const QString &name, con
         WaitCursor wait;
         g_lastPrepared = prepare(t, data);
         g_lastTemplate = name;
+    }
+    // What goes to paper is in the change log (the preview prints).
+    QString why;
+    if (DM && DM->isConnected() &&
+        !Audit::event(Audit::Kind::Print, {{QStringLiteral("report"), name}, {QStringLiteral("rows"), data.count()}},
+                      0, &why)) {
+        Msg::error(parent, kTip, QStringLiteral("无法写入操作日志，不能打印！\n\n详细信息：") + why);
+        return false;
     }
     if (UiHooks::enabled())
         return true;

@@ -455,7 +455,7 @@ private slots:
         frm.show();
         QCOMPARE(frm.windowTitle(), QStringLiteral("设置操作员权限"));
         QCOMPARE(frm.RzCheckTree1->topLevelItemCount(), 7);
-        QCOMPARE(frm.rightItems().size(), 105);
+        QCOMPARE(frm.rightItems().size(), 106);
         QCOMPARE(frm.rightItems().first()->text(0), QStringLiteral("暂时离开"));
         QCOMPARE(frm.rightItems().last()->text(0), QStringLiteral("日常记事"));
         QCOMPARE(frm.RzCheckTree1->topLevelItem(6)->childCount(), 2);

@@ -143,7 +143,7 @@ private slots:
             QStringList grants;
             while (q.next())
                 grants << q.value(0).toString();
-            QVERIFY2(grants.size() == 4 && grants[0].startsWith("GRANT USAGE ON *.*"), qPrintable(grants.join('\n')));
+            QVERIFY2(grants.size() == 6 && grants.filter("TO PUBLIC").size() == 2 && grants[0].startsWith("GRANT USAGE ON *.*"), qPrintable(grants.join('\n')));
             for (const char *p : {"hc_operator_names", "hc_login_info", "hc_login_failed"})
                 QVERIFY2(grants.filter(QStringLiteral("EXECUTE ON PROCEDURE `persondata41`.`%1`").arg(p)).size() == 1,
                          qPrintable(grants.join('\n')));

@@ -1,6 +1,7 @@
 #include "ground/appconfig.h"
 #include "ground/msgbox.h"
 #include "ground/systemtext.h"
+#include "data/auditlog.h"
 #include "data/hcdata.h"
 #include "data/localservice.h"
 #include "data/schema.h"
@@ -604,6 +605,7 @@ private slots:
     void olderBackupUpgraded()
     {
         DM->exec("insert into baseinfo (BID,Name,sflz) values ('P1',?,0)", {QStringLiteral("老备份")});
+        QVERIFY(Audit::dropTriggers(DM->db(), Schema::databaseName(), nullptr));  // an older database has none
         DM->exec("alter table ldht drop index idx_ldht_pid, drop column pid");
         DM->exec("insert into ldht (BID,Cizhi) values ('P1',?)", {QStringLiteral("旧合同")});
         DM->exec("update schema_version set version=4");

@@ -1,5 +1,6 @@
 #include "changes/lizhi.h"
 #include "changes/lizhi_history.h"
+#include "data/auditlog.h"
 #include "data/hcdata.h"
 #include "data/localservice.h"
 #include "data/schema.h"
@@ -352,6 +353,7 @@ private slots:
         QSqlDatabase admin = QSqlDatabase::database(DM->service()->adminConnectionName());
         QVERIFY2(admin.isOpen() || DM->service()->openAdmin(&error), qPrintable(error));
         admin = QSqlDatabase::database(DM->service()->adminConnectionName());
+        QVERIFY(Audit::dropTriggers(DM->db(), Schema::databaseName(), nullptr));  // an older database has none
         DM->exec("alter table qingjia drop column open_pid, drop column open_dup");
         for (const QString &t : RecordRules::linkedTables())
             DM->exec(QStringLiteral("alter table %1 drop column pid").arg(t));
