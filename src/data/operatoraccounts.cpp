@@ -46,6 +46,7 @@ QList<OperatorAccounts::Grant> buildGrants()
       << G{"addordeloper", "EXECUTE", "PROCEDURE hc_unlock_operator"}
       << G{"addordeloper", "EXECUTE", "PROCEDURE hc_reset_password"}
       << G{"quanxianset", "EXECUTE", "PROCEDURE hc_set_rights"}
+      << G{"qitaset", "EXECUTE", "PROCEDURE hc_set_network_password"}
       << G{"infoset", "INSERT, UPDATE", "baseset"}
       << G{"qitaset", "INSERT, UPDATE", "baseset"}
       << G{"zidingyiset", "UPDATE", "zdsz"} << G{"zidingyiset", "UPDATE", "fieldshow"}
@@ -292,6 +293,13 @@ QStringList procedureStatements(const QStringList &rightColumns)
             QStringLiteral("  UPDATE `{db}`.hc_login_state SET kdf = NULL, failures = 0 WHERE operator_id = v_id;\n"
                            "  CALL `{db}`.hc_exec(CONCAT('ALTER USER ', %1, ' ACCOUNT LOCK'));")
                 .arg(account(QStringLiteral("v_id"))));
+    // The network account's password (其它参数设置 on the server computer).
+    add(QStringLiteral("hc_set_network_password"), QStringLiteral("IN p_hash VARCHAR(64)"),
+        superOnly +
+            QStringLiteral("  IF p_hash IS NULL OR p_hash NOT REGEXP '^[*][0-9A-F]{40}$' THEN\n"
+                           "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'invalid password hash';\n"
+                           "  END IF;\n"
+                           "  CALL `{db}`.hc_exec(CONCAT('ALTER USER ''dbremote''@''%'' IDENTIFIED BY PASSWORD ', QUOTE(p_hash)));"));
     add(QStringLiteral("hc_operator_locks"), {},
         QStringLiteral("  SELECT o.username, COALESCE(JSON_VALUE(g.Priv, '$.account_locked') IN ('true', '1'), 0) AS locked\n"
                        "  FROM `{db}`.operator o\n"

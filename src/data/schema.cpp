@@ -431,7 +431,8 @@ bool Schema::recreate(QSqlDatabase admin, QString *error)
 
 bool Schema::setNetworkPassword(QSqlDatabase db, const QString &password, QString *error)
 {
-    return run(db, QStringLiteral("ALTER USER 'dbremote'@'%' IDENTIFIED BY PASSWORD '%1'").arg(nativeHash(password)), error);
+    // The server's procedure: the super user alone, and only the hash goes over the wire.
+    return run(db, QStringLiteral("CALL `%1`.hc_set_network_password(?)").arg(databaseName()), error, {nativeHash(password)});
 }
 
 bool Schema::createLocalFile(const QString &path, QString *error)

@@ -248,6 +248,8 @@ private slots:
             frm.DBGridEh1->selectRowIndex(1);
             frm.ShowLockState();
             QCOMPARE(frm.LockLbl->text(), QStringLiteral("操作员〖张三〗已被锁定"));
+            if (!qgetenv("HC_SHOTS").isEmpty())
+                frm.grab().save(QString::fromLocal8Bit(qgetenv("HC_SHOTS")) + "/oprator_locked.png");
             click(&frm, "UnlockBtn");
             QCOMPARE(TestEnv::messages(), QStringList{"提示|只有超级用户“管理员”才能解除锁定或重设密码！"});
             UiHooks::reset();
