@@ -356,10 +356,11 @@ private slots:
     void nodeSwitchedOffUnderTheProgram()
     {
         QString error;
-        QVERIFY2(DM->connectTo(ConnParams::make(false, "127.0.0.1", QString::number(Cluster::port(0)),
-                                                {{"127.0.0.1", Cluster::port(1)}, {"127.0.0.1", Cluster::port(2)}}),
-                               &error),
-                 qPrintable(error));
+        // A workstation with two further servers, logged in as the super user.
+        ConnParams p = ConnParams::make(false, "127.0.0.1", QString::number(Cluster::port(0)),
+                                        {{"127.0.0.1", Cluster::port(1)}, {"127.0.0.1", Cluster::port(2)}});
+        QVERIFY(Cluster::superUserKey(&p.user, &p.userPassword));
+        QVERIFY2(DM->connectTo(p, &error), qPrintable(error));
         QCOMPARE(DM->currentServer(), Cluster::address(0));
         Tfrmqingjia list;
         list.show();

@@ -41,6 +41,8 @@ struct Env {
     std::array<Node, Cluster::kNodes> nodes;
     std::unique_ptr<TDM> dm;
     QString error;
+    // The super user's account and key, read once a database is made (any thread uses them).
+    QString superAccount, superKey;
 };
 Env &env()
 {
@@ -278,6 +280,7 @@ bool Cluster::freshDatabase(int node)
     if (!e.dm->connectTo(ConnParams::make(false, ServerHost, QString::number(port(node))), &e.error))
         return false;
     // Logged in: the program goes on as the super user's account.
+    e.superAccount.clear();
     QString account, key;
     int code = 0;
     return superUserKey(&account, &key) && e.dm->switchAccount(account, key, &code, &e.error);
@@ -286,6 +289,11 @@ bool Cluster::freshDatabase(int node)
 bool Cluster::superUserKey(QString *account, QString *key)
 {
     Env &e = env();
+    if (!e.superAccount.isEmpty()) {
+        *account = e.superAccount;
+        *key = e.superKey;
+        return true;
+    }
     QSqlQuery q(admin(0));
     if (!q.exec(QStringLiteral("SELECT o.id, s.kdf FROM `%1`.operator o JOIN `%1`.hc_login_state s "
                                "ON s.operator_id = o.id WHERE o.username = '管理员'").arg(Schema::databaseName())) ||
@@ -293,8 +301,8 @@ bool Cluster::superUserKey(QString *account, QString *key)
         e.error = QStringLiteral("no account for the super user: ") + q.lastError().text();
         return false;
     }
-    *account = OperatorAccounts::accountName(q.value(0).toInt());
-    *key = OperatorAccounts::derive(q.value(1).toString(), AppConfig::initialAdminPassword());
+    *account = e.superAccount = OperatorAccounts::accountName(q.value(0).toInt());
+    *key = e.superKey = OperatorAccounts::derive(q.value(1).toString(), AppConfig::initialAdminPassword());
     return true;
 }
 
