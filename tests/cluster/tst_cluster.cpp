@@ -170,6 +170,7 @@ private slots:
     // node, they hold on every node.
     void operatorAccountsReachEveryNode()
     {
+
         OperatorPasswords::add("张会计", "kj1");
         DM->exec("call hc_set_rights(?, ?)", {"张会计", "gongzi"});
         QSqlQuery q(Cluster::workstation(0));

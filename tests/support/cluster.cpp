@@ -8,6 +8,7 @@
 #include "data/localservice.h"
 #include "data/schema.h"
 #include "data/operatoraccounts.h"
+#include "data/auditlog.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -397,12 +398,20 @@ bool Cluster::execAdmin(int node, const QString &sql, bool alone)
     if (!db.isValid() || !db.isOpen())
         return false;
     QSqlQuery q(db);
+    // A change on one node alone leaves no change-log entry there either:
+    // the log's rows would differ between the nodes and break the cluster.
+    const QString log = QStringLiteral("`%1`.`%2`").arg(Audit::logDatabase(), Audit::logTable());
+    qlonglong last = 0;
+    if (alone && q.exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM %1").arg(log)) && q.next())
+        last = q.value(0).toLongLong();
     const bool ok = (!alone || q.exec(QStringLiteral("SET SESSION wsrep_on = 0")))
                     && q.exec(QStringLiteral("USE `%1`").arg(Schema::databaseName())) && q.exec(sql);
     if (!ok)
         env().error = q.lastError().text();
-    if (alone)
+    if (alone) {
+        QSqlQuery(db).exec(QStringLiteral("DELETE FROM %1 WHERE id > %2").arg(log).arg(last));
         QSqlQuery(db).exec(QStringLiteral("SET SESSION wsrep_on = 1"));
+    }
     return ok;
 }
 
