@@ -1,12 +1,12 @@
 #include "data/operatoraccounts.h"
 #include "data/schema.h"
 #include "ground/appconfig.h"
+#include "ground/passwordhash.h"
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <sodium.h>
 
 namespace {
 // The personnel tables every operator reads: the list, its captions and
@@ -497,69 +497,12 @@ bool OperatorAccounts::enrol(QSqlDatabase admin, bool full, QString *error)
     return true;
 }
 
-namespace {
-bool sodiumReady()
-{
-    static const bool ready = sodium_init() >= 0;
-    return ready;
-}
-
-unsigned long long opsLimit()
-{
-    const QVariant v = AppConfig::value(QStringLiteral("Security/PasswordHashOps"));
-    const qulonglong n = v.isValid() ? v.toULongLong() : 0;
-    return n >= crypto_pwhash_OPSLIMIT_MIN ? n : crypto_pwhash_OPSLIMIT_INTERACTIVE;
-}
-
-size_t memLimit()
-{
-    const QVariant v = AppConfig::value(QStringLiteral("Security/PasswordHashMemKiB"));
-    const qulonglong kib = v.isValid() ? v.toULongLong() : 0;
-    const qulonglong bytes = kib * 1024;
-    return bytes >= crypto_pwhash_MEMLIMIT_MIN ? size_t(bytes) : size_t(crypto_pwhash_MEMLIMIT_INTERACTIVE);
-}
-}
-
-QString OperatorAccounts::newPrefix()
-{
-    if (!sodiumReady())
-        return {};
-    unsigned char salt[crypto_pwhash_SALTBYTES];
-    randombytes_buf(salt, sizeof salt);
-    char b64[sodium_base64_ENCODED_LEN(crypto_pwhash_SALTBYTES, sodium_base64_VARIANT_ORIGINAL_NO_PADDING)];
-    sodium_bin2base64(b64, sizeof b64, salt, sizeof salt, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
-    return QStringLiteral("$argon2id$v=19$m=%1,t=%2,p=1$%3")
-        .arg(memLimit() / 1024)
-        .arg(opsLimit())
-        .arg(QString::fromLatin1(b64));
-}
+QString OperatorAccounts::newPrefix() { return newKeyPrefix(); }
 
 QString OperatorAccounts::derive(const QString &prefix, const QString &password)
 {
-    if (prefix.isEmpty())
-        return password;
-    // The form crypto_pwhash_str writes, without its hash.
-    static const QRegularExpression re(QStringLiteral("^\\$(argon2id|argon2i)\\$v=19\\$m=(\\d+),t=(\\d+),p=1\\$([A-Za-z0-9+/]+)$"));
-    const QRegularExpressionMatch m = re.match(prefix);
-    if (!m.hasMatch() || !sodiumReady())
-        return {};
-    const int alg = m.captured(1) == QLatin1String("argon2id") ? crypto_pwhash_ALG_ARGON2ID13 : crypto_pwhash_ALG_ARGON2I13;
-    const qulonglong memKiB = m.captured(2).toULongLong();
-    const qulonglong ops = m.captured(3).toULongLong();
-    const QByteArray saltText = m.captured(4).toLatin1();
-    unsigned char salt[crypto_pwhash_SALTBYTES];
-    size_t saltLen = 0;
-    if (sodium_base642bin(salt, sizeof salt, saltText.constData(), size_t(saltText.size()), nullptr, &saltLen, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0 ||
-        saltLen != sizeof salt || memKiB > (qulonglong(1) << 22) || ops > 64)
-        return {};
-    const QByteArray utf8 = password.toUtf8();
-    unsigned char out[32];
-    if (crypto_pwhash(out, sizeof out, utf8.constData(), size_t(utf8.size()), salt, ops, size_t(memKiB * 1024), alg) != 0)
-        return {};
-    char b64[sodium_base64_ENCODED_LEN(32, sodium_base64_VARIANT_ORIGINAL_NO_PADDING)];
-    sodium_bin2base64(b64, sizeof b64, out, sizeof out, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
-    return QString::fromLatin1(b64);
+    // An empty prefix: a password kept in clear by an older database.
+    return prefix.isEmpty() ? password : deriveKey(prefix, password);
 }
 
 QString OperatorAccounts::nativeHash(const QString &secret)

@@ -1,6 +1,7 @@
 #include "ground/passwordhash.h"
 #include "ground/appconfig.h"
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QVariant>
 #include <sodium.h>
 
@@ -58,3 +59,42 @@ bool verifyPassword(const QString &stored, const QString &typed)
     return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), size_t(utf8.size())) == 0;
 }
 
+QString newKeyPrefix()
+{
+    if (!sodiumReady())
+        return {};
+    unsigned char salt[crypto_pwhash_SALTBYTES];
+    randombytes_buf(salt, sizeof salt);
+    char b64[sodium_base64_ENCODED_LEN(crypto_pwhash_SALTBYTES, sodium_base64_VARIANT_ORIGINAL_NO_PADDING)];
+    sodium_bin2base64(b64, sizeof b64, salt, sizeof salt, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+    return QStringLiteral("$argon2id$v=19$m=%1,t=%2,p=1$%3")
+        .arg(memLimit() / 1024)
+        .arg(opsLimit())
+        .arg(QString::fromLatin1(b64));
+}
+
+QString deriveKey(const QString &prefix, const QString &password)
+{
+    // The form crypto_pwhash_str writes, without its hash.
+    static const QRegularExpression re(QStringLiteral("^\\$(argon2id|argon2i)\\$v=19\\$m=(\\d+),t=(\\d+),p=1\\$([A-Za-z0-9+/]+)$"));
+    const QRegularExpressionMatch m = re.match(prefix);
+    if (!m.hasMatch() || !sodiumReady())
+        return {};
+    const int alg = m.captured(1) == QLatin1String("argon2id") ? crypto_pwhash_ALG_ARGON2ID13 : crypto_pwhash_ALG_ARGON2I13;
+    const qulonglong memKiB = m.captured(2).toULongLong();
+    const qulonglong ops = m.captured(3).toULongLong();
+    const QByteArray saltText = m.captured(4).toLatin1();
+    unsigned char salt[crypto_pwhash_SALTBYTES];
+    size_t saltLen = 0;
+    if (sodium_base642bin(salt, sizeof salt, saltText.constData(), size_t(saltText.size()), nullptr, &saltLen, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0 ||
+        saltLen != sizeof salt || memKiB > (qulonglong(1) << 22) || ops > 64)
+        return {};
+    const QByteArray utf8 = password.toUtf8();
+    unsigned char out[32];
+    if (crypto_pwhash(out, sizeof out, utf8.constData(), size_t(utf8.size()), salt, ops, size_t(memKiB * 1024), alg) != 0)
+        return {};
+    char b64[sodium_base64_ENCODED_LEN(32, sodium_base64_VARIANT_ORIGINAL_NO_PADDING)];
+    sodium_bin2base64(b64, sizeof b64, out, sizeof out, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+    return QString::fromLatin1(b64);
+}

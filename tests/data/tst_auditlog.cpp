@@ -88,6 +88,8 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
+        // Its fixtures empty the log and shape the server: the administrator's connection.
+        TestEnv::setAdminConnection(true);
     }
     void init()
     {
@@ -136,10 +138,11 @@ private slots:
         QVERIFY(!e[0].detail.contains("bid_active"));
 
         // Only what changed, old and new; a change of letter case counts.
+        const qint64 inserted = lastId();
         DM->exec("update baseinfo set Name='李四', Mobile='139', Email='A@x.cn', photo='abcde' where id=?", {id});
         DM->exec("update baseinfo set Email='a@x.cn' where id=?", {id});
         DM->exec("update baseinfo set Email='a@x.cn' where id=?", {id});  // nothing changes: no entry
-        e = entries(start + 1);
+        e = entries(inserted);
         QCOMPARE(e.size(), 2);
         QCOMPARE(e[0].kind, QString("update"));
         QCOMPARE(e[0].detail.keys(), QStringList({"Email", "Name", "photo"}));
@@ -154,7 +157,8 @@ private slots:
         DM->exec("update operator set userpass='$argon2id$secret' where username='管理员'");
         e = entries(before);
         QCOMPARE(e.size(), 1);
-        QCOMPARE(e[0].detail.value("userpass").toArray(), QJsonArray({"***", "***"}));
+        // (Empty before: a password lives in the operator's account, not in the table.)
+        QCOMPARE(e[0].detail.value("userpass").toArray(), QJsonArray({"", "***"}));
     }
 
     void deleteAndTransferNameThePerson()
