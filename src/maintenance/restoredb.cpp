@@ -415,7 +415,7 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
         return failed(SystemText::explain(renameError));
     // The restored operator table: every operator its account, roles as its rights say.
     try {
-        DM->exec(callText(QStringLiteral("hc_enrol_all")).replace(QStringLiteral("()"), QStringLiteral("(1)")));
+        DM->exec(QStringLiteral("call `%1`.`hc_enrol_all`(1)").arg(Schema::databaseName()));
     } catch (const DbError &e) {
         qWarning("operator accounts after a restore: %s", qPrintable(e.message()));
     }

@@ -42,14 +42,9 @@ class TestAccess : public QObject {
     // Whether the server lets the operator's account in with pass.
     static bool passwordIs(const QString &name, const QString &pass)
     {
-        QSqlQuery q(TestEnv::admin());
-        q.prepare("select o.id, s.kdf from persondata41.operator o join persondata41.hc_login_state s "
-                  "on s.operator_id=o.id where o.username=?");
-        q.addBindValue(name);
-        if (!q.exec() || !q.next())
-            return false;
-        const QString secret = OperatorAccounts::derive(q.value(1).toString(), pass);
-        return DM->probeAccount(OperatorAccounts::accountName(q.value(0).toInt()), secret, nullptr, nullptr);
+        QString account, key;
+        return TestEnv::operatorKey(TestEnv::admin(), name, pass, &account, &key) &&
+               DM->probeAccount(account, key, nullptr, nullptr);
     }
     static QString adminScalar(const QString &sql, const QString &bind = {})
     {

@@ -25,11 +25,8 @@ class TestServerRights : public QObject {
     // A connection of its own as the operator's account.
     static QString connectAs(const QString &name, const QString &password)
     {
-        QSqlQuery q(TestEnv::admin());
-        q.prepare("select o.id, s.kdf from persondata41.operator o join persondata41.hc_login_state s "
-                  "on s.operator_id=o.id where o.username=?");
-        q.addBindValue(name);
-        if (!q.exec() || !q.next())
+        QString account, key;
+        if (!TestEnv::operatorKey(TestEnv::admin(), name, password, &account, &key))
             return {};
         const QString conn = "plain_" + name;
         QSqlDatabase::removeDatabase(conn);
@@ -37,8 +34,8 @@ class TestServerRights : public QObject {
         db.setHostName("127.0.0.1");
         db.setPort(TestEnv::port());
         db.setDatabaseName("persondata41");
-        db.setUserName(OperatorAccounts::accountName(q.value(0).toInt()));
-        db.setPassword(OperatorAccounts::derive(q.value(1).toString(), password));
+        db.setUserName(account);
+        db.setPassword(key);
         if (!db.open()) {
             qWarning("connect as %s: %s", qPrintable(name), qPrintable(db.lastError().text()));
             return {};

@@ -295,15 +295,12 @@ bool Cluster::superUserKey(QString *account, QString *key)
         *key = e.superKey;
         return true;
     }
-    QSqlQuery q(admin(0));
-    if (!q.exec(QStringLiteral("SELECT o.id, s.kdf FROM `%1`.operator o JOIN `%1`.hc_login_state s "
-                               "ON s.operator_id = o.id WHERE o.username = '管理员'").arg(Schema::databaseName())) ||
-        !q.next()) {
-        e.error = QStringLiteral("no account for the super user: ") + q.lastError().text();
+    if (!TestEnv::operatorKey(admin(0), QStringLiteral("管理员"), AppConfig::initialAdminPassword(), account, key)) {
+        e.error = QStringLiteral("no account for the super user");
         return false;
     }
-    *account = e.superAccount = OperatorAccounts::accountName(q.value(0).toInt());
-    *key = e.superKey = OperatorAccounts::derive(q.value(1).toString(), AppConfig::initialAdminPassword());
+    e.superAccount = *account;
+    e.superKey = *key;
     return true;
 }
 

@@ -150,19 +150,25 @@ bool TestEnv::freshDatabase()
     return e.asAdmin || loginAs(QStringLiteral("管理员"), AppConfig::initialAdminPassword());
 }
 
-bool TestEnv::superUserKey(QString *account, QString *key)
+bool TestEnv::operatorKey(QSqlDatabase admin, const QString &name, const QString &password, QString *account,
+                          QString *key)
 {
-    Env &e = env();
-    QSqlQuery q(admin());
+    QSqlQuery q(admin);
     q.prepare(QStringLiteral("SELECT o.id, s.kdf FROM `%1`.operator o JOIN `%1`.hc_login_state s ON s.operator_id = o.id "
-                             "WHERE o.username = '管理员'").arg(Schema::databaseName()));
+                             "WHERE o.username = ?").arg(Schema::databaseName()));
+    q.addBindValue(name);
     if (!q.exec() || !q.next()) {
-        e.error = QStringLiteral("no account for the super user");
+        env().error = QStringLiteral("no account for ") + name;
         return false;
     }
     *account = OperatorAccounts::accountName(q.value(0).toInt());
-    *key = OperatorAccounts::derive(q.value(1).toString(), AppConfig::initialAdminPassword());
+    *key = OperatorAccounts::derive(q.value(1).toString(), password);
     return true;
+}
+
+bool TestEnv::superUserKey(QString *account, QString *key)
+{
+    return operatorKey(admin(), QStringLiteral("管理员"), AppConfig::initialAdminPassword(), account, key);
 }
 
 ConnParams TestEnv::asSuperUser(ConnParams p)
@@ -173,18 +179,10 @@ ConnParams TestEnv::asSuperUser(ConnParams p)
 
 bool TestEnv::loginAs(const QString &name, const QString &password)
 {
-    Env &e = env();
-    QSqlQuery q(admin());
-    q.prepare(QStringLiteral("SELECT o.id, s.kdf FROM `%1`.operator o JOIN `%1`.hc_login_state s ON s.operator_id = o.id "
-                             "WHERE o.username = ?").arg(Schema::databaseName()));
-    q.addBindValue(name);
-    if (!q.exec() || !q.next()) {
-        e.error = QStringLiteral("no account for ") + name;
-        return false;
-    }
+    QString account, key;
     int code = 0;
-    return DM->switchAccount(OperatorAccounts::accountName(q.value(0).toInt()),
-                             OperatorAccounts::derive(q.value(1).toString(), password), &code, &e.error);
+    return operatorKey(admin(), name, password, &account, &key) &&
+           DM->switchAccount(account, key, &code, &env().error);
 }
 
 void TestEnv::setAdminConnection(bool admin) { env().asAdmin = admin; }

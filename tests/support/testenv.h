@@ -22,6 +22,9 @@ bool start(bool shippedServer = false);
 // Also resets the message hooks. Call in init().
 bool freshDatabase();
 void setAdminConnection(bool admin);
+// An operator's account and the key of password, as a login makes them, read
+// on a connection of the server's administrator.
+bool operatorKey(QSqlDatabase admin, const QString &name, const QString &password, QString *account, QString *key);
 // The super user's account and key (the initial password), as a login makes them.
 bool superUserKey(QString *account, QString *key);
 // Connection parameters that log in as the super user's account.
