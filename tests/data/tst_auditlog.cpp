@@ -251,6 +251,10 @@ private slots:
         QCOMPARE(m->value(1, "kind").toString(), QString("修改"));
         QCOMPARE(m->value(1, "detail").toString(), QString("姓名：张三 → 李四；手机号码：139 → （空）"));
         QCOMPARE(m->value(2, "pname").toString(), QString("张三"));
+        if (!qgetenv("HC_SHOTS").isEmpty()) {
+            history.show();
+            history.grab().save(QString::fromLocal8Bit(qgetenv("HC_SHOTS")) + "/biangeng.png");
+        }
 
         // The whole log filtered by kind and person; exported, which is logged too.
         TfrmOplog log;
