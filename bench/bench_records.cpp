@@ -26,8 +26,8 @@ bool g_delayed = false;
 std::unique_ptr<DelayProxy> g_proxy;
 constexpr int kDelayMicros = 1000;
 
-// The program's connection: the local socket, or the network account
-// through the delaying proxy.
+// The program's connection as the super user's account: the local socket,
+// or TCP through the delaying proxy.
 void route(bool delayed)
 {
     if (g_delayed == delayed)
@@ -38,6 +38,7 @@ void route(bool delayed)
             g_proxy = std::make_unique<DelayProxy>(TestEnv::port(), kDelayMicros);
         p = ConnParams::make(false, QStringLiteral("127.0.0.1"), QString::number(g_proxy->port()));
     }
+    p = TestEnv::asSuperUser(p);
     QString error;
     if (!DM->connectTo(p, &error))
         qFatal("%s", qPrintable(error));
@@ -46,9 +47,11 @@ void route(bool delayed)
 
 bool connectFloor(FloorClient &c)
 {
-    if (g_delayed)
-        return c.connect("127.0.0.1", g_proxy->port(), "dbremote", "persondata41", {},
-                         AppConfig::databasePassword().toStdString());
+    if (g_delayed) {
+        QString account, key;
+        return TestEnv::superUserKey(&account, &key) &&
+               c.connect("127.0.0.1", g_proxy->port(), account.toStdString(), "persondata41", {}, key.toStdString());
+    }
     return Bench::connectLocal(c);
 }
 

@@ -60,10 +60,10 @@ void Bench::setChangeLog(bool on)
 {
     QString error;
     if (on) {
-        if (!Audit::ensure(DM->db(), &error))
+        if (!Audit::ensure(TestEnv::admin(), &error))
             qFatal("%s", qPrintable(error));
         return;
     }
-    if (!Audit::dropTriggers(DM->db(), Schema::databaseName(), &error))
+    if (!Audit::dropTriggers(TestEnv::admin(), Schema::databaseName(), &error))
         qFatal("%s", qPrintable(error));
 }

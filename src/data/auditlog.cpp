@@ -13,6 +13,7 @@ struct Column {
     QString name;
     bool blob = false;    // logged by size, not by content
     bool secret = false;  // logged as changed, never by value
+    bool longValue = false;  // text or blob: compared on its own, never copied to be compared
 };
 
 // Columns whose values the log never holds.
@@ -100,21 +101,50 @@ QString wholeRow(const QList<Column> &cols, const QString &row)
     return QStringLiteral("JSON_OBJECT(%1)").arg(parts.join(QStringLiteral(", ")));
 }
 
-// The changed columns as "name":[old,new] pairs, comma separated; empty when
-// nothing changed. Text compares by its bytes, so a change of letter case
-// counts.
+// One changed column as "name":[old,new], NULL when it did not change. Text
+// compares by its bytes, so a change of letter case counts.
+QString changedPair(const Column &c)
+{
+    const QString o = QStringLiteral("OLD.`%1`").arg(c.name), n = QStringLiteral("NEW.`%1`").arg(c.name);
+    const QString same =
+        c.blob ? QStringLiteral("%1 <=> %2").arg(o, n) : QStringLiteral("BINARY %1 <=> BINARY %2").arg(o, n);
+    return QStringLiteral("IF(%1, NULL, CONCAT('\"%2\":', JSON_ARRAY(%3, %4)))")
+        .arg(same, c.name, valueOf(c, QStringLiteral("OLD")), valueOf(c, QStringLiteral("NEW")));
+}
+
+// Statements that append the changed columns to d as "name":[old,new] pairs,
+// comma separated, in column order. The server prepares every expression of a
+// statement each row, whether it is needed or not: short columns are first
+// compared eight at a time (their quoted values joined as bytes, which tells
+// NULL from 'NULL' and one split from another), and only a group that changed
+// builds its pairs; long text and blobs are compared by themselves.
 QString changedPairs(const QList<Column> &cols)
 {
-    QStringList parts;
-    for (const Column &c : cols) {
-        const QString o = QStringLiteral("OLD.`%1`").arg(c.name), n = QStringLiteral("NEW.`%1`").arg(c.name);
-        const QString same = c.blob ? QStringLiteral("%1 <=> %2").arg(o, n)
-                                    : QStringLiteral("BINARY %1 <=> BINARY %2").arg(o, n);
-        parts << QStringLiteral("IF(%1, NULL, CONCAT('\"%2\":', JSON_ARRAY(%3, %4)))")
-                     .arg(same, c.name, valueOf(c, QStringLiteral("OLD")),
-                          valueOf(c, QStringLiteral("NEW")));
+    auto append = [](const QStringList &pairs) {
+        return QStringLiteral("SET d = CONCAT_WS(',', d, %1);").arg(pairs.join(QStringLiteral(", ")));
+    };
+    QStringList out;
+    QList<Column> shortCols;
+    for (const Column &c : cols)
+        if (!c.longValue)
+            shortCols << c;
+    for (qsizetype i = 0; i < shortCols.size(); i += 8) {
+        QStringList quotedOld, quotedNew, pairs;
+        for (const Column &c : shortCols.mid(i, 8)) {
+            quotedOld << QStringLiteral("QUOTE(OLD.`%1`)").arg(c.name);
+            quotedNew << QStringLiteral("QUOTE(NEW.`%1`)").arg(c.name);
+            pairs << changedPair(c);
+        }
+        out << QStringLiteral("IF BINARY CONCAT(%1) <> BINARY CONCAT(%2) THEN %3 END IF;")
+                   .arg(quotedOld.join(QStringLiteral(", ")), quotedNew.join(QStringLiteral(", ")), append(pairs));
     }
-    return QStringLiteral("CONCAT_WS(',', %1)").arg(parts.join(QStringLiteral(", ")));
+    QStringList longPairs;
+    for (const Column &c : cols)
+        if (c.longValue)
+            longPairs << changedPair(c);
+    if (!longPairs.isEmpty())
+        out << append(longPairs);
+    return out.join(QStringLiteral("\n  "));
 }
 
 // Which person a row belongs to: baseinfo is the person; the tables linked by
@@ -161,7 +191,7 @@ QString triggerBody(const QString &table, const QList<Column> &cols, bool hasId,
                          false);
     };
     if (event == QLatin1Char('u'))
-        return QStringLiteral("BEGIN\n  DECLARE d LONGTEXT DEFAULT %1;\n  IF d <> '' THEN\n    %2;\n  END IF;\nEND")
+        return QStringLiteral("BEGIN\n  DECLARE d LONGTEXT DEFAULT NULL;\n  %1\n  IF d <> '' THEN\n    %2;\n  END IF;\nEND")
             .arg(changedPairs(cols), insert("update", QStringLiteral("CONCAT('{', d, '}')")));
     if (event == QLatin1Char('d'))
         return insert("delete", wholeRow(cols, row));
@@ -209,7 +239,9 @@ bool buildTriggers(QSqlDatabase db, QList<Trigger> *out, QString *error)
             continue;
         Column c;
         c.name = name;
-        c.blob = q.value(2).toString().endsWith(QLatin1String("blob"));
+        const QString type = q.value(2).toString();
+        c.blob = type.endsWith(QLatin1String("blob"));
+        c.longValue = c.blob || type.endsWith(QLatin1String("text"));
         c.secret = isSecret(table, name);
         columns[table] << c;
     }

@@ -17,6 +17,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkInterface>
+#include <QProcess>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlError>
@@ -255,6 +257,48 @@ private slots:
         }
         QVERIFY(runLogin(false, "张三", "zs").result);
         QCOMPARE(DM->accountName(), QStringLiteral("hco_2"));
+    }
+
+    // Guesses from another computer with a plain client, outside the program:
+    // the server itself blocks the account after the set number of wrong
+    // passwords (it exempts loopback, so this goes to the machine's own
+    // network address), and the program's login says it is locked.
+    void guessesFromTheNetworkBlockTheAccount()
+    {
+        QString address;
+        for (const QHostAddress &a : QNetworkInterface::allAddresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
+                address = a.toString();
+                break;
+            }
+        if (address.isEmpty())
+            QSKIP("no network address besides loopback");
+        insertOperator("张三", "zs");
+        QString account, key;
+        QVERIFY(TestEnv::operatorKey(TestEnv::admin(), "张三", "zs", &account, &key));
+        const int max = AppConfig::number(QStringLiteral("Security/MaxPasswordErrors"));
+        QByteArray lastRefusal;
+        for (int i = 0; i <= max; ++i) {
+            QProcess client;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("MYSQL_PWD", "guess" + QString::number(i));
+            client.setProcessEnvironment(env);
+            client.start("mariadb", {"--no-defaults", "-h", address, "-P", QString::number(TestEnv::port()), "-u",
+                                     account, "-e", "select 1"});
+            QVERIFY(client.waitForFinished(30000));
+            QVERIFY(client.exitCode() != 0);
+            lastRefusal = client.readAllStandardError();
+        }
+        QVERIFY2(lastRefusal.contains("4150"), lastRefusal.constData());
+        // The right password is refused too, with the program's own words.
+        QVERIFY(!runLogin(false, "张三", "zs").result);
+        QCOMPARE(TestEnv::messages(),
+                 QStringList{"提示|操作员〖张三〗因连续输错密码已被锁定！\n请超级用户在“添加或删除操作员”中解除锁定。"});
+        UiHooks::reset();
+        CurrentOperator = admin;
+        OperatorPasswords::unlock("张三");
+        QVERIFY(runLogin(false, "张三", "zs").result);
+        QCOMPARE(DM->accountName(), account);
     }
 
     void superUserResetsAPassword()
