@@ -744,7 +744,10 @@ void TSubEntryForm::saveEdit()
 {
     RowEdit::Screen screen;
     screen.parent = this;
-    screen.collect = [this] { return editValues(); };
+    screen.collect = [this] {
+        collectForWrite();
+        return editValues();
+    };
     auto fieldOf = [this](const QString &column) -> const Field * {
         for (const Field &f : m_kind.fields)
             if (f.column == column)
@@ -1043,6 +1046,7 @@ void TSubEntryForm::SureBtnClick()
     }
     if (row.linked)
         row.bid = text(QStringLiteral("IDEdt"));
+    collectForWrite();
     SubStore::Work work;
     work.before = [this] {
         m_refusal.reset();
