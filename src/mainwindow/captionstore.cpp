@@ -37,3 +37,12 @@ void Captions::setShown(const QStringList &shown, const QStringList &hidden)
         DM->exec(QStringLiteral("update fieldshow set is_show=0 where f_name=? and table_name='baseinfo'"), {title});
     tx.commit();
 }
+
+void GridColumns::savePlaces(const QList<Place> &places)
+{
+    DbTransaction tx;
+    for (const Place &p : places)
+        DM->exec(QStringLiteral("update fieldshow set f_width=?, index_id=? where field_name=? and table_name='baseinfo'"),
+                 {p.width, p.position, p.field});
+    tx.commit();
+}

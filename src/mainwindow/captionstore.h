@@ -1,6 +1,7 @@
 #pragma once
 // Writes of the field captions (table zdsz) and of the main grid's column
 // rows (table fieldshow). No widgets here.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,4 +14,16 @@ void restoreDefaults();
 // Marks the grid columns titled shown as shown and those titled hidden as
 // hidden, in the order given, in one transaction. Throws DbError.
 void setShown(const QStringList &shown, const QStringList &hidden);
+}
+
+namespace GridColumns {
+// A visible column of the main grid: its field, width and position (counted
+// over all columns, hidden ones too).
+struct Place {
+    QString field;
+    int width = 0;
+    int position = 0;
+};
+// Stores width and position of each column given, in one transaction. Throws DbError.
+void savePlaces(const QList<Place> &places);
 }
