@@ -2,6 +2,7 @@
 #include "ground/columnfit.h"
 #include "ground/enterkey.h"
 #include "access/operlist.h"
+#include "access/operatorstore.h"
 #include "access/password.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -100,10 +101,7 @@ void TfrmOprator::ShowLockState()
     const QString name = DBGridEh1->currentName();
     bool locked = false;
     try {
-        QSqlQuery q = DM->runAsText(QStringLiteral("call hc_operator_locks()"));
-        while (q.next())
-            if (q.value(0).toString() == name)
-                locked = q.value(1).toInt() != 0;
+        locked = OperatorStore::isLocked(name);
     } catch (const DbError &) {
         // The state is a hint; the buttons say what the server allows.
     }
@@ -190,15 +188,11 @@ void TfrmOprator::AddBtnClick()
     if (!ColumnFit::check(this))
         return;
     try {
-        const int count =
-            DM->scalar(QStringLiteral("select count(*) as mc_sum from operator where username=?"), {name}).toInt();
-        if (count > 0) {
+        if (OperatorStore::add(name, pass) == OperatorStore::AddResult::Duplicate) {
             Msg::error(this, QStringLiteral("提醒"), QStringLiteral("操作员名称重复，请检查！"));
             UserEdt->setFocus();
             return;
         }
-        // The operator's account is made by the server together with its row.
-        OperatorPasswords::add(name, pass);
         DBGridEh1->reload();
         DBGridEh1->selectRowIndex(DBGridEh1->rowCount() - 1);
     } catch (const DbError &e) {
@@ -232,7 +226,7 @@ void TfrmOprator::DelBtnClick()
         return;
     try {
         // The server refuses the super user and the operator logged in, whatever the list shows.
-        DM->exec(QStringLiteral("call hc_delete_operator(?)"), {name});
+        OperatorStore::remove(name);
         DBGridEh1->reload();
     } catch (const DbError &e) {
         Msg::failure(this, e.message());

@@ -1,4 +1,5 @@
 #include "access/quanxian.h"
+#include "access/operatorstore.h"
 #include "access/operlist.h"
 #include "access/rightslist.h"
 #include "ground/msgbox.h"
@@ -7,48 +8,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QSqlRecord>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 const QString kSuperUser = QStringLiteral("管理员");
-
-QString columnList()
-{
-    QStringList cols;
-    for (const QString &c : RightsList::columns())
-        cols << QLatin1Char('`') + c + QLatin1Char('`');
-    return cols.join(QStringLiteral(", "));
-}
-}
-
-QList<bool> OperatorRights::read(int id)
-{
-    QSqlQuery q = DM->run(QStringLiteral("select %1 from operator where id=?").arg(columnList()), {id});
-    QList<bool> out;
-    if (!q.next())
-        return out;
-    for (int i = 0; i < int(RightsList::all().size()); ++i)
-        out << (q.value(i).toInt() != 0);
-    return out;
-}
-
-bool OperatorRights::write(int id, const QList<bool> &flags)
-{
-    const QStringList cols = RightsList::columns();
-    if (flags.size() != cols.size())
-        throw DbError(QStringLiteral("权限项目数目不符！"));
-    QStringList on;
-    for (int i = 0; i < cols.size(); ++i)
-        if (flags[i])
-            on << cols[i];
-    QSqlQuery q = DM->run(QStringLiteral("select username from operator where id=?"), {id});
-    if (!q.next())
-        return false;
-    // The server writes the flags and gives the account the roles of its rights.
-    DM->exec(QStringLiteral("call hc_set_rights(?, ?)"), {q.value(0).toString(), on.join(QLatin1Char(','))});
-    return true;
 }
 
 Tfrmquanxian::Tfrmquanxian(QWidget *parent) : QDialog(parent)

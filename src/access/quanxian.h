@@ -36,12 +36,3 @@ private:
     QList<QTreeWidgetItem *> m_items;
     bool m_shown = false;
 };
-
-namespace OperatorRights {
-// The flags of the operator with this id, in the order of the rights list;
-// empty when the row is gone. Throws DbError.
-QList<bool> read(int id);
-// Writes the flags in one transaction; false when the row is gone.
-// Throws DbError.
-bool write(int id, const QList<bool> &flags);
-}

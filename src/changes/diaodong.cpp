@@ -2,6 +2,7 @@
 #include "ground/enterkey.h"
 #include "ground/columnfit.h"
 #include "ground/msgbox.h"
+#include "changes/changestore.h"
 #include "data/hcdata.h"
 #include "reference/departpicker.h"
 #include <QComboBox>
@@ -160,7 +161,6 @@ void Tfrmdiaodong::SureBtnClick()
     const QStringList &c = Changes::jobColumns();
     RowEdit::Screen screen;
     screen.parent = this;
-    screen.collect = [this] { return afterValues(); };
     screen.caption = &Changes::jobCaption;
     screen.show = [this, c](const QString &column, const QVariant &stored) {
         const QString t = stored.toString();
@@ -169,23 +169,18 @@ void Tfrmdiaodong::SureBtnClick()
         else
             (column == c[1] ? WorkTypeCmb : column == c[2] ? ZhiWuCmb : ZhiChengCmb)->setEditText(t);
     };
-    RowEdit::Work work;
-    Changes::Person now;
-    work.before = [&](RowEdit::Write &) { return Changes::lockActive(m_person, &now); };
-    // The history row: before as stored when the row was locked, after as
-    // written (a column the clerk left alone keeps what is stored).
-    work.after = [&](const RowEdit::Write &w) {
-        auto after = [&](int i) { return w.values.contains(c[i]) ? w.values.value(c[i]) : now.stored.value(c[i]); };
-        const QVariant dept = w.values.contains(c[0]) ? QVariant(DeptEdt->text()) : after(0);
-        DM->exec(QStringLiteral("insert into personchang (Bid,pid,ChangDate,Operator,OldDeaPart,NewDeaPart,OldWorkType,"
-                                "NewWorkType,OldTech,NewTech,OldBuss,NewBuss,Memo) values (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                 {m_person.bid, m_person.id, DiaoDongDTime->date(), OpreatorEdt->text(), now.stored.value(c[0]), dept,
-                  now.stored.value(c[1]), after(1), now.stored.value(c[3]), after(3), now.stored.value(c[2]), after(2),
-                  RemarkEdt->text().trimmed()});
+    ChangeStore::Transfer t;
+    t.date = DiaoDongDTime->date();
+    t.operatorName = OpreatorEdt->text();
+    t.memo = RemarkEdt->text().trimmed();
+    // The department as the boxes were collected (a stored value taken in the question included).
+    screen.collect = [this, &t] {
+        t.departmentText = DeptEdt->text();
+        return afterValues();
     };
     RowEdit::Outcome r;
     try {
-        r = m_row.save(screen, work);
+        r = ChangeStore::transfer(m_row, m_person, screen, t);
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;

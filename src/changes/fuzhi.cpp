@@ -3,6 +3,7 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "changes/changeparts.h"
+#include "changes/changestore.h"
 #include "ground/columnfit.h"
 #include "data/hcdata.h"
 #include "records/recordrules.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlRecord>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,14 +65,6 @@ Kind make()
     return k;
 }
 
-// Active records holding the number (inside a transaction the matching rows are locked).
-int activeWith(const QString &bid, bool lock)
-{
-    return DM->scalar(QStringLiteral("select count(*) as Count_ID from baseinfo where BID=? and sflz=0") +
-                          (lock ? QStringLiteral(" for update") : QString()),
-                      {bid})
-        .toInt();
-}
 }  // namespace
 
 const Kind &SubKinds::fuzhi()
@@ -286,71 +278,30 @@ void Tfrmfuzhi::SureBtnClick()
     }
     if (!ColumnFit::check(this))
         return;
-    const QString oldBid = m_chosen.value(QStringLiteral("BID")).toString();
-    const QString withA = oldBid + QStringLiteral("A");
-    bool conflict = false;
+    ChangeStore::Reinstatement r;
+    r.resignationId = m_row.key();
+    r.personId = m_chosen.value(QStringLiteral("person_id"));
+    r.bid = m_chosen.value(QStringLiteral("BID")).toString();
+    r.name = NameEdt->text().trimmed();
     try {
-        conflict = activeWith(oldBid, false) > 0;
+        r.numberTaken = ChangeStore::activeWith(r.bid) > 0;
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;
     }
-    if (conflict)
+    if (r.numberTaken)
         Msg::info(this, kTip,
-                  QStringLiteral("当前已存在〖") + oldBid + QStringLiteral("〗编号,该复职人员\n\n编号系统将重新命名为〖") + withA +
-                      QStringLiteral("〗！"));
-    const QVariantMap typed = typedValues();
-    const QStringList changed = m_row.changedColumns(typed);
-    const QString gone = QStringLiteral("这条离职记录已在其它工作站被删除或复职，本次复职没有保存。");
+                  QStringLiteral("当前已存在〖") + r.bid + QStringLiteral("〗编号,该复职人员\n\n编号系统将重新命名为〖") +
+                      ChangeStore::renamedNumber(r.bid) + QStringLiteral("〗！"));
+    r.typed = typedValues();
+    r.changed = m_row.changedColumns(r.typed);
+    r.date = FuzhiDTime->date();
+    r.reason = RemarkEdt->text().trimmed();
+    r.operatorName = OpreatorEdt->text().trimmed();
     QString problem;
     try {
         WaitCursor wait;
-        RetryOnConflict([&] {
-            problem.clear();
-            DbTransaction tx;
-            // The resignation record as stored now, locked: the history keeps it,
-            // and a box the clerk left alone takes its value.
-            QSqlQuery lz = DM->run(QStringLiteral("select LZ_Date,LZ_Dept1,LZ_GZ,LZ_ZC,LZ_ZW,LZ_YY,LZ_Reg from lzda "
-                                                  "where id=? for update"),
-                                   {m_row.key()});
-            if (!lz.next()) {
-                problem = gone;
-                return;
-            }
-            QVariantMap now;
-            for (int i = 0; i < lz.record().count(); ++i)
-                now.insert(lz.record().fieldName(i), lz.value(i));
-            lz.finish();
-            auto after = [&](const char *column) {
-                const QString c = QString::fromLatin1(column);
-                return changed.contains(c) ? typed.value(c) : now.value(c);
-            };
-            // The number is checked again with the rows locked: a record registered meanwhile is seen.
-            const bool conflictNow = activeWith(oldBid, true) > 0;
-            const QString newBid = conflictNow ? withA : oldBid;
-            if (conflictNow != conflict)
-                problem = QStringLiteral("编号〖%1〗的使用情况刚刚在其它工作站发生了变化，本次复职没有保存。请重新确定。").arg(oldBid);
-            else if (conflictNow && activeWith(withA, true) > 0)
-                problem = QStringLiteral("编号〖%1〗也已被在职员工使用，无法为该复职人员重新命名编号。\n请先修改在职员工的编号后再复职，本次没有保存任何数据。").arg(withA);
-            else if (DM->exec(QStringLiteral("update baseinfo set BID=?,sflz=0,Department=?,WorkType=?,Technical=?,Business=? "
-                                             "where id=? and BID=? and Name=? and sflz=1"),
-                              {newBid, after("LZ_Dept1"), after("LZ_GZ"), after("LZ_ZC"), after("LZ_ZW"),
-                               m_chosen.value(QStringLiteral("person_id")), oldBid, NameEdt->text().trimmed()}) != 1)
-                problem = Changes::changedElsewhere();
-            else {
-                auto n = [&](const char *f) { return now.value(QString::fromLatin1(f)); };
-                DM->exec(QStringLiteral("insert into fzda (Bid,pid,Lz_Date,Lz_Dept1,Lz_WorkType,Lz_Zc,Lz_Zw,Lz_Reson,LZ_Reg,Fz_Dept1,"
-                                        "Fz_WorkType,Fz_Zc,Fz_Zw,Fz_Date,Fz_Reson,Fz_Reg) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                         {newBid, m_chosen.value(QStringLiteral("person_id")), n("LZ_Date"), n("LZ_Dept1"), n("LZ_GZ"),
-                          n("LZ_ZC"), n("LZ_ZW"), n("LZ_YY"), n("LZ_Reg"), after("LZ_Dept1"), after("LZ_GZ"),
-                          after("LZ_ZC"), after("LZ_ZW"), FuzhiDTime->date(), RemarkEdt->text().trimmed(),
-                          OpreatorEdt->text().trimmed()});
-                if (DM->exec(QStringLiteral("delete from lzda where id=?"), {m_row.key()}) != 1)
-                    problem = gone;
-                else
-                    tx.commit();
-            }
-        });
+        problem = ChangeStore::reinstate(r);
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;

@@ -2,6 +2,7 @@
 #include "ground/enterkey.h"
 #include "ground/columnfit.h"
 #include "ground/msgbox.h"
+#include "changes/changestore.h"
 #include "data/hcdata.h"
 #include <QComboBox>
 #include <QDateEdit>
@@ -113,23 +114,10 @@ void Tfrmlizhi::SureBtnClick()
         return;
     RowEdit::Screen screen;
     screen.parent = this;
-    screen.collect = [] { return QVariantMap{{QStringLiteral("sflz"), 1}}; };
-    RowEdit::Work work;
-    // The history row keeps the record as stored when it was locked.
-    work.before = [&](RowEdit::Write &) {
-        Changes::Person now;
-        if (!Changes::lockActive(m_person, &now))
-            return false;
-        const QStringList &c = Changes::jobColumns();
-        DM->exec(QStringLiteral("insert into lzda (Bid,pid,LZ_Date,LZ_Dept1,LZ_GZ,LZ_ZW,LZ_ZC,LZ_YY,LZ_Reg) "
-                                "values (?,?,?,?,?,?,?,?,?)"),
-                 {m_person.bid, m_person.id, LizhiDTime->date(), now.stored.value(c[0]), now.stored.value(c[1]),
-                  now.stored.value(c[2]), now.stored.value(c[3]), reason, OpreatorEdt->text()});
-        return true;
-    };
+    const ChangeStore::Resignation resignation{LizhiDTime->date(), reason, OpreatorEdt->text()};
     RowEdit::Outcome r;
     try {
-        r = m_row.save(screen, work);
+        r = ChangeStore::resign(m_row, m_person, screen, resignation);
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;

@@ -1,5 +1,6 @@
 #include "changes/lizhi_history.h"
 #include "access/rights.h"
+#include "changes/changestore.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "mainwindow/captions.h"
@@ -120,21 +121,7 @@ void Tfrmlizhi_history::DeleteBtnClick()
     bool gone = false;
     try {
         WaitCursor wait;
-        RetryOnConflict([&] {
-            gone = false;
-            DbTransaction tx;
-            // Each record must still be there and still resigned; checked with the rows locked.
-            for (const RecordRules::RecordKey &k : keys)
-                if (!DM->run(QStringLiteral("select id from baseinfo where id=? and BID=? and sflz=1 for update"), {k.id, k.bid}).next()) {
-                    missing = k.bid.trimmed();
-                    gone = true;
-                    break;
-                }
-            if (!gone) {
-                RecordRules::deleteRecords(keys);
-                tx.commit();
-            }
-        });
+        gone = !ChangeStore::deleteResigned(keys, &missing);
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;

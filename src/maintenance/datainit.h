@@ -1,4 +1,5 @@
 #pragma once
+#include "maintenance/datainitstore.h"
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -7,20 +8,6 @@
 class QLineEdit;
 class QPushButton;
 class QWidget;
-
-// Emptying the personnel data (reference lists and settings stay) and
-// compacting the local settings file.
-namespace DataInit {
-struct Step {
-    QString table;
-    QString message;  // shown when its deletion fails
-};
-// The tables emptied, in their order.
-const QList<Step> &steps();
-// Runs "delete from <table>" for each step in order, stopping at the first
-// failure; returns the index of the failed step, or -1 when all succeeded.
-int run();
-}
 
 // "数据初始化": asks (the clerk types the company's name or "确认删除" to go
 // on), makes a backup of the data, empties the tables and then calls

@@ -1,5 +1,6 @@
 #include "mainwindow/captions.h"
 #include "data/hcdata.h"
+#include "mainwindow/captionstore.h"
 #include <QHeaderView>
 
 QString FieldCaption(const QString &column)
@@ -78,17 +79,17 @@ QList<GridColumn> GridColumns::load()
 
 void GridColumns::save(const DBGridEh *grid)
 {
+    // The header's columns collected first: nothing of the grid is read inside the transaction.
     const QHeaderView *h = grid->horizontalHeader();
     const auto &cols = grid->gridModel()->columns();
-    DbTransaction tx;
+    QList<Place> places;
     for (int v = 0; v < h->count(); ++v) {
         const int logical = h->logicalIndex(v);
         if (logical < 0 || logical >= cols.size() || h->isSectionHidden(logical))
             continue;
-        DM->exec(QStringLiteral("update fieldshow set f_width=?, index_id=? where field_name=? and table_name='baseinfo'"),
-                 {h->sectionSize(logical), v, cols[logical].field});
+        places.append({cols[logical].field, h->sectionSize(logical), v});
     }
-    tx.commit();
+    savePlaces(places);
 }
 
 bool GridColumns::isMandatory(const QString &caption)

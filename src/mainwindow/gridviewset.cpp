@@ -2,6 +2,7 @@
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "mainwindow/captions.h"
+#include "mainwindow/captionstore.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -134,16 +135,15 @@ void Tfrmgridviewset::CheckAll(bool on)
 
 void Tfrmgridviewset::SureBtnClick()
 {
+    // The two lists as shown, collected before the write.
+    QStringList shown, hidden;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        shown << ListBox1->item(i)->text();
+    for (int i = 0; i < CheckList->count(); ++i)
+        hidden << CheckList->item(i)->text();
     try {
         WaitCursor wait;
-        DbTransaction tx;
-        for (int i = 0; i < ListBox1->count(); ++i)
-            DM->exec(QStringLiteral("update fieldshow set is_show=1 where f_name=? and table_name='baseinfo'"),
-                     {ListBox1->item(i)->text()});
-        for (int i = 0; i < CheckList->count(); ++i)
-            DM->exec(QStringLiteral("update fieldshow set is_show=0 where f_name=? and table_name='baseinfo'"),
-                     {CheckList->item(i)->text()});
-        tx.commit();
+        Captions::setShown(shown, hidden);
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;

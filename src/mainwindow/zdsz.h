@@ -1,4 +1,5 @@
 #pragma once
+#include "mainwindow/captionstore.h"
 #include <QDialog>
 
 class DBGridEh;
@@ -38,11 +39,3 @@ private:
     QString m_zd;
     QString m_old;
 };
-
-namespace Captions {
-// Sets the caption of a field and the title of its grid column; sg is
-// cleared when the name differs from the default. Throws DbError.
-void rename(const QString &zd, const QString &newName);
-// Every caption back to its default. Throws DbError.
-void restoreDefaults();
-}

@@ -1,7 +1,6 @@
 #include "subrecords/dangfei.h"
 #include "data/hcdata.h"
 #include <QLineEdit>
-#include <QSqlQuery>
 
 using namespace Sub;
 
@@ -112,6 +111,16 @@ void Tfrmdangfeimanage_add::personFilled()
     m_shownCount = text(QStringLiteral("LjjfcsEdt"));
 }
 
+void Tfrmdangfeimanage_add::collectForWrite()
+{
+    m_payment.bid = text(QStringLiteral("IDEdt"));
+    m_payment.start = valueOf(*field(QStringLiteral("StartDateEdt")));
+    m_payment.shownDate = valueOf(*field(QStringLiteral("ScjfsjEdt")));
+    m_payment.shownCount = text(QStringLiteral("LjjfcsEdt")).toLongLong();
+    m_payment.dateTyped = !m_filled || text(QStringLiteral("ScjfsjEdt")) != m_shownDate;
+    m_payment.countTyped = !m_filled || text(QStringLiteral("LjjfcsEdt")) != m_shownCount;
+}
+
 // A payment takes the employee's history as stored when it is saved, not as
 // shown when the employee was looked up: a payment saved meanwhile on another
 // workstation counts. The record stays locked until the save ends; on a
@@ -119,13 +128,8 @@ void Tfrmdangfeimanage_add::personFilled()
 // runs again with the new values.
 bool Tfrmdangfeimanage_add::beforeWrite()
 {
-    if (!m_add)
-        return true;
-    QSqlQuery q = DM->run(QStringLiteral("select df_scjfsj, df_ljjfcs from baseinfo where BID=? and sflz=0 for update"),
-                          {text(QStringLiteral("IDEdt"))});
-    const bool found = q.next();
-    m_storedDate = found ? q.value(0) : QVariant();
-    m_storedCount = found ? q.value(1).toLongLong() : 0;
+    if (m_add)
+        m_stored = DangfeiStore::lockSummary(m_payment.bid);
     return true;
 }
 
@@ -134,30 +138,10 @@ bool Tfrmdangfeimanage_add::beforeWrite()
 // An edit of an older payment leaves the summary alone.
 void Tfrmdangfeimanage_add::afterWrite(int id)
 {
-    const QString bid = text(QStringLiteral("IDEdt"));
-    if (m_add) {
-        const QVariant shownDate = valueOf(*field(QStringLiteral("ScjfsjEdt")));
-        const qint64 shownCount = text(QStringLiteral("LjjfcsEdt")).toLongLong();
-        const QVariant storedDate = m_storedDate.isNull() ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(m_storedDate.toDate());
-        const bool dateTyped = !m_filled || text(QStringLiteral("ScjfsjEdt")) != m_shownDate;
-        const bool countTyped = !m_filled || text(QStringLiteral("LjjfcsEdt")) != m_shownCount;
-        const QVariant prevDate = dateTyped ? shownDate : storedDate;
-        const qint64 prevCount = countTyped ? shownCount : m_storedCount;
-        if (prevCount != shownCount || prevDate.toDate() != shownDate.toDate())
-            DM->exec(QStringLiteral("update dfgl set Pre_Jfsj=?, Ljjfcs=? where id=?"), {prevDate, prevCount, id});
-        DM->exec(QStringLiteral("update baseinfo set df_scjfsj=?, df_ljjfcs=? where BID=? and sflz=0"),
-                 {valueOf(*field(QStringLiteral("StartDateEdt"))), prevCount + 1, bid});
-        return;
-    }
-    // The payments of the edited payment's person (by the link where it is set).
-    if (DM->scalar(QStringLiteral("select max(id) from dfgl where BID=? and "
-                                  "(pid is null or pid=coalesce((select pid from dfgl where id=?), pid))"),
-                   {bid, id})
-            .toInt() != id)
-        return;
-    DM->exec(QStringLiteral("update baseinfo set df_scjfsj=?, df_ljjfcs=? where BID=? and sflz=0 and "
-                            "id=coalesce((select pid from dfgl where id=?), id)"),
-             {valueOf(*field(QStringLiteral("StartDateEdt"))), text(QStringLiteral("LjjfcsEdt")).toLongLong() + 1, bid, id});
+    if (m_add)
+        DangfeiStore::added(id, m_payment, m_stored);
+    else
+        DangfeiStore::edited(id, m_payment.bid, m_payment.start, m_payment.shownCount);
 }
 
 Tfrmdangfeimanage_search::Tfrmdangfeimanage_search(TSubListForm *list, QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 // Party dues: each payment with the employee's history at that moment; a save
 // also moves the employee's last payment date and count, in the same transaction.
+#include "subrecords/dangfeistore.h"
 #include "subrecords/subforms.h"
 
 namespace SubKinds {
@@ -14,6 +15,7 @@ public:
 
 protected:
     void personFilled() override;
+    void collectForWrite() override;
     bool beforeWrite() override;
     void afterWrite(int id) override;
 
@@ -22,8 +24,8 @@ private:
     // operator left so takes the stored value when the payment is saved.
     bool m_filled = false;
     QString m_shownDate, m_shownCount;
-    QVariant m_storedDate;
-    qint64 m_storedCount = 0;
+    DangfeiStore::Payment m_payment;  // the boxes as collected for the save
+    DangfeiStore::Summary m_stored;   // the summary as locked in the add's transaction
 };
 
 class Tfrmdangfeimanage_search : public TSubSearchForm {

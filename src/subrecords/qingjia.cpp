@@ -2,7 +2,6 @@
 #include "access/rights.h"
 #include "grid/dbgrid.h"
 #include "data/hcdata.h"
-#include "records/recordrules.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QItemSelectionModel>
@@ -13,8 +12,6 @@
 
 using namespace Sub;
 
-const QString Qingjia::kOpen = QStringLiteral("未销假");
-const QString Qingjia::kReturned = QStringLiteral("已销假");
 
 namespace {
 const Check kRefusal{Check::IdGiven, QStringLiteral("IDEdt"), QStringLiteral("提示"),
@@ -152,16 +149,6 @@ const Kind &SubKinds::qingjiaXiaojia()
     return k;
 }
 
-int Qingjia::countOpen(const QString &bid, int exceptId)
-{
-    // The person is the edited leave's, else the active record with the
-    // number; older rows without a link count by their number.
-    return DM->scalar(QStringLiteral("select count(*) as qj_Count from qingjia q where q.zt=? and q.id<>? and "
-                                     "(q.pid=coalesce((select pid from qingjia where id=?), ") +
-                          RecordRules::activePerson() + QStringLiteral(") or (q.pid is null and q.BID=?))"),
-                      {kOpen, exceptId, exceptId, bid, bid})
-        .toInt();
-}
 
 // ---------------------------------------------------------------------------
 
@@ -176,6 +163,12 @@ Tfrmqingjia_add::Tfrmqingjia_add(TSubListForm *list, bool add, QWidget *parent)
     }
 }
 
+void Tfrmqingjia_add::collectForWrite()
+{
+    m_bid = text(QStringLiteral("IDEdt"));
+    m_state = text(QStringLiteral("IsXiaJiaCmb"));
+}
+
 // One open leave per employee. The count refuses what is already stored; a
 // grant saved at the same moment elsewhere (another workstation, another node
 // of a cluster) is refused by the key uq_qingjia_open with the same message.
@@ -183,9 +176,9 @@ Tfrmqingjia_add::Tfrmqingjia_add(TSubListForm *list, bool add, QWidget *parent)
 // refused the same way.
 bool Tfrmqingjia_add::beforeWrite()
 {
-    if (!m_add && text(QStringLiteral("IsXiaJiaCmb")) != Qingjia::kOpen)
+    if (!m_add && m_state != Qingjia::kOpen)
         return true;
-    if (Qingjia::countOpen(text(QStringLiteral("IDEdt")), m_add ? -1 : m_rowId) == 0)
+    if (Qingjia::countOpen(m_bid, m_add ? -1 : m_rowId) == 0)
         return true;
     refuse(kRefusal);
     return false;

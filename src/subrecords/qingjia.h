@@ -1,6 +1,7 @@
 #pragma once
 // Leave: at most one open leave per employee, the proposed return date, the
 // return-from-leave screen and the reminder of returns that fall due.
+#include "subrecords/qingjiastore.h"
 #include "subrecords/subforms.h"
 
 namespace SubKinds {
@@ -9,22 +10,18 @@ const Sub::Kind &qingjia();
 const Sub::Kind &qingjiaXiaojia();
 }
 
-namespace Qingjia {
-extern const QString kOpen;      // "未销假"
-extern const QString kReturned;  // "已销假"
-// The open leaves other than exceptId of the person of leave exceptId, or of
-// the active employee with the number. Throws DbError.
-int countOpen(const QString &bid, int exceptId = -1);
-}
-
 class Tfrmqingjia_add : public TSubEntryForm {
     Q_OBJECT
 public:
     Tfrmqingjia_add(TSubListForm *list, bool add, QWidget *parent = nullptr);
 
 protected:
+    void collectForWrite() override;
     bool beforeWrite() override;
     void boxLeft(const QString &control) override;
+
+private:
+    QString m_bid, m_state;  // the number and the leave's state as collected for the save
 };
 
 class Tfrmqingjia_xiaojia : public TSubEntryForm {

@@ -12,6 +12,7 @@
 #include "output/exportservice.h"
 #include "output/reportservice.h"
 #include "records/recordrules.h"
+#include "subrecords/substore.h"
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -743,7 +744,10 @@ void TSubEntryForm::saveEdit()
 {
     RowEdit::Screen screen;
     screen.parent = this;
-    screen.collect = [this] { return editValues(); };
+    screen.collect = [this] {
+        collectForWrite();
+        return editValues();
+    };
     auto fieldOf = [this](const QString &column) -> const Field * {
         for (const Field &f : m_kind.fields)
             if (f.column == column)
@@ -1030,47 +1034,31 @@ void TSubEntryForm::SureBtnClick()
         saveEdit();
         return;
     }
-    QStringList cols;
-    QVariantList values;
+    SubStore::NewRow row;
+    row.table = m_kind.table;
+    row.linked = m_kind.linked;
+    row.transaction = m_kind.addInTransaction;
     for (const Field &f : m_kind.fields) {
         if (f.column.isEmpty())
             continue;
-        cols << f.column;
-        values << valueOf(f);
+        row.columns << f.column;
+        row.values << valueOf(f);
     }
+    if (row.linked)
+        row.bid = text(QStringLiteral("IDEdt"));
+    collectForWrite();
+    SubStore::Work work;
+    work.before = [this] {
+        m_refusal.reset();
+        return beforeWrite();
+    };
+    work.after = [this](int id) { afterWrite(id); };
     bool refused = false;
     int id = -1;
     try {
         WaitCursor wait;
-        // A conflicting commit (another workstation, another node) runs the
-        // whole save again: its checks then see the other's work.
-        RetryOnConflict([&] {
-            m_refusal.reset();
-            std::optional<DbTransaction> tx;
-            if (m_kind.addInTransaction)
-                tx.emplace();
-            refused = !beforeWrite();
-            if (refused)
-                return;
-            QStringList names = cols, marks;
-            QVariantList binds = values;
-            for (int i = 0; i < names.size(); ++i)
-                marks << QStringLiteral("?");
-            if (m_kind.linked) {
-                // The number and the link to the active record that holds it.
-                const QString bid = text(QStringLiteral("IDEdt"));
-                names = QStringList{QStringLiteral("BID"), QStringLiteral("pid")} + names;
-                marks = QStringList{QStringLiteral("?"), RecordRules::activePerson()} + marks;
-                binds = QVariantList{bid, bid} + binds;
-            }
-            DM->exec(QStringLiteral("insert into %1 (%2) values (%3)")
-                         .arg(m_kind.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                     binds);
-            id = DM->scalar(QStringLiteral("select last_insert_id()")).toInt();
-            afterWrite(id);
-            if (tx)
-                tx->commit();
-        });
+        id = SubStore::add(row, work);
+        refused = id < 0;
     } catch (const DbError &e) {
         showFailure(e);
         return;

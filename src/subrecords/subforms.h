@@ -101,6 +101,10 @@ public slots:
 protected:
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *obj, QEvent *ev) override;
+    // Takes from the boxes what beforeWrite and afterWrite need; runs each
+    // time the boxes are collected for a save, before its transaction, so the
+    // work inside the transaction reads no box.
+    virtual void collectForWrite() {}
     // Runs inside the save's transaction before the row is written; false
     // stops the save: the transaction is rolled back, then the message the
     // hook gave to refuse() (if any) is shown and its box gets the focus.

@@ -1,6 +1,5 @@
 #include "tools/youbian.h"
 #include "ground/listkeys.h"
-#include "data/likepattern.h"
 #include "ground/enterkey.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
@@ -13,61 +12,6 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
-
-namespace YouBian {
-namespace {
-const char *const kColumns[] = {"province", "city", "tel_id", "post_id"};
-const QString kSelect = QStringLiteral("select id,province,city,tel_id,post_id from ybqh");
-}
-
-QStringList conditions()
-{
-    return {QStringLiteral("省份"), QStringLiteral("城市"), QStringLiteral("区号"), QStringLiteral("邮编")};
-}
-
-QSqlQuery all() { return DM->run(kSelect + QStringLiteral(" order by id")); }
-
-QSqlQuery search(int condition, const QString &text)
-{
-    QString t = text.trimmed();
-    if (t.isEmpty() || condition < 0 || condition > 3)
-        return all();
-    // The column comes from the fixed list above; the text is bound.
-    return DM->run(kSelect + QStringLiteral(" where %1 like ? order by id").arg(QLatin1String(kColumns[condition])),
-                   {LikePattern::contains(t)});
-}
-
-int countPair(const QString &province, const QString &city, int excludeId)
-{
-    return DM->scalar(QStringLiteral("select count(province) as YB_Sum from ybqh where province=? and city=? and id<>?"),
-                      {province, city, excludeId})
-        .toInt();
-}
-
-int insert(const Entry &e)
-{
-    QSqlQuery q = DM->run(QStringLiteral("insert into ybqh (province,city,tel_id,post_id) values (?,?,?,?)"),
-                          {e.province, e.city, e.tel_id, e.post_id});
-    return q.lastInsertId().toInt();
-}
-
-void update(int id, const Entry &e)
-{
-    DM->exec(QStringLiteral("update ybqh set province=?,city=?,tel_id=?,post_id=? where id=?"),
-             {e.province, e.city, e.tel_id, e.post_id, id});
-}
-
-void remove(int id) { DM->exec(QStringLiteral("delete from ybqh where id=?"), {id}); }
-
-Entry read(int id)
-{
-    QSqlQuery q = DM->run(QStringLiteral("select province,city,tel_id,post_id from ybqh where id=?"), {id});
-    Entry e;
-    if (q.next())
-        e = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
-    return e;
-}
-}
 
 using namespace YouBian;
 
@@ -288,12 +232,12 @@ void Tfrmyoubian_add::SaveBtnClick()
     if (!checkRequired(e))
         return;
     try {
-        if (countPair(e.province, e.city) > 0) {
+        int id = -1;
+        if (YouBian::add(e, &id) == Saved::Duplicate) {
             Msg::warn(this, QStringLiteral("记录重复"), QStringLiteral("要保存的省份和城市名与数据库中已有记录重复！"));
             ShengEdt->setFocus();
             return;
         }
-        const int id = YouBian::insert(e);
         m_list->grid()->gridModel()->appendRow({{QStringLiteral("id"), id},
                                                 {QStringLiteral("province"), e.province},
                                                 {QStringLiteral("city"), e.city},
@@ -330,13 +274,11 @@ void Tfrmyoubian_edit::SaveBtnClick()
     if (!checkRequired(e))
         return;
     try {
-        const bool samePair = e.province == m_oldProvince && e.city == m_oldCity;
-        if (!samePair && countPair(e.province, e.city, m_id) > 0) {
+        if (YouBian::change(m_id, m_oldProvince, m_oldCity, e) == Saved::Duplicate) {
             Msg::warn(this, QStringLiteral("记录重复"), QStringLiteral("修改后的省份和城市名与数据库中已有记录重复！"));
             ShengEdt->setFocus();
             return;
         }
-        YouBian::update(m_id, e);
         m_list->grid()->gridModel()->updateRow(m_row, {{QStringLiteral("province"), e.province},
                                                        {QStringLiteral("city"), e.city},
                                                        {QStringLiteral("tel_id"), e.tel_id},

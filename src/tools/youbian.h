@@ -1,35 +1,17 @@
 #pragma once
 // Postal and area codes: the table ybqh, its list screen and the add and
 // change dialogs.
+#include "tools/youbianstore.h"
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
-class QSqlQuery;
 #include <QVariant>
 
 class DBGridEh;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-
-namespace YouBian {
-struct Entry {
-    QString province, city, tel_id, post_id;
-    Entry trimmed() const { return {province.trimmed(), city.trimmed(), tel_id.trimmed(), post_id.trimmed()}; }
-};
-// Search columns in the order of the condition list: 省份, 城市, 区号, 邮编.
-QStringList conditions();
-// Rows with id; every row for an empty text (throws DbError).
-QSqlQuery search(int condition, const QString &text);
-QSqlQuery all();
-// Rows holding the pair, not counting excludeId.
-int countPair(const QString &province, const QString &city, int excludeId = -1);
-int insert(const Entry &e);  // new id
-void update(int id, const Entry &e);
-void remove(int id);
-Entry read(int id);
-}
 
 class TfrmYouBian : public QDialog {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
+#include "changes/changestore.h"
 #include "changes/diaodong.h"
 #include "changes/fuzhi.h"
 #include "changes/lizhi.h"
@@ -448,6 +449,67 @@ private slots:
         QCOMPARE(rows("select Department, WorkType, Business, Technical, sflz from baseinfo where BID='007'"),
                  QStringList{stored});
         QCOMPARE(rows("select Lz_Dept1, Lz_WorkType, Lz_Zw, Lz_Zc, Fz_Dept1, Fz_WorkType, Fz_Zw, Fz_Zc from fzda"), history);
+    }
+
+    // The reinstatement store with plain values, no screen: a job column the
+    // clerk left alone takes the value stored now, whatever was typed; a
+    // refusal or a failure part-way leaves every table as it was.
+    void reinstatementStore_data()
+    {
+        QTest::addColumn<bool>("told");          // the clerk was told the number is taken
+        QTest::addColumn<QString>("refuseTable"); // a table whose inserts fail
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("saved") << false << "" << "" << "";
+        QTest::newRow("number told taken, free now")
+            << true << "" << "编号〖007〗的使用情况刚刚在其它工作站发生了变化，本次复职没有保存。请重新确定。" << "";
+        QTest::newRow("history insert fails after the record's update") << false << "fzda" << "" << "insert refused";
+    }
+    void reinstatementStore()
+    {
+        QFETCH(bool, told);
+        QFETCH(QString, refuseTable);
+        QFETCH(QString, problem);
+        QFETCH(QString, error);
+        person("007", "孙八", 1, "老部门");
+        DM->exec("insert into lzda (BID, LZ_Date, LZ_Dept1, LZ_GZ, LZ_ZW, LZ_ZC, LZ_YY, LZ_Reg) values "
+                 "('007','2024-03-01','老部门','车工','班长','技师','家事','甲')");
+        if (!refuseTable.isEmpty())
+            DM->exec(QStringLiteral("create trigger no_insert before insert on %1 for each row "
+                                    "signal sqlstate '45000' set message_text='insert refused'").arg(refuseTable));
+        ChangeStore::Reinstatement r;
+        r.resignationId = DM->scalar("select id from lzda");
+        r.personId = DM->scalar("select id from baseinfo where BID='007'");
+        r.bid = "007";
+        r.name = "孙八";
+        r.typed = {{"LZ_Dept1", "新部门"}, {"LZ_GZ", "钳工"}, {"LZ_ZC", "技师"}, {"LZ_ZW", "班长"}};
+        r.changed = {"LZ_Dept1"};
+        r.date = QDate(2025, 6, 10);
+        r.reason = "回来了";
+        r.operatorName = "乙";
+        r.numberTaken = told;
+        QString said, thrown;
+        try {
+            said = ChangeStore::reinstate(r);
+        } catch (const DbError &e) {
+            thrown = e.message();
+        }
+        if (!refuseTable.isEmpty())
+            DM->exec("drop trigger no_insert");
+        QCOMPARE(said, problem);
+        QVERIFY2(error.isEmpty() ? thrown.isEmpty() : thrown.contains(error), qPrintable(thrown));
+        if (problem.isEmpty() && error.isEmpty()) {
+            QCOMPARE(rows("select BID, sflz, Department, WorkType from baseinfo where Name='孙八'"),
+                     QStringList{"007|0|新部门|车工"});
+            QCOMPARE(rows("select Lz_Dept1, Fz_Dept1, Fz_WorkType, Fz_Date, Fz_Reson, Fz_Reg from fzda"),
+                     QStringList{"老部门|新部门|车工|2025-06-10|回来了|乙"});
+            QCOMPARE(rows("select count(*) from lzda"), QStringList{"0"});
+            return;
+        }
+        QCOMPARE(rows("select BID, sflz, Department, WorkType from baseinfo where Name='孙八'"),
+                 QStringList{"007|1|老部门|车工"});
+        QCOMPARE(rows("select count(*) from fzda"), QStringList{"0"});
+        QCOMPARE(rows("select count(*) from lzda"), QStringList{"1"});
     }
 
     void changeListsDeleteExactlyTheirRow()
