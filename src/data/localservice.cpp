@@ -360,7 +360,7 @@ qint64 LocalDbService::runningPid() const
     return 0;
 }
 
-bool LocalDbService::start(QString *error)
+bool LocalDbService::start(QString *error, const QStringList &extraArgs)
 {
     // Started already (its pid file may not be written yet).
     if ((m_startedPid != 0 && childAlive(m_startedPid)) || runningPid() != 0)
@@ -374,6 +374,7 @@ bool LocalDbService::start(QString *error)
     QStringList args{QStringLiteral("--defaults-file=") + configPath()};
     if (runningAsRoot())
         args << QStringLiteral("--user=root");
+    args << extraArgs;
     if (!makePrivateDir(socketDir(), error))
         return false;
     // An admin connection to an earlier server of this folder is stale.

@@ -49,8 +49,9 @@ public:
     bool initialise(QString *error);
     // Pid of this folder's running server, or 0.
     qint64 runningPid() const;
-    // Starts the server unless this folder's server already runs.
-    bool start(QString *error);
+    // Starts the server unless this folder's server already runs; extraArgs
+    // follow the configuration (e.g. --wsrep-new-cluster).
+    bool start(QString *error, const QStringList &extraArgs = {});
     // Waits until the server accepts connections, at most timeoutMs.
     bool waitReady(int timeoutMs, QString *error);
     // Shuts down this folder's server, whether this object started it or
