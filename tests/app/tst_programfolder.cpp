@@ -43,7 +43,7 @@ private slots:
         QVERIFY(QFileInfo(f + "/mysql/my.ini").isWritable());
         // Complete before the first start: a server started by hand uses the folder, never /var/lib/mysql.
         const QByteArray first = read(f + "/mysql/my.ini");
-        for (const QString &line : {"datadir=" + f + "/data", "port=3310", "pid-file=" + f + "/mysql/mysqld.pid",
+        for (const QString &line : QStringList{"datadir=" + f + "/data", "port=3310", "pid-file=" + f + "/mysql/mysqld.pid",
                                     "socket=" + LocalDbService(f).socketPath(), "log-error=" + f + "/mysql/mysqld.err"})
             QVERIFY2(first.contains(line.toUtf8()), qPrintable(line + "\n" + first));
 

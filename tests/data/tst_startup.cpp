@@ -33,6 +33,19 @@ class TestStartup : public QObject {
         QVERIFY(ConnSettings::write(ConnSettings::filePath(), {server, port, stage}));
     }
     static QPushButton *button(QWidget *w, const char *name) { return w->findChild<QPushButton *>(name); }
+    // The folder's server running apart, as the server computer a
+    // workstation of the network connects to (the workstation starts none).
+    struct ServerComputer {
+        LocalDbService service;
+        explicit ServerComputer(const QString &dir, int port) : service(dir)
+        {
+            QString error;
+            if (!service.writeConfig(port, {}, &error) || !service.start(&error) || !service.waitReady(120000, &error))
+                qWarning("server computer: %s", qPrintable(error));
+            service.closeAdmin();
+        }
+        ~ServerComputer() { service.stop(); }
+    };
 
 private slots:
     void initTestCase()
@@ -519,6 +532,7 @@ private slots:
     {
         QVERIFY(ConnSettings::write(ConnSettings::filePath(),
                                     {"no-such-host.invalid", QString::number(m_port), "0", "127.0.0.1"}));
+        ServerComputer server(m_dir.path(), m_port);
         TDM dm;
         QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
         QVERIFY(!IsLocalServer);
@@ -539,6 +553,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray before = f.readAll();
         f.close();
+        ServerComputer server(m_dir.path(), m_port);
         TDM dm;
         QString shownPassword;
         TestEnv::whenModal([&shownPassword](QWidget *w) {
