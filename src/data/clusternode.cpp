@@ -13,6 +13,7 @@
 ClusterNode::SavedState ClusterNode::savedState(const QString &dataDir)
 {
     SavedState s;
+    s.viewSaved = QFile::exists(dataDir + QStringLiteral("/gvwstate.dat"));
     QFile f(dataDir + QStringLiteral("/grastate.dat"));
     if (!f.open(QIODevice::ReadOnly))
         return s;
@@ -36,11 +37,10 @@ ClusterNode::SavedState ClusterNode::savedState(const QString &dataDir)
 
 bool ClusterNode::foundNoCluster(const QString &log)
 {
-    for (const char *sign : {"failed to reach primary view", "gcs connect failed", "wsrep::runtime_error",
-                             "Failed to open channel", "Failed to open backend connection"})
-        if (log.contains(QLatin1String(sign), Qt::CaseInsensitive))
-            return true;
-    return false;
+    // Other failures to connect (a wrong setting, a port taken) keep the server's own words.
+    return log.contains(QLatin1String("failed to reach primary view"), Qt::CaseInsensitive) ||
+           (log.contains(QLatin1String("gcs connect failed"), Qt::CaseInsensitive) &&
+            log.contains(QLatin1String("timed out"), Qt::CaseInsensitive));
 }
 
 QString ClusterNode::command(const QString &folder)
@@ -57,23 +57,22 @@ QString ClusterNode::noClusterAdvice(const SavedState &s, const QString &folder)
     const QString head = QStringLiteral("本机的数据库服务器找不到其他数据库服务器：三台数据库电脑组成的集群目前没有在运行。\n");
     const QString found = command(folder).arg(QStringLiteral("found"));
     const QString status = command(folder).arg(QStringLiteral("status"));
+    const QString unknown = QStringLiteral("不知道哪台最后停止时，在三台电脑上分别执行：\n    %1\n"
+                                           "在位置（seqno）最大的那台电脑上执行“hcperson-cluster found”建立集群。")
+                                .arg(status);
+    // A start that found no cluster forgets the position in grastate.dat;
+    // the mark of the computer that stopped last stays.
     if (s.safeToBootstrap)
-        return head + QStringLiteral("本机是最后停止的数据库电脑（位置 %1）。请以运行本程序的账户在本机执行：\n    %2\n"
-                                     "重新建立集群，然后再启动本程序；其他两台电脑的数据库会自动加入。")
-                          .arg(s.seqno)
-                          .arg(found);
-    if (s.exists && s.seqno >= 0)
-        return head + QStringLiteral("本机不是最后停止的数据库电脑（位置 %1）。请先启动最后停止的那台电脑"
-                                     "（它的 data/grastate.dat 中 safe_to_bootstrap 为 1），在那台电脑上执行“hcperson-cluster found”"
-                                     "重新建立集群，本机随后再启动本程序即可自动加入。\n"
-                                     "不知道哪台最后停止时，在三台电脑上分别执行：\n    %2\n"
-                                     "在位置最大的那台电脑上建立集群。")
-                          .arg(s.seqno)
-                          .arg(status);
-    return head + QStringLiteral("本机的数据库上次没有正常停止（例如停电）。三台电脑都开机后，集群通常会自动恢复，请稍后再启动本程序。\n"
-                                 "如果仍然不行，请在三台电脑上分别执行：\n    %1\n"
-                                 "在位置最大的那台电脑上执行“hcperson-cluster found”重新建立集群。")
-                      .arg(status);
+        return head + QStringLiteral("本机是最后停止的数据库电脑%1。请以运行本程序的账户在本机执行：\n    %2\n"
+                                     "重新建立集群，然后再启动本程序；其他两台电脑的数据库随后会自动加入。")
+                          .arg(s.seqno >= 0 ? QStringLiteral("（位置 %1）").arg(s.seqno) : QString(), found);
+    if (s.viewSaved)
+        return head + QStringLiteral("本机的数据库上次没有正常停止（例如停电）。三台电脑的数据库都启动后，集群会自动恢复："
+                                     "请先启动另外两台数据库电脑，然后再启动本程序。\n如果仍然不行，") +
+               unknown;
+    return head + QStringLiteral("本机不是最后停止的数据库电脑。请先启动最后停止的那台电脑，在那台电脑上执行"
+                                 "“hcperson-cluster found”重新建立集群，然后再启动本程序，本机会自动加入。\n") +
+           unknown;
 }
 
 namespace {

@@ -14,6 +14,9 @@ struct SavedState {
     QString uuid;
     qint64 seqno = -1;
     bool safeToBootstrap = false;
+    // gvwstate.dat: the node was a member of a running cluster when it
+    // ended (a power cut); an orderly stop removes it.
+    bool viewSaved = false;
 };
 SavedState savedState(const QString &dataDir);
 
