@@ -146,7 +146,7 @@ bool writeState(const QString &path, const QString &uuid, qint64 seqno, QString 
     for (QString &l : lines) {
         if (l.startsWith(QLatin1String("uuid:")) && !uuid.isEmpty())
             l = QStringLiteral("uuid:    ") + uuid;
-        else if (l.startsWith(QLatin1String("seqno:")) && seqno >= 0)
+        else if (l.startsWith(QLatin1String("seqno:")))
             l = QStringLiteral("seqno:   ") + QString::number(seqno);
         else if (l.startsWith(QLatin1String("safe_to_bootstrap:"))) {
             l = QStringLiteral("safe_to_bootstrap: 1");
@@ -266,6 +266,11 @@ bool ClusterSetup::found(const QString &folder, QStringList *done, QString *erro
             seqno = position.section(QLatin1Char(':'), 1).toLongLong();
             *done << QStringLiteral("已读出本机数据库的位置：%1").arg(seqno);
         }
+        // A cluster that came back by itself after a power cut may have begun a
+        // history without a name: the cluster is founded anew on these data
+        // (the others then get a full copy).
+        if (QString(uuid).remove(QLatin1Char('0')).remove(QLatin1Char('-')).isEmpty())
+            seqno = -1;
         if (!writeState(s.dataDir() + QStringLiteral("/grastate.dat"), uuid, seqno, error))
             return false;
         *done << QStringLiteral("已在 %1/grastate.dat 中写入 safe_to_bootstrap: 1（位置 %2）").arg(s.dataDir()).arg(seqno);
