@@ -181,7 +181,7 @@ private slots:
             QCOMPARE(key("wsrep_on"), "ON");
             QCOMPARE(key("wsrep_sync_wait"), "1");
             QCOMPARE(key("wsrep_cluster_address"), "gcomm://" + members.join(','));
-            for (const char *option : {"evs.suspect_timeout=PT2S", "pc.recovery=TRUE"})
+            for (const char *option : {"evs.suspect_timeout=PT1.5S", "pc.recovery=TRUE"})
                 QVERIFY2(key("wsrep_provider_options").contains(option), qPrintable(key("wsrep_provider_options")));
         }
         Ran r = cluster({"found", folder(0)});
