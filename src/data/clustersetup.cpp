@@ -183,10 +183,12 @@ QStringList ClusterSetup::galeraKeys(const Options &o)
         QStringLiteral("wsrep_cluster_address=gcomm://") + members.join(QLatin1Char(',')),
         QStringLiteral("wsrep_node_address=") + node,
         // A computer switched off is given up after 1.5 s (Galera's default is
-        // 5 s; the keepalive must come at least three times meanwhile); the cluster's last members come back together after a power
-        // cut (pc.recovery).
+        // 5 s; the keepalive must come at least three times meanwhile); the
+        // cluster's last members come back together after a power cut
+        // (pc.recovery).
         QStringLiteral("wsrep_provider_options=\"gmcast.listen_addr=tcp://%1:%2;ist.recv_addr=%1:%3;"
-                       "evs.keepalive_period=PT0.4S;evs.inactive_check_period=PT0.25S;evs.suspect_timeout=PT1.5S;pc.recovery=TRUE;gcache.size=256M\"")
+                       "evs.keepalive_period=PT0.4S;evs.inactive_check_period=PT0.25S;evs.suspect_timeout=PT1.5S;"
+                       "pc.recovery=TRUE;gcache.size=256M\"")
             .arg(node)
             .arg(o.gcommPort)
             .arg(o.istPort),
