@@ -115,6 +115,8 @@ bool startAndWait(LocalDbService &s, bool newCluster, QStringList *done, QString
 {
     const ClusterNode::SavedState saved = ClusterNode::savedState(s.dataDir());
     if (!startServer(s, newCluster, done, error) || !s.waitReady(kJoinTimeoutMs, error)) {
+        // The driver's connection goes before the program ends.
+        s.closeAdmin();
         if (ClusterNode::foundNoCluster(s.startLog()))
             *error = ClusterNode::noClusterAdvice(saved, QFileInfo(s.serverFolder()).path());
         return false;

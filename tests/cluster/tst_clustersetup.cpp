@@ -43,9 +43,12 @@ class TestClusterSetup : public QObject {
     static Ran finish(QProcess &p, int timeoutMs)
     {
         Ran r;
-        if (p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit)
+        // It may have ended already while the program under test waited.
+        if ((p.state() == QProcess::NotRunning || p.waitForFinished(timeoutMs)) && p.exitStatus() == QProcess::NormalExit)
             r.code = p.exitCode();
         r.out = QString::fromLocal8Bit(p.readAll());
+        if (r.code < 0)
+            r.out += QStringLiteral("\n(ended by signal or still running: %1)").arg(p.errorString());
         return r;
     }
     static Ran cluster(const QStringList &args, int timeoutMs = 600000)
