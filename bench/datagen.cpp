@@ -60,7 +60,7 @@ void DataGen::fill(int n, int photoBytes, int resignedPercent)
     // A photograph: a JPEG header and bytes that do not compress, a little different per employee.
     QByteArray photo;
     if (photoBytes > 0) {
-        photo = QByteArray::fromHex("ffd8ffe000104a464946");
+        photo = QByteArray::fromHex("ffd8ffe000104a464946").left(photoBytes);
         QRandomGenerator pr(7);
         while (photo.size() < photoBytes)
             photo.append(char(pr.bounded(256)));
@@ -87,7 +87,9 @@ void DataGen::fill(int n, int photoBytes, int resignedPercent)
                 b << QVariant(QMetaType(QMetaType::QString)) << QVariant(QMetaType(QMetaType::QByteArray));
             } else {
                 QByteArray p = photo;
-                std::memcpy(p.data() + 10, &k, sizeof k);
+                // The employee's number after the header, as much of it as fits.
+                const qsizetype at = qMin<qsizetype>(10, p.size());
+                std::memcpy(p.data() + at, &k, size_t(qMin<qsizetype>(qsizetype(sizeof k), p.size() - at)));
                 b << QString("jpg") << p;
             }
         }

@@ -1,6 +1,9 @@
 // bench_floor: runs a statement or a batch through the floor client and prints
 // the time of each run in milliseconds (the result kept in memory, nothing
-// printed). Usage: bench_floor <port> <file with SQL | -e SQL> [runs]
+// printed). Usage: bench_floor <port | socket> <file with SQL | -e SQL> [runs]
+// A socket (a path, e.g. a program folder's mysql/run/mysqld.sock) is used
+// as the account running this, the way the program connects in local mode;
+// a port as root over TCP.
 #include "floorclient.h"
 #include <chrono>
 #include <cstdio>
@@ -8,11 +11,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <pwd.h>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <port> <file | -e SQL> [runs]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <port | socket> <file | -e SQL> [runs]\n", argv[0]);
         return 2;
     }
     std::string sql;
@@ -29,7 +34,12 @@ int main(int argc, char **argv)
     }
     const int runs = argc > next ? std::atoi(argv[next]) : 1;
     FloorClient c;
-    if (!c.connect("127.0.0.1", std::atoi(argv[1]), "root", "persondata41")) {
+    const std::string where = argv[1];
+    const bool socket = where.find('/') != std::string::npos;
+    const passwd *pw = ::getpwuid(::geteuid());
+    const std::string self = pw && pw->pw_name ? pw->pw_name : "root";
+    if (!(socket ? c.connect("localhost", 0, self, "persondata41", where)
+                 : c.connect("127.0.0.1", std::atoi(where.c_str()), "root", "persondata41"))) {
         std::fprintf(stderr, "%s\n", c.error().c_str());
         return 1;
     }

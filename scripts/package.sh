@@ -11,7 +11,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   [ "$build" = "$root/build" ] || { echo "no build in $build" >&2; exit 1; }
   "$root/scripts/build.sh" hcperson
 fi
-cmake --build "$build" --target hcperson >/dev/null
+cmake --build "$build" --target hcperson hcperson-cluster >/dev/null
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 arch="$(dpkg --print-architecture)"
@@ -20,9 +20,12 @@ trap 'rm -rf "$work"' EXIT
 pkg="$work/root"
 
 # The program under /opt/hcperson, its menu entry and icon (the install rules).
+# The database server as a service (packaging/hcperson-db@.service), enabled per account.
 DESTDIR="$pkg" cmake --install "$build" --strip >/dev/null
 mkdir -p "$pkg/usr/bin"
-ln -s /opt/hcperson/hcperson "$pkg/usr/bin/hcperson"
+for tool in hcperson hcperson-cluster hcperson-service; do
+  ln -s "/opt/hcperson/$tool" "$pkg/usr/bin/$tool"
+done
 
 # Libraries the program links to, and what it runs or loads by name: the Qt
 # database drivers, the MariaDB server and tools of its own database server,

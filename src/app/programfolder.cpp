@@ -1,5 +1,7 @@
 #include "app/programfolder.h"
+#include "data/localservice.h"
 #include "data/schema.h"
+#include "ground/appconfig.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -64,6 +66,10 @@ bool ProgramFolder::prepare(const QString &folder, const QString &shipped, QStri
             return false;
         }
     if (!copyShipped(shipped, folder, error))
+        return false;
+    // The server's configuration names this folder's places before any
+    // server starts, also one started by hand or as a service.
+    if (!LocalDbService(folder).writePlaces(AppConfig::number(QStringLiteral("Server/DefaultPort")), error))
         return false;
     const QString local = dir.filePath(QStringLiteral("persontemp.mdb"));
     if (!QFileInfo::exists(local) && !Schema::createLocalFile(local, error)) {

@@ -22,7 +22,10 @@ void EarlyServer::start()
         return;  // the connection dialog may still change the port
     int port = 0;
     QString error;
-    if (!ConnSettings::read(ConnSettings::filePath()).portNumber(&port, &error))
+    const ConnSettings settings = ConnSettings::read(ConnSettings::filePath());
+    int stage = 0;
+    // A workstation of the network runs no server of its own.
+    if (!settings.portNumber(&port, &error) || !settings.stageNumber(&stage, &error) || stage != 1)
         return;
     auto service = std::make_unique<LocalDbService>(AppPaths::programDir());
     // A first start makes the data folder in its own step.
@@ -44,5 +47,5 @@ void EarlyServer::stop()
 {
     int port = 0;
     if (std::unique_ptr<LocalDbService> s = take(&port))
-        s->stop(AppConfig::serverStartTimeoutMs());
+        s->release(AppConfig::serverStartTimeoutMs());
 }

@@ -11,6 +11,6 @@ void start();
 // The started server and the port its configuration was written for
 // (nullptr and 0 when none was started).
 std::unique_ptr<LocalDbService> take(int *port);
-// Stops a started server nobody took over.
+// Stops a started server nobody took over (LocalDbService::release).
 void stop();
 }

@@ -3,6 +3,7 @@
 #include "ground/appconfig.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
+#include "data/clusternode.h"
 #include "data/connsettings.h"
 #include "data/earlyserver.h"
 #include "data/listread.h"
@@ -522,9 +523,8 @@ bool TDM::reconnect()
     if (!m_hasParams)
         return false;
     QString error;
-    if (m_params.local && m_service && m_service->runningPid() == 0) {
-        const bool up = m_service->start(&error) && m_service->waitReady(AppConfig::serverStartTimeoutMs(), &error);
-        m_service->closeAdmin();
+    if (localServerDown()) {
+        const bool up = reviveLocalServer(&error);
         if (!up) {
             m_connectError = error;
             qWarning("database server not started again: %s", qPrintable(error));
@@ -764,7 +764,7 @@ void TDM::adoptService(std::unique_ptr<LocalDbService> service) { m_service = st
 void TDM::shutdown()
 {
     if (m_service) {
-        m_service->stop();
+        m_service->release();
         m_service.reset();
     }
 }
@@ -792,8 +792,17 @@ bool TDM::prepareServer(const std::function<void(const QString &)> &progress, in
         return false;
     status(progress, QStringLiteral("数据库加载完成"));
     status(progress, QStringLiteral("开始启动MySql服务..."));
-    if (!m_service->start(error) || !m_service->waitReady(AppConfig::serverStartTimeoutMs(), error))
+    const ClusterNode::SavedState saved = ClusterNode::savedState(m_service->dataDir());
+    if (!m_service->start(error) || !m_service->waitReady(AppConfig::serverStartTimeoutMs(), error)) {
+        explainFailedStart(saved, error);
         return false;
+    }
+    // A joining cluster node serves once it holds what the others have.
+    if (!ClusterNode::waitSynced(QSqlDatabase::database(m_service->adminConnectionName(), false),
+                                 AppConfig::serverStartTimeoutMs(), progress, error)) {
+        m_service->closeAdmin();
+        return false;
+    }
     const bool ok = Schema::ensure(QSqlDatabase::database(m_service->adminConnectionName(), false), error);
     m_service->closeAdmin();
     if (!ok)
@@ -848,14 +857,11 @@ bool TDM::create(const std::function<void(const QString &)> &progress)
             return false;
         }
     }
+    // A workstation of the network runs no server of its own.
     const bool networkMode = haveSettings && stage != 1;
-    if (!prepareServer(progress, port, &error)) {
-        // A workstation of the network needs only the shared server.
-        if (!networkMode) {
-            Msg::failure(nullptr, error);
-            return false;
-        }
-        qWarning("local database server: %s", qPrintable(error));
+    if (!networkMode && !prepareServer(progress, port, &error)) {
+        Msg::failure(nullptr, error);
+        return false;
     }
     if (haveSettings) {
         ServerHost = settings.server;
@@ -947,7 +953,7 @@ std::shared_ptr<ApartRead> ApartRead::start(const QString &sql, const QVariantLi
     ServerAddress server;
     Login login;
     if (DM) {
-        if (!DM->isConnected() && !DM->inTransaction())
+        if ((!DM->isConnected() || DM->localServerDown()) && !DM->inTransaction())
             DM->reconnect();
         local = DM->m_params.local;
         server = DM->m_current;

@@ -13,6 +13,9 @@
 #include <stdexcept>
 
 class LocalDbService;
+namespace ClusterNode {
+struct SavedState;
+}
 class QLineEdit;
 class QTemporaryDir;
 
@@ -172,6 +175,9 @@ public:
     // Makes the lost connection again; false when that fails too
     // (lastConnectError() then says why).
     bool reconnect();
+    // Local mode: this computer's server is no longer running (a statement
+    // on the open connection would fail); reconnect() brings it back.
+    bool localServerDown() const;
     QString lastConnectError() const { return m_connectError; }
 
     // Why the last network connection was refused by the server's side
@@ -212,6 +218,11 @@ private:
     // The error for a failed statement; a lost connection without a reason says so.
     DbError failure(const QSqlError &e, const QString &sql = {}) const;
     bool prepareServer(const std::function<void(const QString &)> &progress, int port, QString *error);
+    // A failed start of a cluster node that found no cluster: what to do instead of the server's lines.
+    void explainFailedStart(const ClusterNode::SavedState &saved, QString *error) const;
+    // Starts this computer's server again: one the program started at once,
+    // one found running (a service's) after it had time to come back by itself.
+    bool reviveLocalServer(QString *error);
     QString localSocket() const;
     bool runOnce(QSqlQuery &q, const QString &sql, const QVariantList &binds) const;
     std::unique_ptr<LocalDbService> m_service;

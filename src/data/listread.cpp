@@ -443,8 +443,8 @@ std::shared_ptr<ListRead> ListRead::start(const QString &sql, const QVariantList
     if (!DM || DM->inTransaction())
         return {};
     // A lost main connection is made again first, so the reading goes to the
-    // server the program works on.
-    if (!DM->isConnected())
+    // server the program works on; so is this computer's server that died.
+    if (!DM->isConnected() || DM->localServerDown())
         DM->reconnect();
     auto state = std::make_shared<State>();
     if (!DM->isConnected() || !readParams(state->params))

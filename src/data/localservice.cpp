@@ -208,15 +208,61 @@ bool LocalDbService::makePrivateDir(const QString &path, QString *error) const
     return true;
 }
 
-bool LocalDbService::writeConfig(int port, const QStringList &extraKeys, QString *error)
+bool LocalDbService::makeFolders(QString *error) const
 {
     if (!QDir().mkpath(serverFolder())) {
         if (error)
             *error = QStringLiteral("无法创建文件夹：%1").arg(serverFolder());
         return false;
     }
-    if (!makePrivateDir(socketDir(), error) || !makePrivateDir(filesDir(), error) || !makePrivateDir(tmpDir(), error) ||
-        !makePrivateDir(privateDir(), error))
+    return makePrivateDir(socketDir(), error) && makePrivateDir(filesDir(), error) && makePrivateDir(tmpDir(), error) &&
+           makePrivateDir(privateDir(), error);
+}
+
+void LocalDbService::setPlaces(IniFile &ini) const
+{
+    const QString s = QStringLiteral("mysqld");
+    ini.setValue(s, QStringLiteral("datadir"), dataDir());
+    ini.setValue(s, QStringLiteral("basedir"), QStringLiteral("/usr"));
+    ini.setValue(s, QStringLiteral("socket"), socketPath());
+    ini.setValue(s, QStringLiteral("pid-file"), pidPath());
+    ini.setValue(s, QStringLiteral("log-error"), errorLogPath());
+    ini.setValue(s, QStringLiteral("secure_file_priv"), filesDir());
+    // A folder of its own for temporary tables: a server starting elsewhere on
+    // this machine clears the "#sql" files of a shared temporary folder.
+    ini.setValue(s, QStringLiteral("tmpdir"), tmpDir());
+    ini.setValue(QStringLiteral("client"), QStringLiteral("socket"), socketPath());
+}
+
+bool LocalDbService::writePlaces(int defaultPort, QString *error)
+{
+    if (!makeFolders(error))
+        return false;
+    IniFile ini(configPath());
+    ini.load();
+    setPlaces(ini);
+    if (ini.value(QStringLiteral("mysqld"), QStringLiteral("port")).trimmed().isEmpty())
+        ini.setValue(QStringLiteral("mysqld"), QStringLiteral("port"), QString::number(defaultPort));
+    if (!ini.save()) {
+        if (error)
+            *error = ini.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool LocalDbService::isClusterNode() const
+{
+    IniFile ini(configPath());
+    if (!ini.load())
+        return false;
+    const QString on = ini.value(QStringLiteral("mysqld"), QStringLiteral("wsrep_on")).trimmed().toUpper();
+    return on == QLatin1String("ON") || on == QLatin1String("1") || on == QLatin1String("TRUE");
+}
+
+bool LocalDbService::writeConfig(int port, const QStringList &extraKeys, QString *error)
+{
+    if (!makeFolders(error))
         return false;
     // Workstations reach the server only encrypted, with this folder's own certificate.
     if (!ServerTls::ensureCertificate(certPath(), keyPath(), error))
@@ -226,23 +272,14 @@ bool LocalDbService::writeConfig(int port, const QStringList &extraKeys, QString
     IniFile ini(configPath());
     ini.load();
     const QString s = QStringLiteral("mysqld");
-    ini.setValue(s, QStringLiteral("datadir"), dataDir());
-    ini.setValue(s, QStringLiteral("basedir"), QStringLiteral("/usr"));
+    setPlaces(ini);
     ini.setValue(s, QStringLiteral("port"), QString::number(port));
-    ini.setValue(s, QStringLiteral("socket"), socketPath());
-    ini.setValue(s, QStringLiteral("pid-file"), pidPath());
-    ini.setValue(s, QStringLiteral("log-error"), errorLogPath());
-    ini.setValue(s, QStringLiteral("secure_file_priv"), filesDir());
-    // A folder of its own for temporary tables: a server starting elsewhere on
-    // this machine clears the "#sql" files of a shared temporary folder.
-    ini.setValue(s, QStringLiteral("tmpdir"), tmpDir());
     ini.setValue(s, QStringLiteral("ssl_cert"), certPath());
     ini.setValue(s, QStringLiteral("ssl_key"), keyPath());
     for (const QString &kv : extraKeys) {
         const int eq = kv.indexOf(QLatin1Char('='));
         ini.setValue(s, eq < 0 ? kv : kv.left(eq), eq < 0 ? QString() : kv.mid(eq + 1));
     }
-    ini.setValue(QStringLiteral("client"), QStringLiteral("socket"), socketPath());
     if (!ini.save()) {
         if (error)
             *error = ini.errorString();
@@ -323,7 +360,7 @@ qint64 LocalDbService::runningPid() const
     return 0;
 }
 
-bool LocalDbService::start(QString *error)
+bool LocalDbService::start(QString *error, const QStringList &extraArgs)
 {
     // Started already (its pid file may not be written yet).
     if ((m_startedPid != 0 && childAlive(m_startedPid)) || runningPid() != 0)
@@ -337,6 +374,7 @@ bool LocalDbService::start(QString *error)
     QStringList args{QStringLiteral("--defaults-file=") + configPath()};
     if (runningAsRoot())
         args << QStringLiteral("--user=root");
+    args << extraArgs;
     if (!makePrivateDir(socketDir(), error))
         return false;
     // An admin connection to an earlier server of this folder is stale.
@@ -444,6 +482,18 @@ bool LocalDbService::waitReady(int timeoutMs, QString *error)
         // The socket appears when the server accepts connections: look often.
         QThread::msleep(1);
     }
+}
+
+QString LocalDbService::startLog() const { return tailOf(errorLogPath(), 400, m_logOffset); }
+
+bool LocalDbService::release(int timeoutMs)
+{
+    if (m_startedPid == 0 || isClusterNode()) {
+        closeAdmin();
+        m_startedPid = 0;
+        return true;
+    }
+    return stop(timeoutMs);
 }
 
 bool LocalDbService::stop(int timeoutMs)

@@ -1,6 +1,7 @@
 #include "data/schema.h"
 #include "data/operatoraccounts.h"
 #include "data/auditlog.h"
+#include "data/hcdata.h"
 #include "ground/appconfig.h"
 #include "ground/resources.h"
 #include "ground/passwordhash.h"
@@ -32,7 +33,7 @@ bool run(QSqlDatabase db, const QString &sql, QString *error, const QVariantList
         ok = ok && q.exec();
     }
     if (!ok && error)
-        *error = q.lastError().text() + QStringLiteral("\n") + sql.left(300);
+        *error = DbError(q.lastError()).message() + QStringLiteral("\n") + sql.left(300);
     return ok;
 }
 
@@ -90,7 +91,7 @@ bool accountExists(QSqlDatabase db, const QString &user, bool *exists, QString *
     q.addBindValue(user);
     if (!q.exec() || !q.next()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError(q.lastError()).message();
         return false;
     }
     *exists = q.value(0).toInt() > 0;
@@ -215,7 +216,7 @@ bool accountsSum(QSqlDatabase db, const QStringList &rightColumns, QByteArray *s
     if (!q.exec(QStringLiteral("CHECKSUM TABLE mysql.global_priv, mysql.db, mysql.tables_priv, mysql.columns_priv, "
                                "mysql.procs_priv, mysql.proxies_priv, mysql.roles_mapping, mysql.proc EXTENDED"))) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError(q.lastError()).message();
         return false;
     }
     QCryptographicHash h(QCryptographicHash::Sha256);
@@ -268,13 +269,13 @@ bool ensureAccounts(QSqlDatabase db, QString *error)
     if (!q.prepare(QStringLiteral("SELECT User, Host FROM mysql.user WHERE User='' OR "
                                   "((User='root' OR User=?) AND Host<>'localhost')"))) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError(q.lastError()).message();
         return false;
     }
     q.addBindValue(LocalDbService::localAccount());
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError(q.lastError()).message();
         return false;
     }
     while (q.next())
@@ -298,7 +299,7 @@ bool databaseExists(QSqlDatabase db, bool *exists, QString *error)
     q.addBindValue(Schema::databaseName());
     if (!q.exec() || !q.next()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError(q.lastError()).message();
         return false;
     }
     *exists = q.value(0).toInt() > 0;
@@ -328,7 +329,7 @@ bool upgrade(QSqlDatabase db, QString *error, const QString &name = Schema::data
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version"))) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError(q.lastError()).message();
         return false;
     }
     int version = q.next() ? q.value(0).toInt() : 0;

@@ -1,4 +1,5 @@
 #include "app/programfolder.h"
+#include "data/localservice.h"
 #include "ground/paths.h"
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,11 @@ private slots:
         QVERIFY(QFileInfo(f + "/persontemp.mdb").size() > 0);
         QCOMPARE(read(f + "/report/ldht.rmf"), QByteArray("shipped template"));
         QVERIFY(QFileInfo(f + "/mysql/my.ini").isWritable());
+        // Complete before the first start: a server started by hand uses the folder, never /var/lib/mysql.
+        const QByteArray first = read(f + "/mysql/my.ini");
+        for (const QString &line : QStringList{"datadir=" + f + "/data", "port=3310", "pid-file=" + f + "/mysql/mysqld.pid",
+                                    "socket=" + LocalDbService(f).socketPath(), "log-error=" + f + "/mysql/mysqld.err"})
+            QVERIFY2(first.contains(line.toUtf8()), qPrintable(line + "\n" + first));
 
         // The user's changes and data stay; a newer manual and region file replace the old.
         QVERIFY(write(f + "/report/ldht.rmf", "designed by the clerk"));
@@ -51,7 +57,9 @@ private slots:
         QVERIFY(write(s + "/report/txl.rmf", "a new template"));
         QVERIFY2(ProgramFolder::prepare(f, s, &error), qPrintable(error));
         QCOMPARE(read(f + "/report/ldht.rmf"), QByteArray("designed by the clerk"));
-        QCOMPARE(read(f + "/mysql/my.ini"), QByteArray("[mysqld]\nport=3399\n"));
+        // The user's port stays; the server's places are the folder's own.
+        const QByteArray ini = read(f + "/mysql/my.ini");
+        QVERIFY2(ini.contains("port=3399") && ini.count("port=") == 1, ini.constData());
         QCOMPARE(read(f + "/persontemp.mdb"), QByteArray("the clerk's settings"));
         QCOMPARE(read(f + "/help/index.html"), QByteArray("manual 2, longer"));
         QCOMPARE(read(f + "/regioncode.dat"), QByteArray("codes 2, longer"));

@@ -33,6 +33,19 @@ class TestStartup : public QObject {
         QVERIFY(ConnSettings::write(ConnSettings::filePath(), {server, port, stage}));
     }
     static QPushButton *button(QWidget *w, const char *name) { return w->findChild<QPushButton *>(name); }
+    // The folder's server running apart, as the server computer a
+    // workstation of the network connects to (the workstation starts none).
+    struct ServerComputer {
+        LocalDbService service;
+        explicit ServerComputer(const QString &dir, int port) : service(dir)
+        {
+            QString error;
+            if (!service.writeConfig(port, {}, &error) || !service.start(&error) || !service.waitReady(120000, &error))
+                qWarning("server computer: %s", qPrintable(error));
+            service.closeAdmin();
+        }
+        ~ServerComputer() { service.stop(); }
+    };
 
 private slots:
     void initTestCase()
@@ -280,16 +293,18 @@ private slots:
         QFile::remove(tool);
     }
 
-    void leftoverServerStoppedAtExit()
+    // A server found running (a service's, or one left by a killed run) is
+    // used and left running at the end; one the program started stops with
+    // it, unless it is a cluster node, which the other nodes need.
+    void onlyItsOwnServerStopsAtExit()
     {
-        // A server left by a run that was killed: found running, stopped at the end all the same.
         writeSettings("127.0.0.1", QString::number(m_port), "1");
-        LocalDbService leftover(m_dir.path());
-        QVERIFY(leftover.writeConfig(m_port, {}, nullptr));
+        LocalDbService service(m_dir.path());
+        QVERIFY(service.writeConfig(m_port, {}, nullptr));
         QString error;
-        QVERIFY2(leftover.start(&error) && leftover.waitReady(120000, &error), qPrintable(error));
-        leftover.closeAdmin();
-        const qint64 pid = leftover.runningPid();
+        QVERIFY2(service.start(&error) && service.waitReady(120000, &error), qPrintable(error));
+        service.closeAdmin();
+        const qint64 pid = service.runningPid();
         QVERIFY(pid > 0);
         {
             TDM dm;
@@ -297,7 +312,28 @@ private slots:
             QVERIFY(!dm.service()->startedByUs());
             QCOMPARE(dm.service()->runningPid(), pid);
         }
-        QCOMPARE(LocalDbService(m_dir.path()).runningPid(), 0);
+        QCOMPARE(LocalDbService(m_dir.path()).runningPid(), pid);
+        QVERIFY(service.stop());
+
+        // Started by the program, then made a cluster node (the keys are read at the next start).
+        LocalDbService node(m_dir.path());
+        QVERIFY2(node.start(&error) && node.waitReady(120000, &error), qPrintable(error));
+        node.closeAdmin();
+        QVERIFY(node.startedByUs());
+        QVERIFY(!node.isClusterNode());
+        QFile ini(node.configPath());
+        const QByteArray before = [&] { QFile f(node.configPath()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("wsrep_on=ON\r\n");
+        ini.close();
+        QVERIFY(node.isClusterNode());
+        QVERIFY(node.release());
+        QVERIFY(node.runningPid() > 0);
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(before);
+        ini.close();
+        QVERIFY(node.stop());
+        QCOMPARE(node.runningPid(), 0);
     }
 
     // Two program folders on one machine: a stale pid file naming the other
@@ -352,10 +388,10 @@ private slots:
         QVERIFY2(!text.contains("OLD-RUN-LINE"), qPrintable(text));
     }
 
-    void networkModeGoesOnWithoutItsLocalServer()
+    void networkWorkstationStartsNoServer()
     {
-        // The shared server of the network on 127.0.0.2, and this workstation's
-        // own server unable to listen on the same port of 127.0.0.1.
+        // The shared server of the network on 127.0.0.2; the workstation's
+        // folder has a data folder of its own from before and starts no server.
         QTcpServer probe;
         if (!probe.listen(QHostAddress("127.0.0.2"), 0))
             QSKIP("no second loopback address");
@@ -375,6 +411,7 @@ private slots:
         QVERIFY(taken.listen(QHostAddress::LocalHost, quint16(port)));
 
         writeSettings("127.0.0.2", QString::number(port), "0");
+        const qint64 logBefore = QFileInfo(LocalDbService(m_dir.path()).errorLogPath()).size();
         {
             TDM dm;
             QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
@@ -383,6 +420,13 @@ private slots:
             // Before the login the network account reaches the operator list alone.
             QCOMPARE(dm.scalar("call hc_operator_names()").toString(), QStringLiteral("管理员"));
             QVERIFY(TestEnv::messages().isEmpty());
+            // It tried to start no server of its own, also not before its windows.
+            QVERIFY(!dm.service());
+            QCOMPARE(QFileInfo(LocalDbService(m_dir.path()).errorLogPath()).size(), logBefore);
+            EarlyServer::start();
+            int early = 0;
+            QVERIFY(!EarlyServer::take(&early));
+            QCOMPARE(serversOfFolder(), 0);
         }
         // The same failure in local mode ends the program with the message.
         writeSettings("127.0.0.1", QString::number(port), "1");
@@ -488,6 +532,7 @@ private slots:
     {
         QVERIFY(ConnSettings::write(ConnSettings::filePath(),
                                     {"no-such-host.invalid", QString::number(m_port), "0", "127.0.0.1"}));
+        ServerComputer server(m_dir.path(), m_port);
         TDM dm;
         QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
         QVERIFY(!IsLocalServer);
@@ -508,6 +553,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray before = f.readAll();
         f.close();
+        ServerComputer server(m_dir.path(), m_port);
         TDM dm;
         QString shownPassword;
         TestEnv::whenModal([&shownPassword](QWidget *w) {

@@ -2,6 +2,7 @@
 #include "ground/modules.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "data/localservice.h"
 #include "data/listread.h"
 #include <QSemaphore>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 
 // The main window: first showing with its reminders, the tree's selections,
 // the grid columns and the command dispatch.
@@ -684,6 +686,30 @@ private slots:
         w.completeList();
         QCOMPARE(w.grid()->gridModel()->rowCount(), 1500);
         QCOMPARE(TestEnv::messages().size(), 1);
+    }
+
+    // On the server computer its own server died (killed, as by a crash):
+    // "全部" starts it again and shows the list, as every other action does.
+    void deadServerOfThisComputerComesBackWithTheList()
+    {
+        for (int i = 0; i < 30; ++i)
+            person(QString::number(i), QString("员工%1").arg(i), "男", {}, "生产部");
+        TfrmMain w;
+        start(w);
+        w.completeList();
+        QVERIFY(IsLocalServer);
+        const qint64 pid = DM->service()->runningPid();
+        QVERIFY(pid > 0);
+        ::kill(pid_t(pid), SIGKILL);
+        QTRY_COMPARE(DM->service()->runningPid(), qint64(0));
+        QVERIFY(DM->isConnected());
+        UiHooks::reset();
+        w.ShowAll();
+        w.completeList();
+        QVERIFY2(TestEnv::messages().isEmpty(), qPrintable(TestEnv::messages().join('\n')));
+        QCOMPARE(w.grid()->gridModel()->rowCount(), 30);
+        QVERIFY(DM->service()->runningPid() > 0);
+        QVERIFY(DM->service()->runningPid() != pid);
     }
 
     void exitQuestion()
