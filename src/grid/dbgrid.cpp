@@ -1142,6 +1142,55 @@ void DBGridEh::finishRows(const QString &keyField)
     updateFooter();
 }
 
+void DBGridEh::readList(const QString &sql, const QVariantList &binds, const QString &keyField)
+{
+    if (!m_loader)
+        m_loader = new ListLoader(this, [] { return std::make_unique<GridRows>(); }, this);
+    m_listKey = keyField;
+    m_loader->start(sql, binds);
+}
+
+void DBGridEh::completeList()
+{
+    if (m_loader)
+        m_loader->complete();
+}
+
+void DBGridEh::cancelList()
+{
+    if (m_loader)
+        m_loader->cancel();
+}
+
+void DBGridEh::firstRows(std::vector<std::unique_ptr<ListSink>> &blocks)
+{
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        auto *rows = static_cast<GridRows *>(blocks[i].get());
+        if (i == 0)
+            loadRows(std::move(*rows));
+        else
+            appendRows(std::move(*rows));
+    }
+    setPartial(true);
+}
+
+void DBGridEh::moreRows(std::vector<std::unique_ptr<ListSink>> &blocks)
+{
+    for (auto &block : blocks)
+        appendRows(std::move(*static_cast<GridRows *>(block.get())));
+}
+
+void DBGridEh::rowsEnded(const QString &error)
+{
+    // Part of a list is not shown as the list.
+    if (!error.isEmpty())
+        m_model->clear();
+    finishRows(m_listKey);
+    emit listEnded(error);
+}
+
+void DBGridEh::wholeList(QSqlQuery &q) { loadQuery(q); }
+
 QList<GridColumn> DBGridEh::shownColumns() const
 {
     QList<GridColumn> out;

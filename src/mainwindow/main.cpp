@@ -6,7 +6,6 @@
 #include "ground/toolicons.h"
 #include "ground/paths.h"
 #include "data/hcdata.h"
-#include "data/listread.h"
 #include "mainwindow/captions.h"
 #include "mainwindow/depttree.h"
 #include "mainwindow/dispatch.h"
@@ -111,6 +110,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TfrmMain::treeSelectionChanged);
     connect(TreeView1, &QTreeWidget::itemExpanded, this, &TfrmMain::treeItemExpanded);
     connect(m_grid, &DBGridEh::dataRowDoubleClicked, this, [this] { runCommand(QStringLiteral("修改")); });
+    connect(m_grid, &DBGridEh::listEnded, this, &TfrmMain::listEnded);
     ListKeys::install(this, m_grid, [this](ListKeys::Command c) {
         using C = ListKeys::Command;
         static const QHash<C, QString> commands = {{C::New, QStringLiteral("档案登记")}, {C::Edit, QStringLiteral("修改")},
@@ -507,6 +507,8 @@ void TfrmMain::treeItemExpanded(QTreeWidgetItem *item)
 
 DBGridEh *TfrmMain::grid() const { return m_grid; }
 
+bool TfrmMain::listReading() const { return m_grid->listReading(); }
+
 QString TfrmMain::listColumns() const
 {
     // Names only from the fixed column table; the key, number and name always.
@@ -539,51 +541,17 @@ void TfrmMain::ShowRecords(const QString &sql, const QVariantList &binds)
     m_panels[1]->setText(sql == DeptTree::allActive().sql ? QString()
                                                           : QStringLiteral("列表已筛选，“全部”显示所有在职人员"));
     // A list still being read is no longer wanted.
-    m_listRead.reset();
+    m_grid->cancelList();
     try {
         WaitCursor wait;
         // The list statements select every column of baseinfo; the list
         // reads only those it shows.
         static const QString all = QStringLiteral("select * from baseinfo ");
-        QString listSql = sql;
-        std::shared_ptr<ListRead> read;
         if (sql.startsWith(all, Qt::CaseInsensitive)) {
-            listSql = QStringLiteral("select ") + listColumns() + QStringLiteral(" from baseinfo ") + sql.mid(all.size());
-            QPointer<TfrmMain> self(this);
-            auto slot = std::make_shared<std::weak_ptr<ListRead>>();
-            read = ListRead::start(
-                listSql, binds, [] { return std::make_unique<GridRows>(); },
-                [self, slot] {
-                    if (self && self->m_listRead && self->m_listRead == slot->lock())
-                        self->takeListRows();
-                });
-            *slot = read;
-        }
-        if (read) {
-            // The first rows (or the failure) before the window goes on; the
-            // grid keeps its rows when the statement fails.
-            read->waitFirst();
-            std::vector<std::unique_ptr<ListSink>> blocks = read->take();
-            if (blocks.empty()) {
-                read->waitDone();
-                const QString error = read->error();
-                if (!error.isEmpty())
-                    throw DbError(error);
-                blocks = read->take();
-            }
-            m_listRead = read;
-            m_rowsShownAt = QDateTime::currentMSecsSinceEpoch();
-            for (size_t i = 0; i < blocks.size(); ++i) {
-                auto *rows = static_cast<GridRows *>(blocks[i].get());
-                if (i == 0)
-                    m_grid->loadRows(std::move(*rows));
-                else
-                    m_grid->appendRows(std::move(*rows));
-            }
-            m_grid->setPartial(true);
-            takeListRows();
+            m_grid->readList(QStringLiteral("select ") + listColumns() + QStringLiteral(" from baseinfo ") + sql.mid(all.size()),
+                             binds, QStringLiteral("id"));
         } else {
-            QSqlQuery q = DM->run(listSql, binds);
+            QSqlQuery q = DM->run(sql, binds);
             m_grid->loadQuery(q);
         }
     } catch (const DbError &e) {
@@ -592,52 +560,19 @@ void TfrmMain::ShowRecords(const QString &sql, const QVariantList &binds)
     UpdateHeadCount();
 }
 
-void TfrmMain::takeListRows()
+void TfrmMain::listEnded(const QString &error)
 {
-    if (!m_listRead)
-        return;
-    const std::shared_ptr<ListRead> read = m_listRead;
-    const bool done = read->done();  // before taking, so no block comes after the last taken
-    // Each addition repaints the grid: while rows come, at most a few times a second.
-    constexpr qint64 kRowsEvery = 300;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (!done && now - m_rowsShownAt < kRowsEvery) {
-        if (!m_rowsLater) {
-            m_rowsLater = true;
-            QTimer::singleShot(kRowsEvery - (now - m_rowsShownAt), this, [this] {
-                m_rowsLater = false;
-                takeListRows();
-            });
-        }
-        return;
-    }
-    m_rowsShownAt = now;
-    for (auto &block : read->take())
-        m_grid->appendRows(std::move(*static_cast<GridRows *>(block.get())));
-    if (!done)
-        return;
-    m_listRead.reset();
-    const QString error = read->error();
-    if (error.isEmpty()) {
-        m_grid->finishRows(QStringLiteral("id"));
-    } else {
-        // Part of a list is not shown as the list.
-        m_grid->gridModel()->clear();
-        m_grid->finishRows(QStringLiteral("id"));
-        UpdateHeadCount();
-        Msg::failure(this, error);
-        return;
-    }
     UpdateHeadCount();
+    if (!error.isEmpty())
+        Msg::failure(this, error);
 }
 
 void TfrmMain::completeList()
 {
-    if (!m_listRead)
+    if (!m_grid->listReading())
         return;
     WaitCursor wait;
-    m_listRead->waitDone();
-    takeListRows();
+    m_grid->completeList();
 }
 
 void TfrmMain::ShowAll()
@@ -695,7 +630,7 @@ void TfrmMain::AfterRecordSaved(const QString &bid)
 
 void TfrmMain::UpdateHeadCount()
 {
-    if (m_listRead) {
+    if (m_grid->listReading()) {
         m_panels[2]->setText(QStringLiteral("人数统计中…"));
         return;
     }

@@ -4,7 +4,6 @@
 #include <functional>
 #include <memory>
 
-class ListRead;
 class DBGridEh;
 class GridRows;
 class QAction;
@@ -31,7 +30,7 @@ public:
     // the rest as they come.
     void ShowRecords(const QString &sql, const QVariantList &binds = {});
     // True while the rest of the list is being read.
-    bool listReading() const { return m_listRead != nullptr; }
+    bool listReading() const;
     // Waits for the rest of the list and shows it (before any command uses the list).
     void completeList();
     // The columns the main list reads: key, number, name and the shown ones.
@@ -118,13 +117,10 @@ private:
     void treeItemExpanded(QTreeWidgetItem *item);
     void Timer1Timer();
     void runReminders();
-    // Shows the blocks of the list read so far; at the end the whole list or the failure.
-    void takeListRows();
+    // The list's rows are all there, or the reading failed (error).
+    void listEnded(const QString &error);
 
     DBGridEh *m_grid = nullptr;
-    std::shared_ptr<ListRead> m_listRead;  // the list while its rows come in
-    qint64 m_rowsShownAt = 0;              // when rows were last added to the grid (ms)
-    bool m_rowsLater = false;              // rows wait for the next addition
     QString m_lastSql;
     QVariantList m_lastBinds;
     QToolBar *ToolBar1 = nullptr;
