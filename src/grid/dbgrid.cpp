@@ -1156,12 +1156,6 @@ void DBGridEh::completeList()
         m_loader->complete();
 }
 
-void DBGridEh::cancelList()
-{
-    if (m_loader)
-        m_loader->cancel();
-}
-
 void DBGridEh::firstRows(std::vector<std::unique_ptr<ListSink>> &blocks)
 {
     for (size_t i = 0; i < blocks.size(); ++i) {

@@ -137,8 +137,6 @@ public:
     bool listReading() const { return m_loader && m_loader->reading(); }
     // Waits for the rest of the list and shows it.
     void completeList();
-    // The rest of the list is no longer wanted.
-    void cancelList();
     // Visible columns in the order shown, with their current widths.
     QList<GridColumn> shownColumns() const;
     int currentRow() const;

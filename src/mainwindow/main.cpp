@@ -6,6 +6,7 @@
 #include "ground/toolicons.h"
 #include "ground/paths.h"
 #include "data/hcdata.h"
+#include "data/personquery.h"
 #include "mainwindow/captions.h"
 #include "mainwindow/depttree.h"
 #include "mainwindow/dispatch.h"
@@ -125,7 +126,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     // The record screens walk this list and tell this window what they changed.
     RecordList::setList(m_grid);
     RecordList::setHost({[this](const QString &bid) { AfterRecordSaved(bid); },
-                         [this](const QString &sql, const QVariantList &binds) { ShowRecords(sql, binds); },
+                         [this](const PersonQuery &query) { ShowRecords(query); },
                          [this] { RefreshList(); }, [this] { ShowAll(); }});
 }
 
@@ -483,8 +484,7 @@ void TfrmMain::treeSelectionChanged()
 {
     if (m_buildingTree)
         return;
-    const DeptTree::ListQuery q = DeptTree::selectionQuery(TreeView1->currentItem());
-    ShowRecords(q.sql, q.binds);
+    ShowRecords(DeptTree::selectionQuery(TreeView1->currentItem()));
 }
 
 void TfrmMain::treeItemExpanded(QTreeWidgetItem *item)
@@ -509,7 +509,7 @@ DBGridEh *TfrmMain::grid() const { return m_grid; }
 
 bool TfrmMain::listReading() const { return m_grid->listReading(); }
 
-QString TfrmMain::listColumns() const
+QStringList TfrmMain::listFields() const
 {
     // Names only from the fixed column table; the key, number and name always.
     static const QHash<QString, QString> known = [] {
@@ -528,32 +528,20 @@ QString TfrmMain::listColumns() const
         have.insert(f);
         cols << *it;
     }
-    for (QString &c : cols)
-        c = QLatin1Char('`') + c + QLatin1Char('`');
-    return cols.join(QLatin1Char(','));
+    return cols;
 }
 
-void TfrmMain::ShowRecords(const QString &sql, const QVariantList &binds)
+QString TfrmMain::listColumns() const { return PersonQuery::columnList(listFields()); }
+
+void TfrmMain::ShowRecords(const PersonQuery &query)
 {
-    m_lastSql = sql;
-    m_lastBinds = binds;
+    m_lastQuery = query;
     // A list narrowed by a tree node or a search says so.
-    m_panels[1]->setText(sql == DeptTree::allActive().sql ? QString()
-                                                          : QStringLiteral("列表已筛选，“全部”显示所有在职人员"));
-    // A list still being read is no longer wanted.
-    m_grid->cancelList();
+    m_panels[1]->setText(query.isAll() ? QString() : QStringLiteral("列表已筛选，“全部”显示所有在职人员"));
     try {
         WaitCursor wait;
-        // The list statements select every column of baseinfo; the list
-        // reads only those it shows.
-        static const QString all = QStringLiteral("select * from baseinfo ");
-        if (sql.startsWith(all, Qt::CaseInsensitive)) {
-            m_grid->readList(QStringLiteral("select ") + listColumns() + QStringLiteral(" from baseinfo ") + sql.mid(all.size()),
-                             binds, QStringLiteral("id"));
-        } else {
-            QSqlQuery q = DM->run(sql, binds);
-            m_grid->loadQuery(q);
-        }
+        // The list reads the columns it shows; the rest of a record when asked for.
+        m_grid->readList(query.sql(listFields()), query.binds(), QStringLiteral("id"));
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
@@ -579,16 +567,15 @@ void TfrmMain::ShowAll()
 {
     // Asking for the whole list always shows the tree and the list.
     ShowListArea(true);
-    const DeptTree::ListQuery q = DeptTree::allActive();
-    ShowRecords(q.sql, q.binds);
+    ShowRecords(PersonQuery());
 }
 
 void TfrmMain::RefreshList()
 {
-    if (m_lastSql.isEmpty())
+    if (!m_lastQuery)
         ShowAll();
     else
-        ShowRecords(m_lastSql, m_lastBinds);
+        ShowRecords(*m_lastQuery);
 }
 
 void TfrmMain::AfterRecordSaved(const QString &bid)

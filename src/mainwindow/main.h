@@ -1,8 +1,9 @@
 #pragma once
+#include "data/personquery.h"
 #include <QMainWindow>
-#include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DBGridEh;
 class GridRows;
@@ -25,15 +26,17 @@ public:
 
     // The personnel list, for the screens that change or narrow it.
     DBGridEh *grid() const;
-    // Runs a selection on the main list ("select * from baseinfo where ... order by id") and updates the head count.
-    // The list is read as the server sends it: its first rows show at once,
-    // the rest as they come.
-    void ShowRecords(const QString &sql, const QVariantList &binds = {});
+    // Shows a selection in the main list and updates the head count. The
+    // list is read as the server sends it: its first rows show at once, the
+    // rest as they come.
+    void ShowRecords(const PersonQuery &query);
     // True while the rest of the list is being read.
     bool listReading() const;
     // Waits for the rest of the list and shows it (before any command uses the list).
     void completeList();
     // The columns the main list reads: key, number, name and the shown ones.
+    QStringList listFields() const;
+    // The same quoted for a statement.
     QString listColumns() const;
     // "全部": every active record.
     void ShowAll();
@@ -121,8 +124,7 @@ private:
     void listEnded(const QString &error);
 
     DBGridEh *m_grid = nullptr;
-    QString m_lastSql;
-    QVariantList m_lastBinds;
+    std::optional<PersonQuery> m_lastQuery;  // the selection shown
     QToolBar *ToolBar1 = nullptr;
     QTreeWidget *TreeView1 = nullptr;
     QSplitter *m_splitter = nullptr;

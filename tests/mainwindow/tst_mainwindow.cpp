@@ -487,7 +487,7 @@ private slots:
         w.ShowAll();
         QVERIFY(w.listReading());
         gate.release();
-        w.ShowRecords("select * from baseinfo where Sex=? and sflz=0 order by id", {QStringLiteral("男")});
+        w.ShowRecords(PersonQuery().equals("Sex", QStringLiteral("男")));
         QTRY_VERIFY(!w.listReading());
         QCOMPARE(m->rowCount(), 225);
         w.ShowAll();
@@ -586,7 +586,7 @@ private slots:
             QCOMPARE(same(), QString());
         }
         // A selection with a bound value, read the same way.
-        w.ShowRecords("select * from baseinfo where Name like ? and sflz=0 order by id", {QStringLiteral("%员工1%")});
+        w.ShowRecords(PersonQuery().contains("Name", QStringLiteral("员工1")));
         w.completeList();
         QSqlQuery f = DM->run("select count(*) from baseinfo where Name like '%员工1%' and sflz=0");
         QVERIFY(f.next());
