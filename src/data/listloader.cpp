@@ -40,8 +40,25 @@ void ListLoader::start(const QString &sql, const QVariantList &binds)
     }
     m_read = read;
     m_rowsShownAt = QDateTime::currentMSecsSinceEpoch();
-    m_holder->firstRows(blocks);
+    m_holder->firstRows(blocks, true);
     takeRows();
+}
+
+void ListLoader::readWhole(const QString &sql, const QVariantList &binds)
+{
+    m_read.reset();
+    if (std::shared_ptr<ListRead> read = ListRead::start(sql, binds, m_make, {})) {
+        read->waitDone();
+        if (read->error().isEmpty()) {
+            std::vector<std::unique_ptr<ListSink>> blocks = read->take();
+            m_holder->firstRows(blocks, false);
+            return;
+        }
+    }
+    // The main connection makes a lost connection again (another server of
+    // a cluster) and reports as every statement does.
+    QSqlQuery q = DM->run(sql, binds);
+    m_holder->wholeList(q);
 }
 
 void ListLoader::takeRows()

@@ -20,8 +20,8 @@ public:
     public:
         virtual ~Holder() = default;
         // The first blocks: blocks[0] replaces the rows held, the others
-        // follow it; more come later.
-        virtual void firstRows(std::vector<std::unique_ptr<ListSink>> &blocks) = 0;
+        // follow it; more: the rest comes later.
+        virtual void firstRows(std::vector<std::unique_ptr<ListSink>> &blocks, bool more) = 0;
         virtual void moreRows(std::vector<std::unique_ptr<ListSink>> &blocks) = 0;
         // Every row is there (error empty), or the reading failed after the
         // first rows (error: the message).
@@ -39,6 +39,11 @@ public:
     // holder. Throws DbError when the statement fails before any row: the
     // holder keeps its rows.
     void start(const QString &sql, const QVariantList &binds);
+    // Reads the whole list before returning, on the reading connection when
+    // it can be; a failure there reads it again on the main connection,
+    // which throws DbError as it does. The holder gets firstRows (every
+    // block, nothing more) or wholeList.
+    void readWhole(const QString &sql, const QVariantList &binds);
     // True while the rest of the list is being read.
     bool reading() const { return m_read != nullptr; }
     // Waits for the rest and gives it to the holder.

@@ -1142,13 +1142,20 @@ void DBGridEh::finishRows(const QString &keyField)
     updateFooter();
 }
 
-void DBGridEh::readList(const QString &sql, const QVariantList &binds, const QString &keyField)
+ListLoader *DBGridEh::loader()
 {
     if (!m_loader)
         m_loader = new ListLoader(this, [] { return std::make_unique<GridRows>(); }, this);
-    m_listKey = keyField;
-    m_loader->start(sql, binds);
+    return m_loader;
 }
+
+void DBGridEh::readList(const QString &sql, const QVariantList &binds, const QString &keyField)
+{
+    m_listKey = keyField;
+    loader()->start(sql, binds);
+}
+
+void DBGridEh::readWhole(const QString &sql, const QVariantList &binds) { loader()->readWhole(sql, binds); }
 
 void DBGridEh::completeList()
 {
@@ -1156,7 +1163,7 @@ void DBGridEh::completeList()
         m_loader->complete();
 }
 
-void DBGridEh::firstRows(std::vector<std::unique_ptr<ListSink>> &blocks)
+void DBGridEh::firstRows(std::vector<std::unique_ptr<ListSink>> &blocks, bool more)
 {
     for (size_t i = 0; i < blocks.size(); ++i) {
         auto *rows = static_cast<GridRows *>(blocks[i].get());
@@ -1165,7 +1172,8 @@ void DBGridEh::firstRows(std::vector<std::unique_ptr<ListSink>> &blocks)
         else
             appendRows(std::move(*rows));
     }
-    setPartial(true);
+    if (more)
+        setPartial(true);
 }
 
 void DBGridEh::moreRows(std::vector<std::unique_ptr<ListSink>> &blocks)

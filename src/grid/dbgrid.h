@@ -135,6 +135,9 @@ public:
     // Throws DbError when nothing could be read (the rows shown stay).
     void readList(const QString &sql, const QVariantList &binds, const QString &keyField);
     bool listReading() const { return m_loader && m_loader->reading(); }
+    // A list read whole before this returns, as loadQuery shows it; throws
+    // DbError when it cannot be read (the rows shown stay).
+    void readWhole(const QString &sql, const QVariantList &binds);
     // Waits for the rest of the list and shows it.
     void completeList();
     // Visible columns in the order shown, with their current widths.
@@ -163,7 +166,8 @@ private slots:
     void updateFooter();
 
 private:
-    void firstRows(std::vector<std::unique_ptr<ListSink>> &blocks) override;
+    void firstRows(std::vector<std::unique_ptr<ListSink>> &blocks, bool more) override;
+    ListLoader *loader();
     void moreRows(std::vector<std::unique_ptr<ListSink>> &blocks) override;
     void rowsEnded(const QString &error) override;
     void wholeList(QSqlQuery &q) override;

@@ -276,10 +276,9 @@ void TSubListForm::relabel()
 
 void TSubListForm::loadList(const QString &condition, const QVariantList &binds)
 {
-    QSqlQuery q = DM->run(listSql(m_kind, condition), binds);
+    m_grid->readWhole(listSql(m_kind, condition), binds);
     m_condition = condition;
     m_binds = binds;
-    m_grid->loadQuery(q);
     if (!m_kind.footerTextField.isEmpty())
         m_grid->setFooter(m_kind.footerTextField, FooterKind::Text, m_kind.footerText);
     if (!m_kind.countField.isEmpty())
