@@ -5,6 +5,7 @@
 #include "ground/msgbox.h"
 #include "ground/toolicons.h"
 #include "ground/paths.h"
+#include "data/clock.h"
 #include "data/hcdata.h"
 #include "data/personquery.h"
 #include "mainwindow/captions.h"
@@ -323,7 +324,7 @@ bool TfrmMain::FormShow()
     m_startupDone = true;
     m_startupRunning = false;
 
-    const QDate today = Birthday::today();
+    const QDate today = Clock::today();
     static const char *const weekdays[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
     ShowOperator();
     m_panels[3]->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
@@ -339,7 +340,7 @@ bool TfrmMain::FormShow()
 
 void TfrmMain::runReminders()
 {
-    const QDate today = Birthday::today();
+    const QDate today = Clock::today();
     try {
         const Settings::Shared s = Settings::readShared();
         if (s.left_width > 0) {

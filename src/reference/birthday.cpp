@@ -3,6 +3,7 @@
 #include "output/reportservice.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
+#include "data/clock.h"
 #include "data/hcdata.h"
 #include "reference/settings.h"
 #include <QApplication>
@@ -26,11 +27,6 @@ std::function<void(TfrmBithSearch *)> TfrmBithSearch::exportHook = [](TfrmBithSe
 std::function<void(TfrmBithSearch *)> TfrmBithSearch::printHook = [](TfrmBithSearch *f) {
     Reports::printList(f, Reports::birthalert(), f->DBGrid1);
 };
-
-static QDate g_today;
-
-QDate Birthday::today() { return g_today.isValid() ? g_today : QDate::currentDate(); }
-void Birthday::setToday(const QDate &d) { g_today = d; }
 
 Birthday::Window Birthday::window(const QDate &start, const QDate &end)
 {
@@ -149,8 +145,8 @@ TfrmBithSearch::TfrmBithSearch(QWidget *parent) : QDialog(parent)
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
-    DT1->setDate(Birthday::today());
-    DT2->setDate(Birthday::today().addDays(days));
+    DT1->setDate(Clock::today());
+    DT2->setDate(Clock::today().addDays(days));
     SetAlertDays(days);
     updateDateTexts();
     LoadList();

@@ -1,3 +1,4 @@
+#include "data/clock.h"
 #include "grid/dbgrid.h"
 #include "ground/modules.h"
 #include "ground/msgbox.h"
@@ -113,7 +114,7 @@ private slots:
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
         m_logins = 0;
         LeaveReleased = false;
-        Birthday::setToday(QDate(2024, 12, 25));
+        Clock::setToday(QDate(2024, 12, 25));
         // Reminders off unless a test turns them on.
         DM->exec("update baseset set IsBirth=0, ishetong=0, iszhen=0, isjia=0");
     }
