@@ -50,10 +50,21 @@
 
 TfrmMain *frmMain = nullptr;
 
-static bool defaultLogin(QWidget *parent) { return RunLogin(parent); }
+bool MainWindowHost::login(QWidget *parent) { return RunLogin(parent); }
 
-std::function<bool(QWidget *)> TfrmMain::loginRunner = defaultLogin;
-std::function<void(QWidget *)> TfrmMain::exitHook;
+void MainWindowHost::beforeExit(QWidget *) {}
+
+namespace {
+MainWindowHost g_plainHost;
+MainWindowHost *g_host = &g_plainHost;
+}
+
+MainWindowHost *TfrmMain::setHost(MainWindowHost *host)
+{
+    MainWindowHost *before = g_host == &g_plainHost ? nullptr : g_host;
+    g_host = host ? host : &g_plainHost;
+    return before;
+}
 
 QString TfrmMain::caption() { return QStringLiteral("衡川人事档案管理系统  V4.1 网络版"); }
 
@@ -316,7 +327,7 @@ bool TfrmMain::FormShow()
 {
     m_startupRunning = true;
     LoginDone = false;
-    const bool ok = loginRunner ? loginRunner(this) : false;
+    const bool ok = g_host->login(this);
     if (!ok || !LoginDone) {
         m_startupRunning = false;
         return false;
@@ -808,8 +819,7 @@ void TfrmMain::closeEvent(QCloseEvent *e)
         return;
     }
     // The backup offer runs here.
-    if (exitHook)
-        exitHook(this);
+    g_host->beforeExit(this);
     m_exitConfirmed = true;
     e->accept();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

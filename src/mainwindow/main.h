@@ -17,6 +17,17 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QMenu;
 
+// What the main window leaves to the program that runs it; tests give their own.
+class MainWindowHost {
+public:
+    virtual ~MainWindowHost() = default;
+    // The login at the first showing: true when it was completed.
+    virtual bool login(QWidget *parent);
+    // After "确定要退出 … 吗？" was answered Yes, before the program ends (the
+    // backup offer).
+    virtual void beforeExit(QWidget *parent);
+};
+
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -58,11 +69,9 @@ public:
     void EndWithoutQuestion();
 
     // --- start-up -----------------------------------------------------------
-    // The login run at the first showing; returns LoginDone. Tests replace it.
-    static std::function<bool(QWidget *)> loginRunner;
-    // Runs after "确定要退出 … 吗？" was answered Yes, before the program ends
-    // (the backup offer).
-    static std::function<void(QWidget *)> exitHook;
+    // The host of the main windows (null: the plain one, a login and
+    // nothing at the exit); returns the one before.
+    static MainWindowHost *setHost(MainWindowHost *host);
     // The first showing's work: login, status bar, grid columns, tree, list,
     // tree width, reminders. False when the login was not completed.
     bool FormShow();

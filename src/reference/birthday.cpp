@@ -21,12 +21,6 @@
 
 QPointer<TfrmBithSearch> frmBithSearch;
 QPointer<Tfrmbirthset> frmbirthset;
-std::function<void(TfrmBithSearch *)> TfrmBithSearch::exportHook = [](TfrmBithSearch *f) {
-    ExportService::exportList(f, f->DBGrid1, ExportMembers::list(QStringLiteral("TfrmBithSearch")));
-};
-std::function<void(TfrmBithSearch *)> TfrmBithSearch::printHook = [](TfrmBithSearch *f) {
-    Reports::printList(f, Reports::birthalert(), f->DBGrid1);
-};
 
 Birthday::Window Birthday::window(const QDate &start, const QDate &end)
 {
@@ -205,8 +199,7 @@ void TfrmBithSearch::ToExcelBtnClick()
         Msg::info(this, QStringLiteral("提示"), QStringLiteral("表格内没有可导出的数据！"));
         return;
     }
-    if (exportHook)
-        exportHook(this);
+    ExportService::exportList(this, DBGrid1, ExportMembers::list(QStringLiteral("TfrmBithSearch")));
 }
 
 void TfrmBithSearch::PrintBtnClick()
@@ -215,8 +208,7 @@ void TfrmBithSearch::PrintBtnClick()
         Msg::info(this, QStringLiteral("提示"), QStringLiteral("表格内没有要打印的人员生日提醒资料！"));
         return;
     }
-    if (printHook)
-        printHook(this);
+    Reports::printList(this, Reports::birthalert(), DBGrid1);
 }
 
 void TfrmBithSearch::AlertSetBtnClick()

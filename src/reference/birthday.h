@@ -56,10 +56,6 @@ public:
     void AlertSetBtnClick();
     void SetAlertDays(int days);
 
-    // Export and printing of the list (wired by the output screens).
-    static std::function<void(TfrmBithSearch *)> exportHook;
-    static std::function<void(TfrmBithSearch *)> printHook;
-
 private:
     void updateDateTexts();
 };

@@ -21,12 +21,24 @@
 #include <QtTest>
 #include <csignal>
 
+// The start-up's connection dialog, as the program asks it.
+class ConnectionDialog : public ConnectionQuestion {
+public:
+    bool ask() override
+    {
+        Tfrmlogin_net_set dlg;
+        dlg.exec();
+        return !dlg.exitRequested();
+    }
+};
+
 // Start-up of the data module against a real server of a temporary program
 // folder: first start, second start, the settings dialog and the failures.
 class TestStartup : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     int m_port = 0;
+    ConnectionDialog m_dialog;
 
     void writeSettings(const QString &server, const QString &port, const QString &stage)
     {
@@ -38,11 +50,7 @@ private slots:
     void initTestCase()
     {
         // The start-up's connection dialog, as the program sets it.
-        TDM::askConnection = [] {
-            Tfrmlogin_net_set dlg;
-            dlg.exec();
-            return !dlg.exitRequested();
-        };
+        TDM::setConnectionQuestion(&m_dialog);
         UiHooks::enable(true);
         AppConfig::set(QStringLiteral("Startup/StatusPauseMs"), 0);
         AppPaths::setProgramDir(m_dir.path());

@@ -22,21 +22,11 @@
 // Holds the list reader after each block until released.
 class ReaderGate {
 public:
-    ReaderGate()
-    {
-        auto st = m_state;
-        ListRead::blockRows = 64;
-        ListRead::afterBlock = [st](int) {
-            if (st->holding)
-                st->open.acquire();
-            return false;
-        };
-    }
+    ReaderGate() : m_before(ListRead::setProbe(m_state)) {}
     ~ReaderGate()
     {
         release();
-        ListRead::afterBlock = nullptr;
-        ListRead::blockRows = m_blockRows;
+        ListRead::setProbe(m_before);
     }
     void hold()
     {
@@ -50,12 +40,25 @@ public:
     }
 
 private:
-    struct State {
+    struct State : ListRead::Probe {
         QSemaphore open;
         std::atomic<bool> holding{true};
+        int blockRows() const override { return 64; }
+        bool afterBlock(int) override
+        {
+            if (holding)
+                open.acquire();
+            return false;
+        }
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
-    const int m_blockRows = ListRead::blockRows;
+    std::shared_ptr<ListRead::Probe> m_before;
+};
+
+// Cuts the reading's connection after its first block of 64 rows.
+struct CutAfterFirstBlock : ListRead::Probe {
+    int blockRows() const override { return 64; }
+    bool afterBlock(int) override { return true; }
 };
 
 // The names of the windows shown while it lives; each is closed once its
@@ -75,9 +78,23 @@ public:
     }
 };
 
+// The main window's login and exit as each test wants them.
+class TestHost : public MainWindowHost {
+public:
+    std::function<bool()> onLogin;
+    std::function<void()> onExit;
+    bool login(QWidget *) override { return onLogin && onLogin(); }
+    void beforeExit(QWidget *) override
+    {
+        if (onExit)
+            onExit();
+    }
+};
+
 class TestMainWindow : public QObject {
     Q_OBJECT
     int m_logins = 0;
+    TestHost m_host;
 
     static void person(const QString &bid, const QString &name, const QString &sex, const QDate &birth,
                        const QString &dept, int sflz = 0, const QString &business = {})
@@ -102,12 +119,13 @@ private slots:
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
         // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
         TestEnv::setAdminConnection(true);
-        TfrmMain::loginRunner = [this](QWidget *) {
+        m_host.onLogin = [this] {
             ++m_logins;
             CurrentOperator = QStringLiteral("管理员");
             LoginDone = true;
             return true;
         };
+        TfrmMain::setHost(&m_host);
     }
     void init()
     {
@@ -166,27 +184,27 @@ private slots:
 
     void refusedLoginStopsTheSequence()
     {
-        auto saved = TfrmMain::loginRunner;
-        TfrmMain::loginRunner = [](QWidget *) { return false; };
+        auto saved = m_host.onLogin;
+        m_host.onLogin = [] { return false; };
         TfrmMain w;
         QVERIFY(!w.FormShow());
         QVERIFY(w.panelText(0).isEmpty());
-        TfrmMain::loginRunner = saved;
+        m_host.onLogin = saved;
     }
 
     // A cancelled login ends the program: the window goes away and nothing
     // asks whether to stay (staying would leave the program open to anybody).
     void cancelledLoginEndsWithoutQuestion()
     {
-        auto saved = TfrmMain::loginRunner;
-        TfrmMain::loginRunner = [](QWidget *) { return false; };
+        auto saved = m_host.onLogin;
+        m_host.onLogin = [] { return false; };
         TfrmMain w;
         w.show();
         QTRY_VERIFY(!w.isVisible());
         QVERIFY(!w.startupDone());
         QVERIFY(w.close());
         QVERIFY(TestEnv::messages().isEmpty());
-        TfrmMain::loginRunner = saved;
+        m_host.onLogin = saved;
     }
 
     void remindersAcrossTheYearEndInOrder()
@@ -669,13 +687,10 @@ private slots:
         w.completeList();
         QCOMPARE(w.panelText(2), QStringLiteral("人数1500人"));
         UiHooks::reset();
-        const int blockRows = ListRead::blockRows;
-        ListRead::blockRows = 64;
-        ListRead::afterBlock = [](int) { return true; };
+        const auto before = ListRead::setProbe(std::make_shared<CutAfterFirstBlock>());
         w.ShowAll();
         w.completeList();
-        ListRead::afterBlock = nullptr;
-        ListRead::blockRows = blockRows;
+        ListRead::setProbe(before);
         QCOMPARE(TestEnv::messages().size(), 1);
         QVERIFY2(TestEnv::messages().value(0).contains(QStringLiteral("连接已断开")), qPrintable(TestEnv::messages().value(0)));
         QCOMPARE(w.grid()->gridModel()->rowCount(), 0);
@@ -691,7 +706,7 @@ private slots:
     {
         TfrmMain w;
         int hooks = 0;
-        TfrmMain::exitHook = [&](QWidget *) { ++hooks; };
+        m_host.onExit = [&] { ++hooks; };
         w.show();
         w.FormShow();
         UiHooks::reset();
@@ -701,7 +716,7 @@ private slots:
         UiHooks::answerNext(QMessageBox::Yes);
         QVERIFY(w.close());
         QCOMPARE(hooks, 1);
-        TfrmMain::exitHook = nullptr;
+        m_host.onExit = nullptr;
     }
 };
 
