@@ -12,7 +12,14 @@
 #include "reference/birthday.h"
 #include <memory>
 #include "testenv.h"
+#include "records/basesearch.h"
+#include "uitest.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <QTimer>
 #include <QtTest>
@@ -562,6 +569,87 @@ private slots:
         QCOMPARE(m->value(0, "BID").toString(), QString("0001"));
         m->sortBy({{"BID", Qt::DescendingOrder}});
         QCOMPARE(m->value(0, "Name").toString(), QString("新"));
+    }
+
+    // Every way to a selection of the main list (the tree's nodes, the
+    // searches, the whole list, the refresh, a list read on the main
+    // connection) reads the list's own columns, never the photograph.
+    void everySelectionReadsTheListColumns()
+    {
+        DM->exec("insert into department_set (id, department, pid, department_bak, haschild) values "
+                 "(1,'生产部',0,'生产部',1),(2,'车间',1,'生产部/车间',0)");
+        person("001", "O'Brien", "男", QDate(1975, 3, 1), "生产部");
+        person("002", "百分%比", "女", QDate(1980, 5, 6), "生产部/车间");
+        person("003", "张三", "女", QDate(1990, 7, 8), "销售部");
+        DM->exec("update baseinfo set photo=?, grjl='简历'", {QByteArray("\xff\xd8photo", 7)});
+        DM->exec("update fieldshow set is_show=0 where field_name='Cym'");
+        TfrmMain w;
+        start(w);
+        GridModel *m = w.grid()->gridModel();
+        const QStringList columns = w.listFields();
+        QVERIFY(columns.contains("Sex") && !columns.contains("Cym") && !columns.contains("photo"));
+        QTreeWidget *t = w.tree();
+        QTreeWidgetItem *prod = find(t, "生产部 ");
+        QVERIFY(prod);
+        prod->setExpanded(true);
+        auto quick = [&](int item, const QString &text, bool fuzzy) {
+            Tfrmbasesearch s;
+            s.findChild<QComboBox *>("TiaoJianCmb")->setCurrentIndex(item);
+            s.findChild<QLineEdit *>("SearchStrEdt")->setText(text);
+            s.findChild<QRadioButton *>(fuzzy ? "Opt1" : "Opt2")->setChecked(true);
+            UiTest::click(&s, "SearchBtn");
+        };
+        struct Case {
+            const char *name;
+            std::function<void()> select;
+            QStringList bids;
+        };
+        const QList<Case> cases = {
+            {"the whole list", [&] { w.runCommand(QStringLiteral("全部")); }, {"001", "002", "003"}},
+            {"the company", [&] { t->setCurrentItem(t->topLevelItem(0)); }, {"001", "002", "003"}},
+            {"a department", [&] { t->setCurrentItem(prod); }, {"001", "002"}},
+            {"a department below", [&] { t->setCurrentItem(prod->child(0)); }, {"002"}},
+            {"a group entry", [&] { t->setCurrentItem(find(t, "女")); }, {"002", "003"}},
+            {"quick search, a quote", [&] { quick(1, "O'Brien", false); }, {"001"}},
+            {"quick search, a percent sign", [&] { quick(1, "%", true); }, {"002"}},
+            {"quick search, dates",
+             [&] {
+                 Tfrmbasesearch s;
+                 s.findChild<QComboBox *>("TiaoJianCmb")->setCurrentIndex(4);  // 出生日期
+                 s.findChild<QDateEdit *>("DTP1")->setDate(QDate(1979, 1, 1));
+                 s.findChild<QDateEdit *>("DTP2")->setDate(QDate(1991, 1, 1));
+                 UiTest::click(&s, "SearchBtn");
+             },
+             {"002", "003"}},
+            {"advanced search",
+             [&] {
+                 Tfrmbasesearch_gaoji s;
+                 s.findChild<QCheckBox *>("Chk2")->setChecked(true);  // 姓名
+                 s.findChild<QLineEdit *>("NameEdt")->setText("'");
+                 UiTest::click(&s, "SearchBtn");
+             },
+             {"001"}},
+            {"the refresh", [&] { w.RefreshList(); }, {"001"}},
+            {"inside a transaction (the main connection)",
+             [&] {
+                 DbTransaction tx;
+                 t->setCurrentItem(prod);
+                 tx.commit();
+             },
+             {"001", "002"}},
+        };
+        for (const Case &c : cases) {
+            m->clear();
+            c.select();
+            w.completeList();
+            QStringList bids;
+            for (int r = 0; r < m->rowCount(); ++r)
+                bids << m->value(r, "BID").toString();
+            QCOMPARE(bids, c.bids);
+            QVERIFY2(m->heldFields() == columns, c.name);
+            QCOMPARE(m->value(0, "photo").toByteArray(), QByteArray("\xff\xd8photo", 7));
+        }
+        QVERIFY(TestEnv::messages().isEmpty());
     }
 
     // Many rows of every kind the list shows, read in blocks as they stream:
