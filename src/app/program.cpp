@@ -36,17 +36,6 @@ public:
     void beforeExit(QWidget *parent) override { OfferBackupAtExit(parent); }
 };
 
-// The start-up's connection dialog.
-class ConnectionDialog : public ConnectionQuestion {
-public:
-    bool ask() override
-    {
-        Tfrmlogin_net_set dlg;
-        dlg.exec();
-        return !dlg.exitRequested();
-    }
-};
-
 ProgramHost g_host;
 ConnectionDialog g_connectionDialog;
 }

@@ -21,17 +21,6 @@
 #include <QtTest>
 #include <csignal>
 
-// The start-up's connection dialog, as the program asks it.
-class ConnectionDialog : public ConnectionQuestion {
-public:
-    bool ask() override
-    {
-        Tfrmlogin_net_set dlg;
-        dlg.exec();
-        return !dlg.exitRequested();
-    }
-};
-
 // Start-up of the data module against a real server of a temporary program
 // folder: first start, second start, the settings dialog and the failures.
 class TestStartup : public QObject {
