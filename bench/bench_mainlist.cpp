@@ -1,4 +1,5 @@
 #include "grid/dbgrid.h"
+#include "data/clock.h"
 #include "data/hcdata.h"
 #include "data/localservice.h"
 #include "benchsupport.h"
@@ -135,7 +136,7 @@ static void BM_FirstShow(benchmark::State &state)
 static void BM_StartupReminders(benchmark::State &state)
 {
     ensure(int(state.range(0)));
-    const QDate today = Birthday::today();
+    const QDate today = Clock::today();
     double ms[5] = {};
     auto part = [&ms](int i, const std::function<void()> &f) {
         QElapsedTimer t;

@@ -7,7 +7,7 @@
 #include "delayproxy.h"
 #include "floorclient.h"
 #include "ground/appconfig.h"
-#include "records/basesearch.h"
+#include "data/personquery.h"
 #include "records/recordrules.h"
 #include "testenv.h"
 #include <QApplication>
@@ -97,12 +97,12 @@ QVariantMap recordValues(const QString &bid)
             {"gzjl", QStringLiteral("2007年参加工作。")}};
 }
 
-void loadSearch(benchmark::State &state, const SearchCondition &c)
+void loadSearch(benchmark::State &state, const PersonQuery &c)
 {
     ensure(int(state.range(0)));
     GridModel model;
     for (auto _ : state) {
-        QSqlQuery q = DM->run(c.sql(), c.binds);
+        QSqlQuery q = DM->run(c.sql(), c.binds());
         model.load(q);
         benchmark::DoNotOptimize(model.rowCount());
     }
@@ -280,25 +280,25 @@ static void BM_Floor_ChangeNumber(benchmark::State &state)
 
 static void BM_QuickSearchName(benchmark::State &state)
 {
-    SearchCondition c;
-    c.addText("Name", QStringLiteral("王伟"), true);
+    PersonQuery c;
+    c.contains("Name", QStringLiteral("王伟"));
     loadSearch(state, c);
 }
 
 static void BM_QuickSearchBirthDate(benchmark::State &state)
 {
-    SearchCondition c;
-    c.addDates("BirthDate", QDate(1975, 1, 1), QDate(1975, 12, 31));
+    PersonQuery c;
+    c.between("BirthDate", QDate(1975, 1, 1), QDate(1975, 12, 31));
     loadSearch(state, c);
 }
 
 static void BM_AdvancedSearch(benchmark::State &state)
 {
-    SearchCondition c;
-    c.addText("Sex", QStringLiteral("男"), true);
-    c.addText("Department", QStringLiteral("生产部"), true);
-    c.addText("Technical", QStringLiteral("工程师"), true);
-    c.addDates("BirthDate", QDate(1970, 1, 1), QDate(1989, 12, 31));
+    PersonQuery c;
+    c.contains("Sex", QStringLiteral("男"))
+        .contains("Department", QStringLiteral("生产部"))
+        .contains("Technical", QStringLiteral("工程师"))
+        .between("BirthDate", QDate(1970, 1, 1), QDate(1989, 12, 31));
     loadSearch(state, c);
 }
 

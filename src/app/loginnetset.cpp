@@ -337,3 +337,10 @@ void Tfrmlogin_net_set::BtnExitClick()
     DM->disconnect();
     reject();
 }
+
+bool ConnectionDialog::ask()
+{
+    Tfrmlogin_net_set dlg;
+    dlg.exec();
+    return !dlg.exitRequested();
+}

@@ -1,10 +1,17 @@
 #pragma once
 #include "data/connsettings.h"
+#include "data/hcdata.h"
 #include <QDialog>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+
+// The start-up's question for a connection: the dialog below.
+class ConnectionDialog : public ConnectionQuestion {
+public:
+    bool ask() override;
+};
 
 // Connection settings dialog: tries the connection and writes Dedaduruzove.ini.
 class Tfrmlogin_net_set : public QDialog {

@@ -21,6 +21,25 @@
 #include <QScreen>
 #include <memory>
 
+namespace {
+class ProgramHost : public MainWindowHost {
+public:
+    // The super user names the company at the first login.
+    bool login(QWidget *parent) override
+    {
+        if (!RunLogin(parent))
+            return false;
+        CompanyName::askWhenUnset(parent);
+        return true;
+    }
+    // The backup offer after the exit question.
+    void beforeExit(QWidget *parent) override { OfferBackupAtExit(parent); }
+};
+
+ProgramHost g_host;
+ConnectionDialog g_connectionDialog;
+}
+
 // The program once its folder is claimed and its server started (main.cpp):
 // loaded then, so that the server's start runs while the libraries load.
 extern "C" Q_DECL_EXPORT int hcRunProgram(int argc, char *argv[], int claimed)
@@ -74,11 +93,7 @@ extern "C" Q_DECL_EXPORT int hcRunProgram(int argc, char *argv[], int claimed)
     w->ensurePolished();
     w->layout()->activate();
     w->winId();
-    TDM::askConnection = [] {
-        Tfrmlogin_net_set dlg;
-        dlg.exec();
-        return !dlg.exitRequested();
-    };
+    TDM::setConnectionQuestion(&g_connectionDialog);
     if (!dm.create([&splash](const QString &text) { splash->SetStatusText(text); }) || quitRequested())
         return 0;
     try {
@@ -88,15 +103,7 @@ extern "C" Q_DECL_EXPORT int hcRunProgram(int argc, char *argv[], int claimed)
         return 0;
     }
 
-    // The super user names the company at the first login.
-    TfrmMain::loginRunner = [](QWidget *parent) {
-        if (!RunLogin(parent))
-            return false;
-        CompanyName::askWhenUnset(parent);
-        return true;
-    };
-    // The backup offer after the exit question.
-    TfrmMain::exitHook = [](QWidget *parent) { OfferBackupAtExit(parent); };
+    TfrmMain::setHost(&g_host);
     if (quitRequested())
         return 0;
     guard.setWindow(w.get());

@@ -769,7 +769,15 @@ void TDM::shutdown()
     }
 }
 
-std::function<bool()> TDM::askConnection;
+namespace {
+ConnectionQuestion *g_connectionQuestion = nullptr;
+bool askConnection() { return g_connectionQuestion && g_connectionQuestion->ask(); }
+}
+
+ConnectionQuestion *TDM::setConnectionQuestion(ConnectionQuestion *question)
+{
+    return std::exchange(g_connectionQuestion, question);
+}
 
 static void status(const std::function<void(const QString &)> &progress, const QString &text)
 {
@@ -872,13 +880,13 @@ bool TDM::create(const std::function<void(const QString &)> &progress)
             // no encryption): the settings are put right in the dialog.
             if (m_refusal == Refusal::None)
                 return false;
-            return askConnection && askConnection() && isConnected();
+            return askConnection() && isConnected();
         }
         keepLearnedFingerprints();
         return true;
     }
     // No settings file: the connection dialog of the start-up asks for the server.
-    return askConnection && askConnection() && isConnected();
+    return askConnection() && isConnected();
 }
 
 void TDM::keepLearnedFingerprints()

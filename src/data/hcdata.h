@@ -100,6 +100,14 @@ struct ConnParams {
     QList<ServerAddress> servers() const;
 };
 
+// The start-up's question for a connection setting (its dialog).
+class ConnectionQuestion {
+public:
+    virtual ~ConnectionQuestion() = default;
+    // Sets up the connection; false when the operator ends instead.
+    virtual bool ask() = 0;
+};
+
 class TDM {
 public:
     TDM();
@@ -112,8 +120,9 @@ public:
     // progress receives the start-up's status lines.
     bool create(const std::function<void(const QString &)> &progress = {});
     // Asked when there is no settings file: sets up the connection; false
-    // when the operator ends instead. Set by the start-up.
-    static std::function<bool()> askConnection;
+    // when the operator ends instead. Set by the start-up (null: nobody is
+    // asked); returns the one before.
+    static ConnectionQuestion *setConnectionQuestion(ConnectionQuestion *question);
 
     // The connection to persondata41.
     QSqlDatabase db() const;

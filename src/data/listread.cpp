@@ -17,10 +17,16 @@
 #include <mutex>
 #include <thread>
 
-std::function<bool(int)> ListRead::afterBlock;
-int ListRead::blockRows = 16384;
-
 namespace {
+std::mutex g_probeMutex;
+std::shared_ptr<ListRead::Probe> g_probe;
+
+std::shared_ptr<ListRead::Probe> probe()
+{
+    std::lock_guard lock(g_probeMutex);
+    return g_probe;
+}
+
 // What the reading connection is made with: the main connection's settings.
 struct Params {
     QByteArray host, user, password, db, socket;
@@ -392,7 +398,8 @@ private:
         // reading waits for the server, or once its own first row is that old
         // (never in the middle of what the server sent at once). Blocks hold
         // at most blockRows rows.
-        const int limit = qMax(1, ListRead::blockRows);
+        const std::shared_ptr<ListRead::Probe> watcher = probe();
+        const int limit = watcher ? qMax(1, watcher->blockRows()) : 16384;
         int inBlock = 0, wait = 30;
         QElapsedTimer firstRow;  // of the block in hand
         auto send = [&] {
@@ -402,7 +409,7 @@ private:
             block->begin(columns);
             inBlock = 0;
             since.restart();
-            if (ListRead::afterBlock && ListRead::afterBlock(rows))
+            if (const std::shared_ptr<ListRead::Probe> p = probe(); p && p->afterBlock(rows))
                 cut();
         };
         auto due = [&] { return inBlock == 0 ? -1 : int(qMax<qint64>(0, wait - since.elapsed())); };
@@ -510,6 +517,12 @@ void ListRead::cancel()
     m_state->cancelled = true;
     QMutexLocker lock(&m_state->mutex);
     m_state->blocks.clear();
+}
+
+std::shared_ptr<ListRead::Probe> ListRead::setProbe(std::shared_ptr<Probe> probe)
+{
+    std::lock_guard lock(g_probeMutex);
+    return std::exchange(g_probe, std::move(probe));
 }
 
 unsigned long ListRead::connectionId() { return reader().connectionId; }

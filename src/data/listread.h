@@ -58,11 +58,18 @@ public:
     // Closes the reading connection (the main connection was closed); waits
     // for a list being read.
     static void closeConnection();
-    // Tests: called in the reading thread after each block with the rows
-    // read so far; true cuts the connection there, as a network failure would.
-    static std::function<bool(int rows)> afterBlock;
-    // The most rows a block holds (tests make blocks small).
-    static int blockRows;
+    // Tests: what the reading thread asks of a watcher.
+    class Probe {
+    public:
+        virtual ~Probe() = default;
+        // The most rows a block holds (the reading's own: 16,384).
+        virtual int blockRows() const = 0;
+        // After each block, with the rows read so far; true cuts the
+        // connection there, as a network failure would.
+        virtual bool afterBlock(int rows) = 0;
+    };
+    // Null: none. Returns the one before.
+    static std::shared_ptr<Probe> setProbe(std::shared_ptr<Probe> probe);
 
     struct State;
 

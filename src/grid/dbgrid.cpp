@@ -1142,6 +1142,57 @@ void DBGridEh::finishRows(const QString &keyField)
     updateFooter();
 }
 
+ListLoader *DBGridEh::loader()
+{
+    if (!m_loader)
+        m_loader = new ListLoader(this, [] { return std::make_unique<GridRows>(); }, this);
+    return m_loader;
+}
+
+void DBGridEh::readList(const QString &sql, const QVariantList &binds, const QString &keyField)
+{
+    m_listKey = keyField;
+    loader()->start(sql, binds);
+}
+
+void DBGridEh::readWhole(const QString &sql, const QVariantList &binds) { loader()->readWhole(sql, binds); }
+
+void DBGridEh::completeList()
+{
+    if (m_loader)
+        m_loader->complete();
+}
+
+void DBGridEh::firstRows(std::vector<std::unique_ptr<ListSink>> &blocks, bool more)
+{
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        auto *rows = static_cast<GridRows *>(blocks[i].get());
+        if (i == 0)
+            loadRows(std::move(*rows));
+        else
+            appendRows(std::move(*rows));
+    }
+    if (more)
+        setPartial(true);
+}
+
+void DBGridEh::moreRows(std::vector<std::unique_ptr<ListSink>> &blocks)
+{
+    for (auto &block : blocks)
+        appendRows(std::move(*static_cast<GridRows *>(block.get())));
+}
+
+void DBGridEh::rowsEnded(const QString &error)
+{
+    // Part of a list is not shown as the list.
+    if (!error.isEmpty())
+        m_model->clear();
+    finishRows(m_listKey);
+    emit listEnded(error);
+}
+
+void DBGridEh::wholeList(QSqlQuery &q) { loadQuery(q); }
+
 QList<GridColumn> DBGridEh::shownColumns() const
 {
     QList<GridColumn> out;

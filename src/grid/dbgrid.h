@@ -1,4 +1,5 @@
 #pragma once
+#include "data/listloader.h"
 #include "data/listread.h"
 #include <QAbstractTableModel>
 #include <QHash>
@@ -110,7 +111,7 @@ private:
 
 // The list grid: read-only, whole-row and multi-row selection, title click
 // sorts (Shift adds a column), a footer row under the rows.
-class DBGridEh : public QTableView {
+class DBGridEh : public QTableView, private ListLoader::Holder {
     Q_OBJECT
 public:
     explicit DBGridEh(QWidget *parent = nullptr);
@@ -127,6 +128,18 @@ public:
     // The rows shown are the first part of a longer list: counts and sums
     // in the footer wait for the rest ("…").
     void setPartial(bool partial);
+    // A list read as it streams: the first rows before this returns, the
+    // rest as they come (listReading() meanwhile); listEnded once every row
+    // is there or the reading failed (the rows dropped then). keyField keeps
+    // the current row when the rows take a sort order chosen meanwhile.
+    // Throws DbError when nothing could be read (the rows shown stay).
+    void readList(const QString &sql, const QVariantList &binds, const QString &keyField);
+    bool listReading() const { return m_loader && m_loader->reading(); }
+    // A list read whole before this returns, as loadQuery shows it; throws
+    // DbError when it cannot be read (the rows shown stay).
+    void readWhole(const QString &sql, const QVariantList &binds);
+    // Waits for the rest of the list and shows it.
+    void completeList();
     // Visible columns in the order shown, with their current widths.
     QList<GridColumn> shownColumns() const;
     int currentRow() const;
@@ -142,6 +155,8 @@ public:
 
 signals:
     void dataRowDoubleClicked(int row);
+    // The list of readList is all there (error empty) or its reading failed.
+    void listEnded(const QString &error);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
@@ -151,7 +166,15 @@ private slots:
     void updateFooter();
 
 private:
+    void firstRows(std::vector<std::unique_ptr<ListSink>> &blocks, bool more) override;
+    ListLoader *loader();
+    void moreRows(std::vector<std::unique_ptr<ListSink>> &blocks) override;
+    void rowsEnded(const QString &error) override;
+    void wholeList(QSqlQuery &q) override;
+
     GridModel *m_model;
+    ListLoader *m_loader = nullptr;
+    QString m_listKey;
     QWidget *m_container = nullptr;
     QWidget *m_footer = nullptr;
     QHash<QString, QPair<FooterKind, QString>> m_footers;

@@ -21,12 +21,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-std::function<void()> Tfrmrestore::endApplication = [] {
-    if (frmMain)
+namespace {
+Tfrmrestore::Ending *g_ending = nullptr;
+
+void endApplication()
+{
+    if (g_ending)
+        g_ending->endApplication();
+    else if (frmMain)
         frmMain->EndWithoutQuestion();
     else
         QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-};
+}
+}
+
+Tfrmrestore::Ending *Tfrmrestore::setEnding(Ending *ending) { return std::exchange(g_ending, ending); }
 
 Tfrmrestore::Tfrmrestore(QWidget *parent) : QDialog(parent)
 {
@@ -219,8 +228,7 @@ void Tfrmrestore::SureBtnClick()
         frmMain->RefreshList();
     Msg::info(this, tip, QStringLiteral("数据恢复成功，请重新登陆软件！"));
     accept();
-    if (endApplication)
-        endApplication();
+    endApplication();
 }
 
 void Tfrmrestore::reject()

@@ -32,8 +32,14 @@ public:
 
     void reject() override;
 
-    // Ends the program after a successful restore (tests replace it).
-    static std::function<void()> endApplication;
+    // What ends the program after a successful restore.
+    class Ending {
+    public:
+        virtual ~Ending() = default;
+        virtual void endApplication() = 0;
+    };
+    // Null: the program ends (tests count instead). Returns the one before.
+    static Ending *setEnding(Ending *ending);
 
 protected:
     void closeEvent(QCloseEvent *e) override;

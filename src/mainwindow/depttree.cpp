@@ -1,5 +1,4 @@
 #include "mainwindow/depttree.h"
-#include "data/likepattern.h"
 #include "data/hcdata.h"
 #include "mainwindow/captions.h"
 #include "reference/settings.h"
@@ -44,11 +43,7 @@ void addDepartments(QTreeWidgetItem *parent, QSqlQuery &q)
                                         : QTreeWidgetItem::DontShowIndicator);
     }
 }
-
-const char *kSelectAll = "select * from baseinfo where sflz=0 order by id";
 }
-
-DeptTree::ListQuery DeptTree::allActive() { return {QString::fromLatin1(kSelectAll), {}}; }
 
 int DeptTree::level(const QTreeWidgetItem *item)
 {
@@ -58,27 +53,25 @@ int DeptTree::level(const QTreeWidgetItem *item)
     return n;
 }
 
-DeptTree::ListQuery DeptTree::selectionQuery(const QTreeWidgetItem *item)
+PersonQuery DeptTree::selectionQuery(const QTreeWidgetItem *item)
 {
     if (!item || level(item) < 2)
-        return allActive();
+        return {};
     const QString text = item->text(0).trimmed();
     const int kind = item->data(0, KindRole).toInt();
     if (kind == Department) {
         if (level(item) == 2)
-            return {QStringLiteral("select * from baseinfo where Department like ? and sflz=0 order by id"),
-                    {LikePattern::contains(text)}};
+            return PersonQuery().contains(QStringLiteral("Department"), text);
         // The whole path from the top level: equal names under other parents stay apart.
-        return {QStringLiteral("select * from baseinfo where Department like ? and sflz=0 order by id"),
-                {LikePattern::contains(departmentPath(item))}};
+        return PersonQuery().contains(QStringLiteral("Department"), departmentPath(item));
     }
     // Group entries: the column comes from the fixed group table, never from the node's text.
     static const QStringList allowed = {"Business", "WorkType", "Technical", "Literacy", "Specialty",
                                         "Polity",   "Marriage", "Nation",    "Hkgk",     "Sex"};
     const QString column = item->data(0, ColumnRole).toString();
     if (!allowed.contains(column))
-        return allActive();
-    return {QStringLiteral("select * from baseinfo where `%1`=? and sflz=0 order by id").arg(column), {text}};
+        return {};
+    return PersonQuery().equals(column, text);
 }
 
 QString DeptTree::departmentPath(const QTreeWidgetItem *item)

@@ -1,6 +1,6 @@
 #pragma once
+#include "data/personquery.h"
 #include <QString>
-#include <QVariantList>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -14,15 +14,9 @@ constexpr int KindRole = Qt::UserRole + 1;    // NodeKind
 constexpr int ColumnRole = Qt::UserRole + 2;  // filter column of a group entry
 constexpr int DeptIdRole = Qt::UserRole + 3;  // department_set.id of a department node
 
-struct ListQuery {
-    QString sql;
-    QVariantList binds;
-};
-
-// The main list of every active record.
-ListQuery allActive();
-// The list a node selects (bound values only).
-ListQuery selectionQuery(const QTreeWidgetItem *item);
+// The list a node selects: every active record for the company and the
+// group headings.
+PersonQuery selectionQuery(const QTreeWidgetItem *item);
 // Path of a department node: the names from the top level down, joined by "/".
 QString departmentPath(const QTreeWidgetItem *item);
 // Level of a node: 0 for the root.

@@ -5,8 +5,9 @@
 #include "ground/msgbox.h"
 #include "ground/toolicons.h"
 #include "ground/paths.h"
+#include "data/clock.h"
 #include "data/hcdata.h"
-#include "data/listread.h"
+#include "data/personquery.h"
 #include "mainwindow/captions.h"
 #include "mainwindow/depttree.h"
 #include "mainwindow/dispatch.h"
@@ -49,10 +50,21 @@
 
 TfrmMain *frmMain = nullptr;
 
-static bool defaultLogin(QWidget *parent) { return RunLogin(parent); }
+bool MainWindowHost::login(QWidget *parent) { return RunLogin(parent); }
 
-std::function<bool(QWidget *)> TfrmMain::loginRunner = defaultLogin;
-std::function<void(QWidget *)> TfrmMain::exitHook;
+void MainWindowHost::beforeExit(QWidget *) {}
+
+namespace {
+MainWindowHost g_plainHost;
+MainWindowHost *g_host = &g_plainHost;
+}
+
+MainWindowHost *TfrmMain::setHost(MainWindowHost *host)
+{
+    MainWindowHost *before = g_host == &g_plainHost ? nullptr : g_host;
+    g_host = host ? host : &g_plainHost;
+    return before;
+}
 
 QString TfrmMain::caption() { return QStringLiteral("衡川人事档案管理系统  V4.1 网络版"); }
 
@@ -111,6 +123,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TfrmMain::treeSelectionChanged);
     connect(TreeView1, &QTreeWidget::itemExpanded, this, &TfrmMain::treeItemExpanded);
     connect(m_grid, &DBGridEh::dataRowDoubleClicked, this, [this] { runCommand(QStringLiteral("修改")); });
+    connect(m_grid, &DBGridEh::listEnded, this, &TfrmMain::listEnded);
     ListKeys::install(this, m_grid, [this](ListKeys::Command c) {
         using C = ListKeys::Command;
         static const QHash<C, QString> commands = {{C::New, QStringLiteral("档案登记")}, {C::Edit, QStringLiteral("修改")},
@@ -125,7 +138,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     // The record screens walk this list and tell this window what they changed.
     RecordList::setList(m_grid);
     RecordList::setHost({[this](const QString &bid) { AfterRecordSaved(bid); },
-                         [this](const QString &sql, const QVariantList &binds) { ShowRecords(sql, binds); },
+                         [this](const PersonQuery &query) { ShowRecords(query); },
                          [this] { RefreshList(); }, [this] { ShowAll(); }});
 }
 
@@ -314,7 +327,7 @@ bool TfrmMain::FormShow()
 {
     m_startupRunning = true;
     LoginDone = false;
-    const bool ok = loginRunner ? loginRunner(this) : false;
+    const bool ok = g_host->login(this);
     if (!ok || !LoginDone) {
         m_startupRunning = false;
         return false;
@@ -322,7 +335,7 @@ bool TfrmMain::FormShow()
     m_startupDone = true;
     m_startupRunning = false;
 
-    const QDate today = Birthday::today();
+    const QDate today = Clock::today();
     static const char *const weekdays[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
     ShowOperator();
     m_panels[3]->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
@@ -338,7 +351,7 @@ bool TfrmMain::FormShow()
 
 void TfrmMain::runReminders()
 {
-    const QDate today = Birthday::today();
+    const QDate today = Clock::today();
     try {
         const Settings::Shared s = Settings::readShared();
         if (s.left_width > 0) {
@@ -483,8 +496,7 @@ void TfrmMain::treeSelectionChanged()
 {
     if (m_buildingTree)
         return;
-    const DeptTree::ListQuery q = DeptTree::selectionQuery(TreeView1->currentItem());
-    ShowRecords(q.sql, q.binds);
+    ShowRecords(DeptTree::selectionQuery(TreeView1->currentItem()));
 }
 
 void TfrmMain::treeItemExpanded(QTreeWidgetItem *item)
@@ -507,7 +519,9 @@ void TfrmMain::treeItemExpanded(QTreeWidgetItem *item)
 
 DBGridEh *TfrmMain::grid() const { return m_grid; }
 
-QString TfrmMain::listColumns() const
+bool TfrmMain::listReading() const { return m_grid->listReading(); }
+
+QStringList TfrmMain::listFields() const
 {
     // Names only from the fixed column table; the key, number and name always.
     static const QHash<QString, QString> known = [] {
@@ -526,134 +540,54 @@ QString TfrmMain::listColumns() const
         have.insert(f);
         cols << *it;
     }
-    for (QString &c : cols)
-        c = QLatin1Char('`') + c + QLatin1Char('`');
-    return cols.join(QLatin1Char(','));
+    return cols;
 }
 
-void TfrmMain::ShowRecords(const QString &sql, const QVariantList &binds)
+QString TfrmMain::listColumns() const { return PersonQuery::columnList(listFields()); }
+
+void TfrmMain::ShowRecords(const PersonQuery &query)
 {
-    m_lastSql = sql;
-    m_lastBinds = binds;
+    m_lastQuery = query;
     // A list narrowed by a tree node or a search says so.
-    m_panels[1]->setText(sql == DeptTree::allActive().sql ? QString()
-                                                          : QStringLiteral("列表已筛选，“全部”显示所有在职人员"));
-    // A list still being read is no longer wanted.
-    m_listRead.reset();
+    m_panels[1]->setText(query.isAll() ? QString() : QStringLiteral("列表已筛选，“全部”显示所有在职人员"));
     try {
         WaitCursor wait;
-        // The list statements select every column of baseinfo; the list
-        // reads only those it shows.
-        static const QString all = QStringLiteral("select * from baseinfo ");
-        QString listSql = sql;
-        std::shared_ptr<ListRead> read;
-        if (sql.startsWith(all, Qt::CaseInsensitive)) {
-            listSql = QStringLiteral("select ") + listColumns() + QStringLiteral(" from baseinfo ") + sql.mid(all.size());
-            QPointer<TfrmMain> self(this);
-            auto slot = std::make_shared<std::weak_ptr<ListRead>>();
-            read = ListRead::start(
-                listSql, binds, [] { return std::make_unique<GridRows>(); },
-                [self, slot] {
-                    if (self && self->m_listRead && self->m_listRead == slot->lock())
-                        self->takeListRows();
-                });
-            *slot = read;
-        }
-        if (read) {
-            // The first rows (or the failure) before the window goes on; the
-            // grid keeps its rows when the statement fails.
-            read->waitFirst();
-            std::vector<std::unique_ptr<ListSink>> blocks = read->take();
-            if (blocks.empty()) {
-                read->waitDone();
-                const QString error = read->error();
-                if (!error.isEmpty())
-                    throw DbError(error);
-                blocks = read->take();
-            }
-            m_listRead = read;
-            m_rowsShownAt = QDateTime::currentMSecsSinceEpoch();
-            for (size_t i = 0; i < blocks.size(); ++i) {
-                auto *rows = static_cast<GridRows *>(blocks[i].get());
-                if (i == 0)
-                    m_grid->loadRows(std::move(*rows));
-                else
-                    m_grid->appendRows(std::move(*rows));
-            }
-            m_grid->setPartial(true);
-            takeListRows();
-        } else {
-            QSqlQuery q = DM->run(listSql, binds);
-            m_grid->loadQuery(q);
-        }
+        // The list reads the columns it shows; the rest of a record when asked for.
+        m_grid->readList(query.sql(listFields()), query.binds(), QStringLiteral("id"));
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
     UpdateHeadCount();
 }
 
-void TfrmMain::takeListRows()
+void TfrmMain::listEnded(const QString &error)
 {
-    if (!m_listRead)
-        return;
-    const std::shared_ptr<ListRead> read = m_listRead;
-    const bool done = read->done();  // before taking, so no block comes after the last taken
-    // Each addition repaints the grid: while rows come, at most a few times a second.
-    constexpr qint64 kRowsEvery = 300;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (!done && now - m_rowsShownAt < kRowsEvery) {
-        if (!m_rowsLater) {
-            m_rowsLater = true;
-            QTimer::singleShot(kRowsEvery - (now - m_rowsShownAt), this, [this] {
-                m_rowsLater = false;
-                takeListRows();
-            });
-        }
-        return;
-    }
-    m_rowsShownAt = now;
-    for (auto &block : read->take())
-        m_grid->appendRows(std::move(*static_cast<GridRows *>(block.get())));
-    if (!done)
-        return;
-    m_listRead.reset();
-    const QString error = read->error();
-    if (error.isEmpty()) {
-        m_grid->finishRows(QStringLiteral("id"));
-    } else {
-        // Part of a list is not shown as the list.
-        m_grid->gridModel()->clear();
-        m_grid->finishRows(QStringLiteral("id"));
-        UpdateHeadCount();
-        Msg::failure(this, error);
-        return;
-    }
     UpdateHeadCount();
+    if (!error.isEmpty())
+        Msg::failure(this, error);
 }
 
 void TfrmMain::completeList()
 {
-    if (!m_listRead)
+    if (!m_grid->listReading())
         return;
     WaitCursor wait;
-    m_listRead->waitDone();
-    takeListRows();
+    m_grid->completeList();
 }
 
 void TfrmMain::ShowAll()
 {
     // Asking for the whole list always shows the tree and the list.
     ShowListArea(true);
-    const DeptTree::ListQuery q = DeptTree::allActive();
-    ShowRecords(q.sql, q.binds);
+    ShowRecords(PersonQuery());
 }
 
 void TfrmMain::RefreshList()
 {
-    if (m_lastSql.isEmpty())
+    if (!m_lastQuery)
         ShowAll();
     else
-        ShowRecords(m_lastSql, m_lastBinds);
+        ShowRecords(*m_lastQuery);
 }
 
 void TfrmMain::AfterRecordSaved(const QString &bid)
@@ -695,7 +629,7 @@ void TfrmMain::AfterRecordSaved(const QString &bid)
 
 void TfrmMain::UpdateHeadCount()
 {
-    if (m_listRead) {
+    if (m_grid->listReading()) {
         m_panels[2]->setText(QStringLiteral("人数统计中…"));
         return;
     }
@@ -885,8 +819,7 @@ void TfrmMain::closeEvent(QCloseEvent *e)
         return;
     }
     // The backup offer runs here.
-    if (exitHook)
-        exitHook(this);
+    g_host->beforeExit(this);
     m_exitConfirmed = true;
     e->accept();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -1,10 +1,10 @@
 #pragma once
+#include "data/personquery.h"
 #include <QMainWindow>
-#include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
-class ListRead;
 class DBGridEh;
 class GridRows;
 class QAction;
@@ -17,6 +17,17 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QMenu;
 
+// What the main window leaves to the program that runs it; tests give their own.
+class MainWindowHost {
+public:
+    virtual ~MainWindowHost() = default;
+    // The login at the first showing: true when it was completed.
+    virtual bool login(QWidget *parent);
+    // After "确定要退出 … 吗？" was answered Yes, before the program ends (the
+    // backup offer).
+    virtual void beforeExit(QWidget *parent);
+};
+
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -26,15 +37,17 @@ public:
 
     // The personnel list, for the screens that change or narrow it.
     DBGridEh *grid() const;
-    // Runs a selection on the main list ("select * from baseinfo where ... order by id") and updates the head count.
-    // The list is read as the server sends it: its first rows show at once,
-    // the rest as they come.
-    void ShowRecords(const QString &sql, const QVariantList &binds = {});
+    // Shows a selection in the main list and updates the head count. The
+    // list is read as the server sends it: its first rows show at once, the
+    // rest as they come.
+    void ShowRecords(const PersonQuery &query);
     // True while the rest of the list is being read.
-    bool listReading() const { return m_listRead != nullptr; }
+    bool listReading() const;
     // Waits for the rest of the list and shows it (before any command uses the list).
     void completeList();
     // The columns the main list reads: key, number, name and the shown ones.
+    QStringList listFields() const;
+    // The same quoted for a statement.
     QString listColumns() const;
     // "全部": every active record.
     void ShowAll();
@@ -56,11 +69,9 @@ public:
     void EndWithoutQuestion();
 
     // --- start-up -----------------------------------------------------------
-    // The login run at the first showing; returns LoginDone. Tests replace it.
-    static std::function<bool(QWidget *)> loginRunner;
-    // Runs after "确定要退出 … 吗？" was answered Yes, before the program ends
-    // (the backup offer).
-    static std::function<void(QWidget *)> exitHook;
+    // The host of the main windows (null: the plain one, a login and
+    // nothing at the exit); returns the one before.
+    static MainWindowHost *setHost(MainWindowHost *host);
     // The first showing's work: login, status bar, grid columns, tree, list,
     // tree width, reminders. False when the login was not completed.
     bool FormShow();
@@ -118,15 +129,11 @@ private:
     void treeItemExpanded(QTreeWidgetItem *item);
     void Timer1Timer();
     void runReminders();
-    // Shows the blocks of the list read so far; at the end the whole list or the failure.
-    void takeListRows();
+    // The list's rows are all there, or the reading failed (error).
+    void listEnded(const QString &error);
 
     DBGridEh *m_grid = nullptr;
-    std::shared_ptr<ListRead> m_listRead;  // the list while its rows come in
-    qint64 m_rowsShownAt = 0;              // when rows were last added to the grid (ms)
-    bool m_rowsLater = false;              // rows wait for the next addition
-    QString m_lastSql;
-    QVariantList m_lastBinds;
+    std::optional<PersonQuery> m_lastQuery;  // the selection shown
     QToolBar *ToolBar1 = nullptr;
     QTreeWidget *TreeView1 = nullptr;
     QSplitter *m_splitter = nullptr;

@@ -1,5 +1,5 @@
 #include "records/basesearch.h"
-#include "data/likepattern.h"
+#include "data/personquery.h"
 #include "ground/dateedit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -19,29 +19,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-void SearchCondition::addText(const QString &column, const QString &value, bool fuzzy)
+namespace {
+// A typed text: contained in the column (fuzzy) or equal to it.
+void addText(PersonQuery &q, const QString &column, const QString &value, bool fuzzy)
 {
-    if (fuzzy) {
-        clauses << column + QStringLiteral(" like ?");
-        binds << LikePattern::contains(value);
-    } else {
-        clauses << column + QStringLiteral("=?");
-        binds << value;
-    }
+    if (fuzzy)
+        q.contains(column, value);
+    else
+        q.equals(column, value);
 }
-
-void SearchCondition::addDates(const QString &column, const QDate &from, const QDate &to)
-{
-    clauses << QStringLiteral("(") + column + QStringLiteral(" between ? and ?)");
-    binds << from << to;
-}
-
-QString SearchCondition::sql() const
-{
-    if (clauses.isEmpty())
-        return QStringLiteral("select * from baseinfo where sflz=0 order by id");
-    return QStringLiteral("select * from baseinfo where ") + clauses.join(QStringLiteral(" and "))
-        + QStringLiteral(" and sflz=0 order by id");
 }
 
 namespace {
@@ -175,12 +161,12 @@ void Tfrmbasesearch::SearchBtnClick()
     }
     if (!DateEdit::takeTypedIn(this))
         return;
-    SearchCondition c;
+    PersonQuery c;
     if (kQuick[i].date)
-        c.addDates(QString::fromLatin1(kQuick[i].column), m_from->date(), m_to->date());
+        c.between(QString::fromLatin1(kQuick[i].column), m_from->date(), m_to->date());
     else
-        c.addText(QString::fromLatin1(kQuick[i].column), m_text->text().trimmed(), m_fuzzy->isChecked());
-    RecordList::showSelection(c.sql(), c.binds);
+        addText(c, QString::fromLatin1(kQuick[i].column), m_text->text().trimmed(), m_fuzzy->isChecked());
+    RecordList::showSelection(c);
     accept();
 }
 
@@ -340,22 +326,22 @@ void Tfrmbasesearch_gaoji::SearchBtnClick()
 {
     if (!DateEdit::takeTypedIn(this))
         return;
-    SearchCondition c;
+    PersonQuery c;
     for (const Cond &x : m_conds) {
         if (!x.check->isChecked())
             continue;
         if (x.to)
-            c.addDates(x.column, static_cast<QDateEdit *>(x.input)->date(), x.to->date());
+            c.between(x.column, static_cast<QDateEdit *>(x.input)->date(), x.to->date());
         else if (auto *e = qobject_cast<QLineEdit *>(x.input))
-            c.addText(x.column, e->text().trimmed(), m_fuzzy->isChecked());
+            addText(c, x.column, e->text().trimmed(), m_fuzzy->isChecked());
         else
-            c.addText(x.column, static_cast<QComboBox *>(x.input)->currentText().trimmed(), m_fuzzy->isChecked());
+            addText(c, x.column, static_cast<QComboBox *>(x.input)->currentText().trimmed(), m_fuzzy->isChecked());
     }
-    if (c.clauses.isEmpty()) {
+    if (c.isAll()) {
         Msg::info(this, QStringLiteral("提示"), QStringLiteral("请选择查询条件！"));
         return;
     }
-    RecordList::showSelection(c.sql(), c.binds);
+    RecordList::showSelection(c);
     accept();
 }
 

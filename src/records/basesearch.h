@@ -2,7 +2,6 @@
 // The quick and the advanced search of the main list.
 #include <QDate>
 #include <QDialog>
-#include <QVariantList>
 
 class QComboBox;
 class QLineEdit;
@@ -10,16 +9,6 @@ class QDateEdit;
 class QRadioButton;
 class QLabel;
 class QCheckBox;
-
-// One WHERE clause with its bound values.
-struct SearchCondition {
-    QStringList clauses;
-    QVariantList binds;
-    void addText(const QString &column, const QString &value, bool fuzzy);
-    void addDates(const QString &column, const QDate &from, const QDate &to);
-    // "select * from baseinfo where <clauses> and sflz=0 order by id"
-    QString sql() const;
-};
 
 class Tfrmbasesearch : public QDialog {
     Q_OBJECT

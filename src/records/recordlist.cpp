@@ -19,10 +19,10 @@ void RecordList::announceSaved(const QString &bid)
         g_host.saved(bid);
 }
 
-void RecordList::showSelection(const QString &sql, const QVariantList &binds)
+void RecordList::showSelection(const PersonQuery &query)
 {
     if (g_host.show)
-        g_host.show(sql, binds);
+        g_host.show(query);
 }
 
 void RecordList::refresh()

@@ -1,6 +1,6 @@
 #pragma once
+#include "data/personquery.h"
 #include <QString>
-#include <QVariantList>
 #include <functional>
 
 class DBGridEh;
@@ -12,7 +12,7 @@ class DBGridEh;
 namespace RecordList {
 struct Host {
     std::function<void(const QString &bid)> saved;  // a record was added or changed
-    std::function<void(const QString &sql, const QVariantList &binds)> show;  // a search's selection
+    std::function<void(const PersonQuery &query)> show;  // a search's selection
     std::function<void()> refresh;  // records deleted: the shown selection read again
     std::function<void()> showAll;  // every active record (after the seniority recalculation)
 };
@@ -22,7 +22,7 @@ void setList(DBGridEh *grid);
 DBGridEh *list();
 
 void announceSaved(const QString &bid);
-void showSelection(const QString &sql, const QVariantList &binds);
+void showSelection(const PersonQuery &query);
 void refresh();
 void showAll();
 }

@@ -3,6 +3,7 @@
 #include "output/reportservice.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
+#include "data/clock.h"
 #include "data/hcdata.h"
 #include "reference/settings.h"
 #include <QApplication>
@@ -20,17 +21,6 @@
 
 QPointer<TfrmBithSearch> frmBithSearch;
 QPointer<Tfrmbirthset> frmbirthset;
-std::function<void(TfrmBithSearch *)> TfrmBithSearch::exportHook = [](TfrmBithSearch *f) {
-    ExportService::exportList(f, f->DBGrid1, ExportMembers::list(QStringLiteral("TfrmBithSearch")));
-};
-std::function<void(TfrmBithSearch *)> TfrmBithSearch::printHook = [](TfrmBithSearch *f) {
-    Reports::printList(f, Reports::birthalert(), f->DBGrid1);
-};
-
-static QDate g_today;
-
-QDate Birthday::today() { return g_today.isValid() ? g_today : QDate::currentDate(); }
-void Birthday::setToday(const QDate &d) { g_today = d; }
 
 Birthday::Window Birthday::window(const QDate &start, const QDate &end)
 {
@@ -149,8 +139,8 @@ TfrmBithSearch::TfrmBithSearch(QWidget *parent) : QDialog(parent)
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
     }
-    DT1->setDate(Birthday::today());
-    DT2->setDate(Birthday::today().addDays(days));
+    DT1->setDate(Clock::today());
+    DT2->setDate(Clock::today().addDays(days));
     SetAlertDays(days);
     updateDateTexts();
     LoadList();
@@ -209,8 +199,7 @@ void TfrmBithSearch::ToExcelBtnClick()
         Msg::info(this, QStringLiteral("提示"), QStringLiteral("表格内没有可导出的数据！"));
         return;
     }
-    if (exportHook)
-        exportHook(this);
+    ExportService::exportList(this, DBGrid1, ExportMembers::list(QStringLiteral("TfrmBithSearch")));
 }
 
 void TfrmBithSearch::PrintBtnClick()
@@ -219,8 +208,7 @@ void TfrmBithSearch::PrintBtnClick()
         Msg::info(this, QStringLiteral("提示"), QStringLiteral("表格内没有要打印的人员生日提醒资料！"));
         return;
     }
-    if (printHook)
-        printHook(this);
+    Reports::printList(this, Reports::birthalert(), DBGrid1);
 }
 
 void TfrmBithSearch::AlertSetBtnClick()

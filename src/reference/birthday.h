@@ -14,10 +14,6 @@ class QPushButton;
 class QSpinBox;
 
 namespace Birthday {
-// "Today" of the reminders; tests may fix it.
-QDate today();
-void setToday(const QDate &d);  // invalid: the real date again
-
 // The month-day condition of a window of dates, with its bound values:
 // S <= mm-dd <= E, or across the year end S..12-31 and 01-01..E.
 struct Window {
@@ -59,10 +55,6 @@ public:
     void PrintBtnClick();
     void AlertSetBtnClick();
     void SetAlertDays(int days);
-
-    // Export and printing of the list (wired by the output screens).
-    static std::function<void(TfrmBithSearch *)> exportHook;
-    static std::function<void(TfrmBithSearch *)> printHook;
 
 private:
     void updateDateTexts();

@@ -42,7 +42,6 @@ using namespace Sub;
 namespace {
 const QString kTip = QStringLiteral("提示");
 const QString kGone = QStringLiteral("这条记录已不存在，可能已被其它工作站删除。列表将重新载入。");
-QDate g_today;
 
 QString dateText(const QVariant &v)
 {
@@ -100,9 +99,6 @@ int Sub::alertDays(const QString &column)
         throw DbError(QStringLiteral("unknown reminder setting"));
     return DM->scalar(QStringLiteral("select %1 from baseset order by id limit 1").arg(column)).toInt();
 }
-
-QDate Sub::today() { return g_today.isValid() ? g_today : QDate::currentDate(); }
-void Sub::setToday(const QDate &d) { g_today = d; }
 
 QString Sub::listSql(const Kind &k, const QString &given)
 {
@@ -277,10 +273,9 @@ void TSubListForm::relabel()
 
 void TSubListForm::loadList(const QString &condition, const QVariantList &binds)
 {
-    QSqlQuery q = DM->run(listSql(m_kind, condition), binds);
+    m_grid->readWhole(listSql(m_kind, condition), binds);
     m_condition = condition;
     m_binds = binds;
-    m_grid->loadQuery(q);
     if (!m_kind.footerTextField.isEmpty())
         m_grid->setFooter(m_kind.footerTextField, FooterKind::Text, m_kind.footerText);
     if (!m_kind.countField.isEmpty())

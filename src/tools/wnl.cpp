@@ -1,4 +1,5 @@
 #include "tools/wnl.h"
+#include "data/clock.h"
 #include "tools/festivals.h"
 #include "tools/lunarcalendar.h"
 #include <QComboBox>
@@ -39,7 +40,7 @@ const char *const kWeekNames[] = {"日", "一", "二", "三", "四", "五", "六
 
 // --- TLssCalendar ---------------------------------------------------------------
 
-TLssCalendar::TLssCalendar(QWidget *parent) : QWidget(parent), m_today(QDate::currentDate())
+TLssCalendar::TLssCalendar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("LssCalendar1"));
     setFocusPolicy(Qt::StrongFocus);
@@ -52,7 +53,7 @@ TLssCalendar::TLssCalendar(QWidget *parent) : QWidget(parent), m_today(QDate::cu
     m_festivalFont.setPixelSize(12);
     m_backFont = makeFont({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")},
                       150, true, true);
-    m_date = clampDate(m_today);
+    m_date = clampDate(Clock::today());
 }
 
 void TLssCalendar::setDate(QDate d)
@@ -65,12 +66,6 @@ void TLssCalendar::setDate(QDate d)
     m_date = d;
     update();
     emit dateChanged(d);
-}
-
-void TLssCalendar::setToday(QDate d)
-{
-    m_today = d;
-    update();
 }
 
 void TLssCalendar::setWeekFontSize(int points)
@@ -104,9 +99,10 @@ QList<CalendarDay> TLssCalendar::page() const
 {
     const QDate first(m_date.year(), m_date.month(), 1);
     const QDate start = first.addDays(-(first.dayOfWeek() % 7));  // the Sunday on or before the 1st
+    const QDate today = Clock::today();
     QList<CalendarDay> out;
     for (int i = 0; i < 42; ++i)
-        out << describe(start.addDays(i), m_date.month(), m_today);
+        out << describe(start.addDays(i), m_date.month(), today);
     return out;
 }
 
@@ -230,7 +226,7 @@ void TLssCalendar::keyPressEvent(QKeyEvent *e)
     case Qt::Key_Down: setDate(m_date.addDays(7)); break;
     case Qt::Key_PageUp: setDate(m_date.addMonths(-1)); break;
     case Qt::Key_PageDown: setDate(m_date.addMonths(1)); break;
-    case Qt::Key_Home: setDate(m_today); break;
+    case Qt::Key_Home: setDate(Clock::today()); break;
     default: QWidget::keyPressEvent(e);
     }
 }
@@ -267,7 +263,7 @@ TfrmWNL::TfrmWNL(QWidget *parent) : QDialog(parent)
     auto *nav = new QHBoxLayout;
     nav->addWidget(navButton("PrevYearBtn", "<< 上一年", [](QDate d) { return d.addYears(-1); }));
     nav->addWidget(navButton("PrevMonthBtn", "< 上一月", [](QDate d) { return d.addMonths(-1); }));
-    nav->addWidget(navButton("TodayBtn", "今天", [](QDate) { return QDate::currentDate(); }));
+    nav->addWidget(navButton("TodayBtn", "今天", [](QDate) { return Clock::today(); }));
     nav->addWidget(navButton("NextMonthBtn", "下一月 >", [](QDate d) { return d.addMonths(1); }));
     nav->addWidget(navButton("NextYearBtn", "下一年 >>", [](QDate d) { return d.addYears(1); }));
     nav->addSpacing(16);
@@ -309,7 +305,7 @@ TfrmWNL::TfrmWNL(QWidget *parent) : QDialog(parent)
     lay->addWidget(LssCalendar1, 1);
     resize(882, 551);
 
-    const Lunar::LunarDate now = Lunar::fromSolar(QDate::currentDate());
+    const Lunar::LunarDate now = Lunar::fromSolar(Clock::today());
     LunarYearSpin->setValue(now.isValid() ? now.year : 2000);
     fillLunarMonths();
     connect(LunarYearSpin, &QSpinBox::valueChanged, this, &TfrmWNL::fillLunarMonths);

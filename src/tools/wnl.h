@@ -44,8 +44,6 @@ public:
     void setLunarFontSize(int points);
     int weekFontSize() const { return m_weekFont.pointSize(); }
     int lunarFontSize() const { return m_lunarFont.pointSize(); }
-    // Today as the control sees it (tests fix it).
-    void setToday(QDate d);
 
 signals:
     void dateChanged(QDate d);
@@ -61,7 +59,6 @@ private:
     int titleHeight() const;
     int weekHeight() const;
     QDate m_date;
-    QDate m_today;
     QFont m_titleFont, m_weekFont, m_dayFont, m_lunarFont, m_festivalFont, m_backFont;
 };
 

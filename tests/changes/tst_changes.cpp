@@ -1,3 +1,4 @@
+#include "data/clock.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "changes/changestore.h"
@@ -67,7 +68,7 @@ private slots:
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
         DM->exec("update baseset set IsBirth=0, ishetong=0, iszhen=0, isjia=0");
         CurrentOperator = QStringLiteral("管理员");
-        Sub::setToday(QDate(2025, 6, 10));
+        Clock::setToday(QDate(2025, 6, 10));
         person("001", "张三");
         person("002", "李四");
         m_other = QSqlDatabase::cloneDatabase(TDM::connectionName(), QStringLiteral("other"));
@@ -75,7 +76,7 @@ private slots:
     }
     void cleanup()
     {
-        Sub::setToday({});
+        Clock::setToday({});
         m_other.close();
         m_other = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("other"));

@@ -1,3 +1,4 @@
+#include "data/clock.h"
 #include "cluster.h"
 #include "changes/lizhi_history.h"
 #include "access/password.h"
@@ -135,12 +136,12 @@ private slots:
         // The program under test works on the second node.
         QVERIFY2(Cluster::freshDatabase(1), qPrintable(Cluster::lastError()));
         CurrentOperator = QStringLiteral("管理员");
-        Sub::setToday(QDate(2025, 6, 10));
+        Clock::setToday(QDate(2025, 6, 10));
         person("1004", "王五");
     }
     void cleanup()
     {
-        Sub::setToday({});
+        Clock::setToday({});
         for (int i = 0; i < Cluster::kNodes; ++i)
             QVERIFY2(Cluster::isRunning(i), qPrintable(QStringLiteral("node %1 is down").arg(i + 1)));
         const QStringList first = Cluster::tableHashes(0);

@@ -27,6 +27,7 @@ class TestStartup : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     int m_port = 0;
+    ConnectionDialog m_dialog;
 
     void writeSettings(const QString &server, const QString &port, const QString &stage)
     {
@@ -51,11 +52,7 @@ private slots:
     void initTestCase()
     {
         // The start-up's connection dialog, as the program sets it.
-        TDM::askConnection = [] {
-            Tfrmlogin_net_set dlg;
-            dlg.exec();
-            return !dlg.exitRequested();
-        };
+        TDM::setConnectionQuestion(&m_dialog);
         UiHooks::enable(true);
         AppConfig::set(QStringLiteral("Startup/StatusPauseMs"), 0);
         AppPaths::setProgramDir(m_dir.path());

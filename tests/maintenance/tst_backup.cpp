@@ -30,7 +30,12 @@
 // repair of the local file, against the fixture's private server.
 class TestBackup : public QObject {
     Q_OBJECT
-    int m_ends = 0;
+    // The program's ends after a restore, counted.
+    struct CountEnds : Tfrmrestore::Ending {
+        int n = 0;
+        void endApplication() override { ++n; }
+    } m_endings;
+    int &m_ends = m_endings.n;
 
     using Snapshot = QMap<QString, QStringList>;
 
@@ -173,7 +178,7 @@ private slots:
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
         // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
         TestEnv::setAdminConnection(true);
-        Tfrmrestore::endApplication = [this] { ++m_ends; };
+        Tfrmrestore::setEnding(&m_endings);
         TestEnv::scriptLogin();
     }
     void init()
@@ -577,7 +582,10 @@ private slots:
         // IsExit set, no folder stored: the program's backup folder, made when missing.
         QDir(Backup::defaultFolder()).removeRecursively();
         setLocal(true, Settings::notSet());
-        TfrmMain::exitHook = [](QWidget *p) { OfferBackupAtExit(p); };
+        struct : ScriptedLogin {
+            void beforeExit(QWidget *p) override { OfferBackupAtExit(p); }
+        } host;
+        MainWindowHost *before = TfrmMain::setHost(&host);
         {
             TfrmMain w;
             w.show();
@@ -587,7 +595,7 @@ private slots:
             UiHooks::answerNext(QMessageBox::Yes);
             QVERIFY(w.close());
         }
-        TfrmMain::exitHook = nullptr;
+        TfrmMain::setHost(before);
         QCOMPARE(TestEnv::messages(),
                  QStringList({"提示|确定要退出 衡川人事档案管理系统 网络版 吗？",
                               "提示|您确实要备份数据吗？备份数据将存放\n\n在〖" + Backup::defaultFolder() + "〗中！"}));

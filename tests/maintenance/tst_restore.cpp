@@ -31,7 +31,12 @@
 // tools' and the system's English texts reach the clerk in Chinese.
 class TestRestore : public QObject {
     Q_OBJECT
-    int m_ends = 0;
+    // The program's ends after a restore, counted.
+    struct CountEnds : Tfrmrestore::Ending {
+        int n = 0;
+        void endApplication() override { ++n; }
+    } m_endings;
+    int &m_ends = m_endings.n;
 
     using Snapshot = QMap<QString, QStringList>;
 
@@ -159,7 +164,7 @@ private slots:
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
         // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
         TestEnv::setAdminConnection(true);
-        Tfrmrestore::endApplication = [this] { ++m_ends; };
+        Tfrmrestore::setEnding(&m_endings);
     }
     void init()
     {

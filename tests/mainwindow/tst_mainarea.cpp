@@ -1,3 +1,4 @@
+#include "data/clock.h"
 #include "data/hcdata.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
@@ -40,7 +41,7 @@ private slots:
     void init()
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
-        Birthday::setToday(QDate(2024, 12, 25));
+        Clock::setToday(QDate(2024, 12, 25));
         DM->exec("update baseset set IsBirth=1, AlerDays=7, ishetong=0, iszhen=0, isjia=0");
         DM->exec("insert into baseinfo (BID,Name,BirthDate,sflz) values ('001','Zhang',?,0)", {QDate(1990, 12, 27)});
     }

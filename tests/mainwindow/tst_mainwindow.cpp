@@ -1,3 +1,4 @@
+#include "data/clock.h"
 #include "grid/dbgrid.h"
 #include "ground/modules.h"
 #include "ground/msgbox.h"
@@ -12,7 +13,14 @@
 #include "reference/birthday.h"
 #include <memory>
 #include "testenv.h"
+#include "records/basesearch.h"
+#include "uitest.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <QTimer>
 #include <QtTest>
@@ -23,21 +31,11 @@
 // Holds the list reader after each block until released.
 class ReaderGate {
 public:
-    ReaderGate()
-    {
-        auto st = m_state;
-        ListRead::blockRows = 64;
-        ListRead::afterBlock = [st](int) {
-            if (st->holding)
-                st->open.acquire();
-            return false;
-        };
-    }
+    ReaderGate() : m_before(ListRead::setProbe(m_state)) {}
     ~ReaderGate()
     {
         release();
-        ListRead::afterBlock = nullptr;
-        ListRead::blockRows = m_blockRows;
+        ListRead::setProbe(m_before);
     }
     void hold()
     {
@@ -51,12 +49,25 @@ public:
     }
 
 private:
-    struct State {
+    struct State : ListRead::Probe {
         QSemaphore open;
         std::atomic<bool> holding{true};
+        int blockRows() const override { return 64; }
+        bool afterBlock(int) override
+        {
+            if (holding)
+                open.acquire();
+            return false;
+        }
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
-    const int m_blockRows = ListRead::blockRows;
+    std::shared_ptr<ListRead::Probe> m_before;
+};
+
+// Cuts the reading's connection after its first block of 64 rows.
+struct CutAfterFirstBlock : ListRead::Probe {
+    int blockRows() const override { return 64; }
+    bool afterBlock(int) override { return true; }
 };
 
 // The names of the windows shown while it lives; each is closed once its
@@ -76,9 +87,23 @@ public:
     }
 };
 
+// The main window's login and exit as each test wants them.
+class TestHost : public MainWindowHost {
+public:
+    std::function<bool()> onLogin;
+    std::function<void()> onExit;
+    bool login(QWidget *) override { return onLogin && onLogin(); }
+    void beforeExit(QWidget *) override
+    {
+        if (onExit)
+            onExit();
+    }
+};
+
 class TestMainWindow : public QObject {
     Q_OBJECT
     int m_logins = 0;
+    TestHost m_host;
 
     static void person(const QString &bid, const QString &name, const QString &sex, const QDate &birth,
                        const QString &dept, int sflz = 0, const QString &business = {})
@@ -103,19 +128,20 @@ private slots:
         QVERIFY2(TestEnv::start(), qPrintable(TestEnv::lastError()));
         // Its fixtures shape the server (triggers, tables, operator rows): the administrator's connection.
         TestEnv::setAdminConnection(true);
-        TfrmMain::loginRunner = [this](QWidget *) {
+        m_host.onLogin = [this] {
             ++m_logins;
             CurrentOperator = QStringLiteral("管理员");
             LoginDone = true;
             return true;
         };
+        TfrmMain::setHost(&m_host);
     }
     void init()
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
         m_logins = 0;
         LeaveReleased = false;
-        Birthday::setToday(QDate(2024, 12, 25));
+        Clock::setToday(QDate(2024, 12, 25));
         // Reminders off unless a test turns them on.
         DM->exec("update baseset set IsBirth=0, ishetong=0, iszhen=0, isjia=0");
     }
@@ -167,27 +193,27 @@ private slots:
 
     void refusedLoginStopsTheSequence()
     {
-        auto saved = TfrmMain::loginRunner;
-        TfrmMain::loginRunner = [](QWidget *) { return false; };
+        auto saved = m_host.onLogin;
+        m_host.onLogin = [] { return false; };
         TfrmMain w;
         QVERIFY(!w.FormShow());
         QVERIFY(w.panelText(0).isEmpty());
-        TfrmMain::loginRunner = saved;
+        m_host.onLogin = saved;
     }
 
     // A cancelled login ends the program: the window goes away and nothing
     // asks whether to stay (staying would leave the program open to anybody).
     void cancelledLoginEndsWithoutQuestion()
     {
-        auto saved = TfrmMain::loginRunner;
-        TfrmMain::loginRunner = [](QWidget *) { return false; };
+        auto saved = m_host.onLogin;
+        m_host.onLogin = [] { return false; };
         TfrmMain w;
         w.show();
         QTRY_VERIFY(!w.isVisible());
         QVERIFY(!w.startupDone());
         QVERIFY(w.close());
         QVERIFY(TestEnv::messages().isEmpty());
-        TfrmMain::loginRunner = saved;
+        m_host.onLogin = saved;
     }
 
     void remindersAcrossTheYearEndInOrder()
@@ -489,7 +515,7 @@ private slots:
         w.ShowAll();
         QVERIFY(w.listReading());
         gate.release();
-        w.ShowRecords("select * from baseinfo where Sex=? and sflz=0 order by id", {QStringLiteral("男")});
+        w.ShowRecords(PersonQuery().equals("Sex", QStringLiteral("男")));
         QTRY_VERIFY(!w.listReading());
         QCOMPARE(m->rowCount(), 225);
         w.ShowAll();
@@ -547,6 +573,87 @@ private slots:
         QCOMPARE(m->value(0, "Name").toString(), QString("新"));
     }
 
+    // Every way to a selection of the main list (the tree's nodes, the
+    // searches, the whole list, the refresh, a list read on the main
+    // connection) reads the list's own columns, never the photograph.
+    void everySelectionReadsTheListColumns()
+    {
+        DM->exec("insert into department_set (id, department, pid, department_bak, haschild) values "
+                 "(1,'生产部',0,'生产部',1),(2,'车间',1,'生产部/车间',0)");
+        person("001", "O'Brien", "男", QDate(1975, 3, 1), "生产部");
+        person("002", "百分%比", "女", QDate(1980, 5, 6), "生产部/车间");
+        person("003", "张三", "女", QDate(1990, 7, 8), "销售部");
+        DM->exec("update baseinfo set photo=?, grjl='简历'", {QByteArray("\xff\xd8photo", 7)});
+        DM->exec("update fieldshow set is_show=0 where field_name='Cym'");
+        TfrmMain w;
+        start(w);
+        GridModel *m = w.grid()->gridModel();
+        const QStringList columns = w.listFields();
+        QVERIFY(columns.contains("Sex") && !columns.contains("Cym") && !columns.contains("photo"));
+        QTreeWidget *t = w.tree();
+        QTreeWidgetItem *prod = find(t, "生产部 ");
+        QVERIFY(prod);
+        prod->setExpanded(true);
+        auto quick = [&](int item, const QString &text, bool fuzzy) {
+            Tfrmbasesearch s;
+            s.findChild<QComboBox *>("TiaoJianCmb")->setCurrentIndex(item);
+            s.findChild<QLineEdit *>("SearchStrEdt")->setText(text);
+            s.findChild<QRadioButton *>(fuzzy ? "Opt1" : "Opt2")->setChecked(true);
+            UiTest::click(&s, "SearchBtn");
+        };
+        struct Case {
+            const char *name;
+            std::function<void()> select;
+            QStringList bids;
+        };
+        const QList<Case> cases = {
+            {"the whole list", [&] { w.runCommand(QStringLiteral("全部")); }, {"001", "002", "003"}},
+            {"the company", [&] { t->setCurrentItem(t->topLevelItem(0)); }, {"001", "002", "003"}},
+            {"a department", [&] { t->setCurrentItem(prod); }, {"001", "002"}},
+            {"a department below", [&] { t->setCurrentItem(prod->child(0)); }, {"002"}},
+            {"a group entry", [&] { t->setCurrentItem(find(t, "女")); }, {"002", "003"}},
+            {"quick search, a quote", [&] { quick(1, "O'Brien", false); }, {"001"}},
+            {"quick search, a percent sign", [&] { quick(1, "%", true); }, {"002"}},
+            {"quick search, dates",
+             [&] {
+                 Tfrmbasesearch s;
+                 s.findChild<QComboBox *>("TiaoJianCmb")->setCurrentIndex(4);  // 出生日期
+                 s.findChild<QDateEdit *>("DTP1")->setDate(QDate(1979, 1, 1));
+                 s.findChild<QDateEdit *>("DTP2")->setDate(QDate(1991, 1, 1));
+                 UiTest::click(&s, "SearchBtn");
+             },
+             {"002", "003"}},
+            {"advanced search",
+             [&] {
+                 Tfrmbasesearch_gaoji s;
+                 s.findChild<QCheckBox *>("Chk2")->setChecked(true);  // 姓名
+                 s.findChild<QLineEdit *>("NameEdt")->setText("'");
+                 UiTest::click(&s, "SearchBtn");
+             },
+             {"001"}},
+            {"the refresh", [&] { w.RefreshList(); }, {"001"}},
+            {"inside a transaction (the main connection)",
+             [&] {
+                 DbTransaction tx;
+                 t->setCurrentItem(prod);
+                 tx.commit();
+             },
+             {"001", "002"}},
+        };
+        for (const Case &c : cases) {
+            m->clear();
+            c.select();
+            w.completeList();
+            QStringList bids;
+            for (int r = 0; r < m->rowCount(); ++r)
+                bids << m->value(r, "BID").toString();
+            QCOMPARE(bids, c.bids);
+            QVERIFY2(m->heldFields() == columns, c.name);
+            QCOMPARE(m->value(0, "photo").toByteArray(), QByteArray("\xff\xd8photo", 7));
+        }
+        QVERIFY(TestEnv::messages().isEmpty());
+    }
+
     // Many rows of every kind the list shows, read in blocks as they stream:
     // the same rows, values and types as the driver reads them, in order, and
     // sorted as before.
@@ -588,7 +695,7 @@ private slots:
             QCOMPARE(same(), QString());
         }
         // A selection with a bound value, read the same way.
-        w.ShowRecords("select * from baseinfo where Name like ? and sflz=0 order by id", {QStringLiteral("%员工1%")});
+        w.ShowRecords(PersonQuery().contains("Name", QStringLiteral("员工1")));
         w.completeList();
         QSqlQuery f = DM->run("select count(*) from baseinfo where Name like '%员工1%' and sflz=0");
         QVERIFY(f.next());
@@ -670,13 +777,10 @@ private slots:
         w.completeList();
         QCOMPARE(w.panelText(2), QStringLiteral("人数1500人"));
         UiHooks::reset();
-        const int blockRows = ListRead::blockRows;
-        ListRead::blockRows = 64;
-        ListRead::afterBlock = [](int) { return true; };
+        const auto before = ListRead::setProbe(std::make_shared<CutAfterFirstBlock>());
         w.ShowAll();
         w.completeList();
-        ListRead::afterBlock = nullptr;
-        ListRead::blockRows = blockRows;
+        ListRead::setProbe(before);
         QCOMPARE(TestEnv::messages().size(), 1);
         QVERIFY2(TestEnv::messages().value(0).contains(QStringLiteral("连接已断开")), qPrintable(TestEnv::messages().value(0)));
         QCOMPARE(w.grid()->gridModel()->rowCount(), 0);
@@ -716,7 +820,7 @@ private slots:
     {
         TfrmMain w;
         int hooks = 0;
-        TfrmMain::exitHook = [&](QWidget *) { ++hooks; };
+        m_host.onExit = [&] { ++hooks; };
         w.show();
         w.FormShow();
         UiHooks::reset();
@@ -726,7 +830,7 @@ private slots:
         UiHooks::answerNext(QMessageBox::Yes);
         QVERIFY(w.close());
         QCOMPARE(hooks, 1);
-        TfrmMain::exitHook = nullptr;
+        m_host.onExit = nullptr;
     }
 };
 

@@ -1,3 +1,4 @@
+#include "data/clock.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -23,7 +24,7 @@ private slots:
     void init()
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
-        Birthday::setToday(QDate(2023, 12, 28));
+        Clock::setToday(QDate(2023, 12, 28));
         person("1", QDate(1980, 12, 28));
         person("2", QDate(1980, 12, 31));
         person("3", QDate(1980, 1, 1));

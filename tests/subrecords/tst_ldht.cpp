@@ -1,3 +1,4 @@
+#include "data/clock.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -56,12 +57,12 @@ private slots:
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
         CurrentOperator = QStringLiteral("管理员");
-        Sub::setToday(QDate(2025, 6, 10));
+        Clock::setToday(QDate(2025, 6, 10));
         person("001", "张三");
         person("002", "李四", 0, QDate(2012, 7, 1));
         person("003", "王五", 1);
     }
-    void cleanup() { Sub::setToday({}); }
+    void cleanup() { Clock::setToday({}); }
     void cleanupTestCase() { TestEnv::stop(); }
 
     void listScreen()

@@ -1,3 +1,4 @@
+#include "data/clock.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -104,14 +105,14 @@ private slots:
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
         CurrentOperator = QStringLiteral("管理员");
-        Sub::setToday(QDate(2025, 6, 10));
+        Clock::setToday(QDate(2025, 6, 10));
         person("001", "张三");
         person("002", "李四", 0, "销售部");
         person("003", "王五", 1);
     }
     void cleanup()
     {
-        Sub::setToday({});
+        Clock::setToday({});
         UiHooks::onMessage({});
     }
     void cleanupTestCase() { TestEnv::stop(); }

@@ -1,3 +1,4 @@
+#include "data/clock.h"
 #include "changes/lizhi.h"
 #include "changes/lizhi_history.h"
 #include "data/auditlog.h"
@@ -117,9 +118,9 @@ private slots:
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
         CurrentOperator = QStringLiteral("管理员");
-        Sub::setToday(QDate(2025, 6, 10));
+        Clock::setToday(QDate(2025, 6, 10));
     }
-    void cleanup() { Sub::setToday({}); }
+    void cleanup() { Clock::setToday({}); }
     void cleanupTestCase() { TestEnv::stop(); }
 
     // ---------------------------------------------------------------- dues

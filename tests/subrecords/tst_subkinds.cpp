@@ -1,6 +1,8 @@
+#include "data/clock.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "data/listread.h"
 #include "mainwindow/dispatch.h"
 #include "mainwindow/reminders.h"
 #include "output/reportservice.h"
@@ -9,6 +11,7 @@
 #include "subrecords/gongshang.h"
 #include "subrecords/gongzi.h"
 #include "subrecords/peixun.h"
+#include "subrecords/subkind.h"
 #include "subrecords/zhengjian.h"
 #include "testenv.h"
 #include "uitest.h"
@@ -206,12 +209,12 @@ private slots:
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
         CurrentOperator = QStringLiteral("管理员");
-        Sub::setToday(QDate(2025, 6, 10));
+        Clock::setToday(QDate(2025, 6, 10));
         person("001", "张三", 0, QDate(2010, 3, 1), "生产部/一车间");
         person("002", "李四", 0, QDate(2012, 7, 1), "销售部");
         person("003", "王五", 1, QDate(2011, 1, 1), "生产部");
     }
-    void cleanup() { Sub::setToday({}); }
+    void cleanup() { Clock::setToday({}); }
     void cleanupTestCase() { TestEnv::stop(); }
 
     void listScreens_data()
@@ -286,6 +289,47 @@ private slots:
         // The archive menu's command opens it.
         const MainCommand *c = FindCommand(command);
         QVERIFY(c && c->run);
+    }
+
+    // Each kind's list holds the rows, values and types the driver reads
+    // from its statement; a reading connection lost part-way reads the list
+    // again on the main connection, whole and without a message.
+    void listsReadAsTheDriverReadsThem()
+    {
+        struct CutAfterFirstBlock : ListRead::Probe {
+            std::atomic<int> blocks{0};
+            int blockRows() const override { return 2; }
+            bool afterBlock(int) override
+            {
+                ++blocks;
+                return true;
+            }
+        };
+        for (auto it = kinds().begin(); it != kinds().end(); ++it) {
+            DM->exec(it->seed);
+            for (bool cut : {false, true}) {
+                auto probe = std::make_shared<CutAfterFirstBlock>();
+                const auto before = cut ? ListRead::setProbe(probe) : nullptr;
+                auto f = it->list();
+                if (cut) {
+                    ListRead::setProbe(before);
+                    QVERIFY2(probe->blocks > 0, "the list was read on the reading connection first");
+                }
+                GridModel *m = f->grid()->gridModel();
+                GridModel driver;
+                QSqlQuery q = DM->run(Sub::listSql(f->kind()));
+                driver.load(q);
+                QVERIFY2(m->rowCount() == 3 && driver.rowCount() == 3, qPrintable(it.key()));
+                QCOMPARE(m->heldFields(), driver.heldFields());
+                for (int r = 0; r < driver.rowCount(); ++r)
+                    for (const QString &field : driver.heldFields()) {
+                        const QVariant a = m->value(r, field), b = driver.value(r, field);
+                        QVERIFY2(a == b && a.typeId() == b.typeId() && a.isNull() == b.isNull(),
+                                 qPrintable(QString("%1 row %2 %3: %4 / %5").arg(it.key()).arg(r).arg(field, a.toString(), b.toString())));
+                    }
+            }
+        }
+        QVERIFY(TestEnv::messages().isEmpty());
     }
 
     void entryBoxesLookupAndPicker_data()

@@ -59,13 +59,17 @@ int TestEnv::localModeFolder(const QString &folder, QString *error)
     return ConnSettings::write(folder + QStringLiteral("/Dedaduruzove.ini"), cs, error) ? port : 0;
 }
 
+bool ScriptedLogin::login(QWidget *)
+{
+    CurrentOperator = QStringLiteral("管理员");
+    LoginDone = true;
+    return true;
+}
+
 void TestEnv::scriptLogin()
 {
-    TfrmMain::loginRunner = [](QWidget *) {
-        CurrentOperator = QStringLiteral("管理员");
-        LoginDone = true;
-        return true;
-    };
+    static ScriptedLogin host;
+    TfrmMain::setHost(&host);
 }
 
 bool TestEnv::stageProgramFolder(const QString &dir)

@@ -1,11 +1,18 @@
 #pragma once
 #include "data/hcdata.h"
+#include "mainwindow/main.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QWidget;
+
+// The main window's login by script: 管理员, without the login dialog.
+class ScriptedLogin : public MainWindowHost {
+public:
+    bool login(QWidget *parent) override;
+};
 
 // The test fixture: one private MariaDB server per test program, started by
 // the program's own local-service code in a temporary program folder on a
@@ -54,7 +61,7 @@ bool enrol();
 // The connection goes back to the administrator account (after a test logged in).
 bool reconnectAdmin();
 
-// The main window logs in as 管理员 without its login dialog.
+// The main windows log in by script (ScriptedLogin).
 void scriptLogin();
 
 // Runs action on the next modal widget that appears (polls for up to 5 s).

@@ -1,3 +1,4 @@
+#include "data/clock.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -38,9 +39,9 @@ private slots:
     {
         QVERIFY2(TestEnv::freshDatabase(), qPrintable(TestEnv::lastError()));
         CurrentOperator = QStringLiteral("管理员");
-        Sub::setToday(QDate(2025, 6, 10));
+        Clock::setToday(QDate(2025, 6, 10));
     }
-    void cleanup() { Sub::setToday({}); }
+    void cleanup() { Clock::setToday({}); }
     void cleanupTestCase() { TestEnv::stop(); }
 
     void addressBook()

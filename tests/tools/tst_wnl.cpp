@@ -1,3 +1,4 @@
+#include "data/clock.h"
 #include "tools/wnl.h"
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,13 +27,15 @@ class TestWnl : public QObject {
     }
 
 private slots:
+    void cleanup() { Clock::setToday({}); }
+
     // 2023: 闰二月 begins on 22 March; 春分 on 21 March.
     void monthWithLeapMonth()
     {
         TfrmWNL frm;
         frm.show();
         TLssCalendar &cal = *frm.LssCalendar1;
-        cal.setToday(QDate(2023, 3, 10));
+        Clock::setToday(QDate(2023, 3, 10));
         cal.setDate(QDate(2023, 3, 22));
         const QList<CalendarDay> page = cal.page();
         QCOMPARE(page.size(), 42);
@@ -64,7 +67,7 @@ private slots:
         frm.resize(882, 551);
         frm.show();
         TLssCalendar &cal = *frm.LssCalendar1;
-        cal.setToday(QDate(2025, 1, 28));
+        Clock::setToday(QDate(2025, 1, 28));
         cal.setDate(QDate(2025, 1, 28));
         const CalendarDay eve = cell(cal, QDate(2025, 1, 28));
         QCOMPARE(eve.lunarText, QStringLiteral("廿九"));
