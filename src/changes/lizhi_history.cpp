@@ -2,7 +2,7 @@
 #include "access/rights.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "records/recordrules.h"
 #include <QMenu>
 #include <QToolButton>

@@ -5,7 +5,7 @@
 #include "ground/resources.h"
 #include "ground/passwordhash.h"
 #include "data/localservice.h"
-#include "maintenance/restoreaccess.h"
+#include "data/restoreaccess.h"
 #include "maintenance/restoredb.h"
 #include "ground/paths.h"
 #include <QCryptographicHash>

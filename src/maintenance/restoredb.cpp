@@ -3,7 +3,7 @@
 #include "data/hcdata.h"
 #include "data/schema.h"
 #include "ground/systemtext.h"
-#include "maintenance/restoreaccess.h"
+#include "data/restoreaccess.h"
 #include <QSqlError>
 #include <QFileInfo>
 #include <QRegularExpression>

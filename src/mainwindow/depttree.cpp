@@ -1,7 +1,7 @@
 #include "mainwindow/depttree.h"
 #include "data/likepattern.h"
 #include "data/hcdata.h"
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "reference/settings.h"
 #include <QTreeWidget>
 

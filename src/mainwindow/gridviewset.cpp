@@ -1,7 +1,7 @@
 #include "mainwindow/gridviewset.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

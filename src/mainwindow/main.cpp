@@ -7,7 +7,7 @@
 #include "ground/paths.h"
 #include "data/hcdata.h"
 #include "data/listread.h"
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "mainwindow/depttree.h"
 #include "mainwindow/dispatch.h"
 #include "mainwindow/gridviewset.h"

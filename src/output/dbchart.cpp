@@ -3,7 +3,7 @@
 #include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "data/hcdata.h"
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "output/exportservice.h"
 #include <QBarCategoryAxis>
 #include <QBarSet>

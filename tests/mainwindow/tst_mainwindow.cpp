@@ -5,7 +5,7 @@
 #include "data/listread.h"
 #include <QSemaphore>
 #include <atomic>
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "mainwindow/depttree.h"
 #include "mainwindow/main.h"
 #include "reference/birthday.h"

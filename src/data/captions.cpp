@@ -1,4 +1,4 @@
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "data/hcdata.h"
 #include <QHeaderView>
 

@@ -1,4 +1,4 @@
-#include "maintenance/restoreaccess.h"
+#include "data/restoreaccess.h"
 #include "data/schema.h"
 
 namespace {
