@@ -1,6 +1,6 @@
 #include "data/captions.h"
 #include "data/hcdata.h"
-#include <QHeaderView>
+#include <QSqlQuery>
 
 QString FieldCaption(const QString &column)
 {
@@ -76,18 +76,12 @@ QList<GridColumn> GridColumns::load()
     return cols;
 }
 
-void GridColumns::save(const DBGridEh *grid)
+void GridColumns::save(const QList<ColumnPlace> &places)
 {
-    const QHeaderView *h = grid->horizontalHeader();
-    const auto &cols = grid->gridModel()->columns();
     DbTransaction tx;
-    for (int v = 0; v < h->count(); ++v) {
-        const int logical = h->logicalIndex(v);
-        if (logical < 0 || logical >= cols.size() || h->isSectionHidden(logical))
-            continue;
+    for (const ColumnPlace &p : places)
         DM->exec(QStringLiteral("update fieldshow set f_width=?, index_id=? where field_name=? and table_name='baseinfo'"),
-                 {h->sectionSize(logical), v, cols[logical].field});
-    }
+                 {p.width, p.position, p.field});
     tx.commit();
 }
 

@@ -6,7 +6,6 @@
 #include "ground/passwordhash.h"
 #include "data/localservice.h"
 #include "data/restoreaccess.h"
-#include "maintenance/restoredb.h"
 #include "ground/paths.h"
 #include <QCryptographicHash>
 #include <QFile>
@@ -407,7 +406,7 @@ bool Schema::ensure(QSqlDatabase admin, QString *error)
         return false;
     if (!exists && !createFilled(admin, error))
         return false;
-    return upgrade(admin, error) && (RestoreDb::clearLeftovers(admin), true) && Audit::ensure(admin, error) &&
+    return upgrade(admin, error) && (RestoreAccess::clearLeftovers(admin), true) && Audit::ensure(admin, error) &&
            ensureAccounts(admin, error);
 }
 

@@ -811,7 +811,7 @@ void TfrmMain::SaveGrid()
 {
     try {
         WaitCursor wait;
-        GridColumns::save(m_grid);
+        GridColumns::save(m_grid->placedColumns());
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;

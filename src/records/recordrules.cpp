@@ -1,6 +1,6 @@
 #include "records/recordrules.h"
 #include "data/hcdata.h"
-#include "ground/dateedit.h"
+#include "ground/datetext.h"
 #include "ground/paths.h"
 #include <QBuffer>
 #include <QtEndian>
@@ -536,7 +536,7 @@ QVariant typedDate(const QString &text, const QString &caption)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QVariant(QMetaType::fromType<QDate>());
-    const QDate d = DateEdit::parse(t);
+    const QDate d = DateText::parse(t);
     if (d.isValid())
         return d;
     throw RuleError(QStringLiteral("“%1”不是有效的日期：%2").arg(caption.simplified(), t));
