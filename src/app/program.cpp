@@ -10,7 +10,7 @@
 #include "app/standardui.h"
 #include "data/earlyserver.h"
 #include "data/hcdata.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "maintenance/backup.h"
 #include "reference/companyname.h"
 #include "reference/settings.h"

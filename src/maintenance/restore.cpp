@@ -3,7 +3,7 @@
 #include "ground/systemtext.h"
 #include "ground/uiutil.h"
 #include "data/hcdata.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "maintenance/backup.h"
 #include "maintenance/dbtools.h"
 #include "maintenance/restoredb.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/dispatch.h"
 #include "mainwindow/help.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "reference/dwmc.h"
 #include <QTreeWidget>
 #include "reference/qitacanshu.h"

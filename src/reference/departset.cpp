@@ -5,7 +5,7 @@
 #include "reference/bm_set_add.h"
 #include "reference/departpicker.h"
 #include "reference/departstore.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>

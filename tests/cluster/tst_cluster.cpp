@@ -5,7 +5,7 @@
 #include "data/operatoraccounts.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "records/baseadd.h"
 #include "records/baseedit.h"
 #include "reference/departstore.h"

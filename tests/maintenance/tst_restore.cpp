@@ -6,7 +6,7 @@
 #include "data/localservice.h"
 #include "data/schema.h"
 #include "grid/dbgrid.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "maintenance/backup.h"
 #include "maintenance/dbtools.h"
 #include "maintenance/restore.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include "data/captions.h"
 #include "mainwindow/depttree.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "reference/birthday.h"
 #include <memory>
 #include "testenv.h"

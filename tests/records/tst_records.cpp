@@ -2,7 +2,7 @@
 #include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "records/baseadd.h"
 #include "records/baseedit.h"
 #include "records/basesearch.h"

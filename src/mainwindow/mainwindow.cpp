@@ -1,4 +1,4 @@
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "access/rights.h"
 #include "grid/dbgrid.h"
 #include "ground/listkeys.h"
