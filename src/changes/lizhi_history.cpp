@@ -1,5 +1,5 @@
 #include "changes/lizhi_history.h"
-#include "access/rights.h"
+#include "data/rights.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "data/captions.h"

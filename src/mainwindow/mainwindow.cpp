@@ -1,5 +1,5 @@
 #include "mainwindow/mainwindow.h"
-#include "access/rights.h"
+#include "data/rights.h"
 #include "grid/dbgrid.h"
 #include "ground/listkeys.h"
 #include "ground/msgbox.h"

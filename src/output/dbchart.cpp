@@ -1,5 +1,5 @@
 #include "output/dbchart.h"
-#include "access/rights.h"
+#include "data/rights.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "data/hcdata.h"

@@ -1,5 +1,5 @@
 #include "output/reportservice.h"
-#include "access/rights.h"
+#include "data/rights.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"

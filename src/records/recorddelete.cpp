@@ -1,5 +1,5 @@
 // Deletion of personnel records and the seniority recalculation.
-#include "access/rights.h"
+#include "data/rights.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"

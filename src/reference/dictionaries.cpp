@@ -1,6 +1,6 @@
 #include "reference/dictionaries.h"
 #include "output/exportservice.h"
-#include "access/rights.h"
+#include "data/rights.h"
 #include "data/hcdata.h"
 #include "reference/dictset.h"
 #include <memory>

@@ -1,5 +1,5 @@
 #include "subrecords/qingjia.h"
-#include "access/rights.h"
+#include "data/rights.h"
 #include "grid/dbgrid.h"
 #include "data/hcdata.h"
 #include "records/recordrules.h"

@@ -4,7 +4,7 @@
 #include "ground/dateedit.h"
 #include "ground/listkeys.h"
 #include "ground/toolicons.h"
-#include "access/rights.h"
+#include "data/rights.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "ground/uiutil.h"
