@@ -2,6 +2,7 @@
 #include "data/hcdata.h"
 #include "ground/datetext.h"
 #include "ground/paths.h"
+#include "ground/seniority.h"
 #include <QBuffer>
 #include <QtEndian>
 #include <QFile>
@@ -68,12 +69,7 @@ QString proposeNextNumber()
     return proposeNumber(len, true, q.value(3).toString());
 }
 
-int seniority(const QDate &start, const QDate &today)
-{
-    if (!start.isValid())
-        return -1;
-    return today.year() - start.year();
-}
+int seniority(const QDate &start, const QDate &today) { return Seniority::years(start, today); }
 
 int recalculateSeniority(const QDate &today)
 {
