@@ -14,6 +14,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// The kind is a brace-initialised table naming only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace Sub;
 
 namespace {

@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QToolButton>
 
+// The kind is a brace-initialised table naming only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace Sub;
 
 namespace {

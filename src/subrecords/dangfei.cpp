@@ -3,6 +3,9 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 
+// The kind is a brace-initialised table naming only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace Sub;
 
 namespace {

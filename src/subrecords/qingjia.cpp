@@ -11,6 +11,9 @@
 #include <QToolButton>
 #include <memory>
 
+// The kind is a brace-initialised table naming only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace Sub;
 
 const QString Qingjia::kOpen = QStringLiteral("未销假");
