@@ -7,6 +7,7 @@
 #include "data/localservice.h"
 #include "ground/appconfig.h"
 #include "ground/paths.h"
+#include "ground/waitcursor.h"
 #include <QInputDialog>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -336,4 +337,19 @@ void Tfrmlogin_net_set::BtnExitClick()
     m_exit = true;
     DM->disconnect();
     reject();
+}
+
+bool StartDataModule(TDM &dm, const std::function<void(const QString &)> &progress)
+{
+    using Result = TDM::StartResult;
+    const Result r = dm.create(progress);
+    if (r.message == Result::Message::Error)
+        Msg::error(nullptr, r.title, r.text);
+    else if (r.message == Result::Message::Failure)
+        Msg::failure(nullptr, r.text);
+    if (r.next != Result::Next::AskConnection)
+        return r.next == Result::Next::Connected;
+    Tfrmlogin_net_set dlg;
+    dlg.exec();
+    return !dlg.exitRequested() && dm.isConnected();
 }

@@ -1,8 +1,10 @@
 #pragma once
 #include "data/connsettings.h"
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
+class TDM;
 class QLineEdit;
 class QPushButton;
 
@@ -52,3 +54,7 @@ private:
     QString m_storedPassword;
     QHash<QString, QString> m_fingerprints;
 };
+
+// The data module's start-up (TDM::create) with its message shown and, where
+// it asks for one, this dialog setting up the connection. False: the program ends.
+bool StartDataModule(TDM &dm, const std::function<void(const QString &)> &progress = {});

@@ -74,12 +74,7 @@ extern "C" Q_DECL_EXPORT int hcRunProgram(int argc, char *argv[], int claimed)
     w->ensurePolished();
     w->layout()->activate();
     w->winId();
-    TDM::askConnection = [] {
-        Tfrmlogin_net_set dlg;
-        dlg.exec();
-        return !dlg.exitRequested();
-    };
-    if (!dm.create([&splash](const QString &text) { splash->SetStatusText(text); }) || quitRequested())
+    if (!StartDataModule(dm, [&splash](const QString &text) { splash->SetStatusText(text); }) || quitRequested())
         return 0;
     try {
         Settings::forgetShippedCompanyName();

@@ -4,6 +4,7 @@
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "reference/departpicker.h"
+#include "data/editscreen.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -161,8 +162,7 @@ void Tfrmdiaodong::SureBtnClick()
     if (!ColumnFit::check(this))
         return;
     const QStringList &c = Changes::jobColumns();
-    RowEdit::Screen screen;
-    screen.parent = this;
+    RowEdit::Screen screen = RowEditScreen(this);
     screen.collect = [this] { return afterValues(); };
     screen.caption = &Changes::jobCaption;
     screen.show = [this, c](const QString &column, const QVariant &stored) {

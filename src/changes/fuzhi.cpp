@@ -8,6 +8,7 @@
 #include "records/recordrules.h"
 #include "reference/departpicker.h"
 #include "reference/dictionaries.h"
+#include "ground/waitcursor.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>

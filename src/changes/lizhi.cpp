@@ -3,6 +3,7 @@
 #include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "data/editscreen.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -114,8 +115,7 @@ void Tfrmlizhi::SureBtnClick()
     }
     if (!ColumnFit::check(this))
         return;
-    RowEdit::Screen screen;
-    screen.parent = this;
+    RowEdit::Screen screen = RowEditScreen(this);
     screen.collect = [] { return QVariantMap{{QStringLiteral("sflz"), 1}}; };
     RowEdit::Work work;
     // The history row keeps the record as stored when it was locked.

@@ -4,6 +4,7 @@
 #include "data/hcdata.h"
 #include "data/captions.h"
 #include "records/recordrules.h"
+#include "ground/waitcursor.h"
 #include <QMenu>
 #include <QToolButton>
 

@@ -3,6 +3,7 @@
 #include "data/hcdata.h"
 #include "data/captions.h"
 #include "reference/settings.h"
+#include "ground/waitcursor.h"
 #include <QTreeWidget>
 
 namespace {

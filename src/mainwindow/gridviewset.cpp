@@ -2,6 +2,7 @@
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "data/captions.h"
+#include "ground/waitcursor.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

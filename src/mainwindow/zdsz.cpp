@@ -5,6 +5,8 @@
 #include "ground/msgbox.h"
 #include "ground/uiutil.h"
 #include "data/hcdata.h"
+#include "data/editscreen.h"
+#include "ground/waitcursor.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>

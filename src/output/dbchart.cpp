@@ -5,6 +5,7 @@
 #include "data/hcdata.h"
 #include "data/captions.h"
 #include "output/exportservice.h"
+#include "ground/waitcursor.h"
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>

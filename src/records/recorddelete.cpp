@@ -6,6 +6,7 @@
 #include "records/recordlist.h"
 #include "records/recordrules.h"
 #include "records/records.h"
+#include "ground/waitcursor.h"
 #include <QCoreApplication>
 #include <QProgressDialog>
 #include <memory>

@@ -12,6 +12,8 @@
 #include "output/exportservice.h"
 #include "output/reportservice.h"
 #include "records/recordrules.h"
+#include "data/editscreen.h"
+#include "ground/waitcursor.h"
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -741,8 +743,7 @@ void TSubEntryForm::showFailure(const DbError &e)
 
 void TSubEntryForm::saveEdit()
 {
-    RowEdit::Screen screen;
-    screen.parent = this;
+    RowEdit::Screen screen = RowEditScreen(this);
     screen.collect = [this] { return editValues(); };
     auto fieldOf = [this](const QString &column) -> const Field * {
         for (const Field &f : m_kind.fields)

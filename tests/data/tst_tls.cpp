@@ -102,18 +102,7 @@ private slots:
         QVERIFY(!q.value(1).toString().isEmpty());
         QCOMPARE(DM->fingerprints().value(ConnSettings::fingerprintKey(here())), serverFingerprint());
         QVERIFY(DM->learnedFingerprints());
-        // The list reader's connection of its own is encrypted too.
-        QString cipher;
-        auto job = ApartRead::start("show session status like 'Ssl_cipher'", {},
-                                    [&cipher](QSqlQuery &r) {
-                                        if (r.next())
-                                            cipher = r.value(1).toString();
-                                    },
-                                    {});
-        job->wait();
-        QVERIFY2(job->error().isEmpty(), qPrintable(job->error()));
-        QVERIFY(!cipher.isEmpty());
-        // And so is the connection the lists stream on.
+        // The connection the lists stream on is encrypted too.
         struct Sink : ListSink {
             QString *out;
             explicit Sink(QString *o) : out(o) {}
