@@ -3,11 +3,11 @@
 #include "ground/systemtext.h"
 #include "ground/uiutil.h"
 #include "data/hcdata.h"
-#include "mainwindow/mainwindow.h"
 #include "maintenance/backup.h"
 #include "maintenance/dbtools.h"
 #include "maintenance/restoredb.h"
 #include "reference/settings.h"
+#include "ground/waitcursor.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -21,12 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-std::function<void()> Tfrmrestore::endApplication = [] {
-    if (frmMain)
-        frmMain->EndWithoutQuestion();
-    else
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-};
+std::function<void()> Tfrmrestore::endApplication;
 
 Tfrmrestore::Tfrmrestore(QWidget *parent) : QDialog(parent)
 {
@@ -215,12 +210,13 @@ void Tfrmrestore::SureBtnClick()
     }
     ProgressBar1->setValue(1000);
     // The lists show the restored data until the program ends.
-    if (frmMain)
-        frmMain->RefreshList();
+    emit restored();
     Msg::info(this, tip, QStringLiteral("数据恢复成功，请重新登陆软件！"));
     accept();
     if (endApplication)
         endApplication();
+    else
+        emit ended();
 }
 
 void Tfrmrestore::reject()
@@ -237,8 +233,12 @@ void Tfrmrestore::closeEvent(QCloseEvent *e)
         QDialog::closeEvent(e);
 }
 
-void OpenRestore(QWidget *parent)
+void OpenRestore(QWidget *parent, const std::function<void()> &refresh, const std::function<void()> &end)
 {
     Tfrmrestore frm(parent);
+    if (refresh)
+        QObject::connect(&frm, &Tfrmrestore::restored, &frm, refresh);
+    if (end)
+        QObject::connect(&frm, &Tfrmrestore::ended, &frm, end);
     frm.exec();
 }

@@ -8,8 +8,9 @@ class QProgressBar;
 class QPushButton;
 class QToolButton;
 
-// Opens the restore screen modally (the caller checks "datarestore").
-void OpenRestore(QWidget *parent);
+// Opens the restore screen modally (the caller checks "datarestore"). After a
+// restore, refresh shows the restored data and end ends the program.
+void OpenRestore(QWidget *parent, const std::function<void()> &refresh, const std::function<void()> &end);
 
 // Restores the personnel database from a backup file, after a safety copy of
 // the data as they are.
@@ -32,8 +33,15 @@ public:
 
     void reject() override;
 
-    // Ends the program after a successful restore (tests replace it).
+    // Ends the program after a successful restore when set (tests replace
+    // it); unset, ended() is emitted.
     static std::function<void()> endApplication;
+
+signals:
+    // After a successful restore: the lists are to show the restored data.
+    void restored();
+    // Then the program is to end.
+    void ended();
 
 protected:
     void closeEvent(QCloseEvent *e) override;
