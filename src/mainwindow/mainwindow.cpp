@@ -46,6 +46,7 @@
 #include "access/login.h"
 #include "records/recordlist.h"
 #include "records/records.h"
+#include "ground/waitcursor.h"
 
 TfrmMain *frmMain = nullptr;
 
@@ -704,14 +705,6 @@ void TfrmMain::UpdateHeadCount()
 
 QString TfrmMain::currentKey() const { return m_grid->currentValue(QStringLiteral("BID")).toString(); }
 
-QStringList TfrmMain::selectedKeys() const
-{
-    QStringList keys;
-    for (int r : m_grid->selectedRows())
-        keys << m_grid->gridModel()->value(r, QStringLiteral("BID")).toString();
-    return keys;
-}
-
 // --- commands -----------------------------------------------------------------------
 
 QAction *TfrmMain::commandAction(const QString &id) const { return m_actions.value(id); }
@@ -750,7 +743,6 @@ bool TfrmMain::takeCurrentKey(const QString &emptyMessage)
 
 void TfrmMain::RequestEdit()
 {
-    emit editRequested();
     if (onEditRequested)
         onEditRequested();
     else
