@@ -62,11 +62,6 @@ class TestCluster : public QObject {
         return out;
     }
 
-    static void typeAndLeave(QWidget *w, const char *box, const QString &text)
-    {
-        type(w, box, text);
-        leave(w, box);
-    }
 
     // Two saves at the same moment on two nodes. A gate on the program's node
     // holds, uncommitted, what the program's statement (starting with waitFor)
