@@ -338,7 +338,7 @@ private slots:
     void settingsFileKeepsTheFirstServerReadable()
     {
         const QString path = TestEnv::programDir() + "/list.ini";
-        ConnSettings s{"10.0.0.5", "3310", "0", "10.0.0.6; 10.0.0.7:3311"};
+        ConnSettings s{"10.0.0.5", "3310", "0", "10.0.0.6; 10.0.0.7:3311", {}, {}};
         QVERIFY(ConnSettings::write(path, s));
         IniFile ini(path);
         QVERIFY(ini.load());
@@ -359,7 +359,7 @@ private slots:
         QVERIFY(back.backupServers(3310, &list, nullptr));
         QCOMPARE(ConnSettings::serversText(list), QStringLiteral("10.0.0.6:3310; 10.0.0.7:3311"));
         // Back to one server: the list is emptied.
-        QVERIFY(ConnSettings::write(path, {"10.0.0.5", "3310", "0"}));
+        QVERIFY(ConnSettings::write(path, {"10.0.0.5", "3310", "0", {}, {}, {}}));
         QVERIFY(ConnSettings::read(path).backup.isEmpty());
     }
 

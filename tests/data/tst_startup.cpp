@@ -30,7 +30,7 @@ class TestStartup : public QObject {
 
     void writeSettings(const QString &server, const QString &port, const QString &stage)
     {
-        QVERIFY(ConnSettings::write(ConnSettings::filePath(), {server, port, stage}));
+        QVERIFY(ConnSettings::write(ConnSettings::filePath(), {server, port, stage, {}, {}, {}}));
     }
     static QPushButton *button(QWidget *w, const char *name) { return w->findChild<QPushButton *>(name); }
 
@@ -481,7 +481,7 @@ private slots:
     void startGoesOnWithTheFirstServerThatAnswers()
     {
         QVERIFY(ConnSettings::write(ConnSettings::filePath(),
-                                    {"no-such-host.invalid", QString::number(m_port), "0", "127.0.0.1"}));
+                                    {"no-such-host.invalid", QString::number(m_port), "0", "127.0.0.1", {}, {}}));
         TDM dm;
         QVERIFY2(StartDataModule(dm, nullptr), qPrintable(TestEnv::messages().join('\n')));
         QVERIFY(!IsLocalServer);
@@ -495,7 +495,7 @@ private slots:
     void refusedWorkstationOpensTheDialog()
     {
         QVERIFY(TestEnv::stageProgramFolder(m_dir.path()));
-        ConnSettings settings{"127.0.0.1", QString::number(m_port), "0"};
+        ConnSettings settings{"127.0.0.1", QString::number(m_port), "0", {}, {}, {}};
         settings.password = QStringLiteral("not-the-password");
         QVERIFY(ConnSettings::write(ConnSettings::filePath(), settings));
         QFile f(ConnSettings::filePath());
