@@ -5,7 +5,7 @@
 #include "benchsupport.h"
 #include "datagen.h"
 #include "floorclient.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/reminders.h"
 #include "reference/birthday.h"
 #include "ground/msgbox.h"

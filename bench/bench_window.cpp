@@ -3,7 +3,7 @@
 #include "datagen.h"
 #include "floorclient.h"
 #include "grid/dbgrid.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "records/basesearch.h"
 #include "reference/birthday.h"
 #include "testenv.h"

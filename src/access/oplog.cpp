@@ -5,6 +5,7 @@
 #include "ground/dateedit.h"
 #include "ground/msgbox.h"
 #include "output/exportservice.h"
+#include "ground/waitcursor.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>

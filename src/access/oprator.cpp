@@ -6,6 +6,7 @@
 #include "access/password.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "data/editscreen.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,6 +4,7 @@
 #include "access/rightslist.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "ground/waitcursor.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "app/singleinstance.h"
+#include "app/instanceclaim.h"
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -6,8 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-// Apart from the rest of the class: taken before the program's libraries load.
-SingleInstance::Claim SingleInstance::claim(const QString &programDir)
+InstanceClaim::Claim InstanceClaim::claim(const QString &programDir)
 {
     if (!QDir().mkpath(programDir))
         return Claim::Unknown;

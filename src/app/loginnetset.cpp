@@ -7,6 +7,7 @@
 #include "data/localservice.h"
 #include "ground/appconfig.h"
 #include "ground/paths.h"
+#include "ground/waitcursor.h"
 #include <QInputDialog>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -338,9 +339,17 @@ void Tfrmlogin_net_set::BtnExitClick()
     reject();
 }
 
-bool ConnectionDialog::ask()
+bool StartDataModule(TDM &dm, const std::function<void(const QString &)> &progress)
 {
+    using Result = TDM::StartResult;
+    const Result r = dm.create(progress);
+    if (r.message == Result::Message::Error)
+        Msg::error(nullptr, r.title, r.text);
+    else if (r.message == Result::Message::Failure)
+        Msg::failure(nullptr, r.text);
+    if (r.next != Result::Next::AskConnection)
+        return r.next == Result::Next::Connected;
     Tfrmlogin_net_set dlg;
     dlg.exec();
-    return !dlg.exitRequested();
+    return !dlg.exitRequested() && dm.isConnected();
 }

@@ -2,17 +2,14 @@
 #include "data/connsettings.h"
 #include "data/hcdata.h"
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
+class TDM;
 class QLineEdit;
 class QPushButton;
 
 // The start-up's question for a connection: the dialog below.
-class ConnectionDialog : public ConnectionQuestion {
-public:
-    bool ask() override;
-};
-
 // Connection settings dialog: tries the connection and writes Dedaduruzove.ini.
 class Tfrmlogin_net_set : public QDialog {
     Q_OBJECT
@@ -59,3 +56,7 @@ private:
     QString m_storedPassword;
     QHash<QString, QString> m_fingerprints;
 };
+
+// The data module's start-up (TDM::create) with its message shown and, where
+// it asks for one, this dialog setting up the connection. False: the program ends.
+bool StartDataModule(TDM &dm, const std::function<void(const QString &)> &progress = {});

@@ -10,7 +10,7 @@
 #include "app/standardui.h"
 #include "data/earlyserver.h"
 #include "data/hcdata.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "maintenance/backup.h"
 #include "reference/companyname.h"
 #include "reference/settings.h"
@@ -37,7 +37,6 @@ public:
 };
 
 ProgramHost g_host;
-ConnectionDialog g_connectionDialog;
 }
 
 // The program once its folder is claimed and its server started (main.cpp):
@@ -93,8 +92,7 @@ extern "C" Q_DECL_EXPORT int hcRunProgram(int argc, char *argv[], int claimed)
     w->ensurePolished();
     w->layout()->activate();
     w->winId();
-    TDM::setConnectionQuestion(&g_connectionDialog);
-    if (!dm.create([&splash](const QString &text) { splash->SetStatusText(text); }) || quitRequested())
+    if (!StartDataModule(dm, [&splash](const QString &text) { splash->SetStatusText(text); }) || quitRequested())
         return 0;
     try {
         Settings::forgetShippedCompanyName();

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/instanceclaim.h"
 #include <QObject>
 #include <QPointer>
 
@@ -11,11 +12,9 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(const QString &programDir, QObject *parent = nullptr);
-    // Taken first thing, before the application object: a lock in the
-    // program folder held until the program ends. A copy started at the same
-    // moment finds it taken although the first does not listen yet.
-    enum class Claim { Mine, Taken, Unknown };
-    static Claim claim(const QString &programDir);
+    // The program folder's lock (InstanceClaim, in the start-up library).
+    using Claim = InstanceClaim::Claim;
+    static Claim claim(const QString &programDir) { return InstanceClaim::claim(programDir); }
     // A copy that found the claim taken asks the first to come forward,
     // waiting up to waitMs for it to listen.
     bool askFirstToRaise(int waitMs);

@@ -5,6 +5,7 @@
 #include "changes/changestore.h"
 #include "data/hcdata.h"
 #include "reference/departpicker.h"
+#include "data/editscreen.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -14,6 +15,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+// The kind is a brace-initialised table naming only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 using namespace Sub;
 
@@ -159,8 +163,7 @@ void Tfrmdiaodong::SureBtnClick()
     if (!ColumnFit::check(this))
         return;
     const QStringList &c = Changes::jobColumns();
-    RowEdit::Screen screen;
-    screen.parent = this;
+    RowEdit::Screen screen = RowEditScreen(this);
     screen.caption = &Changes::jobCaption;
     screen.show = [this, c](const QString &column, const QVariant &stored) {
         const QString t = stored.toString();

@@ -9,6 +9,7 @@
 #include "records/recordrules.h"
 #include "reference/departpicker.h"
 #include "reference/dictionaries.h"
+#include "ground/waitcursor.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -20,6 +21,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+// The kind is a brace-initialised table naming only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 using namespace Sub;
 

@@ -4,6 +4,7 @@
 #include "ground/msgbox.h"
 #include "changes/changestore.h"
 #include "data/hcdata.h"
+#include "data/editscreen.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -12,6 +13,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+// The kind is a brace-initialised table naming only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 using namespace Sub;
 
@@ -112,8 +116,7 @@ void Tfrmlizhi::SureBtnClick()
     }
     if (!ColumnFit::check(this))
         return;
-    RowEdit::Screen screen;
-    screen.parent = this;
+    RowEdit::Screen screen = RowEditScreen(this);
     const ChangeStore::Resignation resignation{LizhiDTime->date(), reason, OpreatorEdt->text()};
     RowEdit::Outcome r;
     try {

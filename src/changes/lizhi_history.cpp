@@ -1,12 +1,16 @@
 #include "changes/lizhi_history.h"
-#include "access/rights.h"
 #include "changes/changestore.h"
+#include "data/rights.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "records/recordrules.h"
+#include "ground/waitcursor.h"
 #include <QMenu>
 #include <QToolButton>
+
+// The kind is a brace-initialised table naming only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 using namespace Sub;
 

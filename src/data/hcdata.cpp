@@ -1,7 +1,5 @@
 #include "data/hcdata.h"
-#include "ground/columnfit.h"
 #include "ground/appconfig.h"
-#include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "data/clusternode.h"
 #include "data/connsettings.h"
@@ -10,8 +8,6 @@
 #include "data/localservice.h"
 #include "data/schema.h"
 #include "data/servertls.h"
-#include <QApplication>
-#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QSqlDriver>
@@ -19,10 +15,7 @@
 #include <QSqlField>
 #include <QTemporaryDir>
 #include <QStringDecoder>
-#include <QMutex>
 #include <QThread>
-#include <QThreadPool>
-#include <QWaitCondition>
 #include <QUuid>
 #include <QRandomGenerator>
 #include <limits>
@@ -580,6 +573,17 @@ namespace {
 bool connectionLost(const QSqlError &e) { return DbError::isConnectionLost(e.nativeErrorCode().toInt(), e.text()); }
 }
 
+// Inside a transaction the earlier statements are lost with the connection:
+// the save fails whole. Outside one the connection is made again once.
+bool TDM::retryAfterLoss(const QSqlError &first, const std::function<bool()> &again) const
+{
+    if (!connectionLost(first) || inTransaction())
+        return false;
+    if (!const_cast<TDM *>(this)->reconnect())
+        throw DbError::lost(currentServer(), first.text());
+    return again();
+}
+
 bool TDM::runOnce(QSqlQuery &q, const QString &sql, const QVariantList &binds) const
 {
     q = QSqlQuery(db());
@@ -608,36 +612,22 @@ QSqlQuery TDM::run(const QString &sql, const QVariantList &binds) const
     // parsing, which is what large lists spend their time on.
     ensureOpen();
     QSqlQuery q;
-    if (runOnce(q, sql, binds))
+    if (runOnce(q, sql, binds) || retryAfterLoss(q.lastError(), [&] { return runOnce(q, sql, binds); }))
         return q;
-    // Inside a transaction the earlier statements are lost with the
-    // connection: the save fails whole.
-    if (connectionLost(q.lastError()) && !inTransaction()) {
-        const QSqlError first = q.lastError();
-        if (!const_cast<TDM *>(this)->reconnect())
-            throw DbError::lost(currentServer(), first.text());
-        if (runOnce(q, sql, binds))
-            return q;
-    }
     throw failure(q.lastError(), sql);
 }
 
 QSqlQuery TDM::prepare(const QString &sql) const
 {
     ensureOpen();
-    QSqlQuery q(db());
-    q.setForwardOnly(true);
-    if (q.prepare(sql))
-        return q;
-    if (connectionLost(q.lastError()) && !inTransaction()) {
-        const QSqlError first = q.lastError();
-        if (!const_cast<TDM *>(this)->reconnect())
-            throw DbError::lost(currentServer(), first.text());
+    QSqlQuery q;
+    const auto attempt = [&] {
         q = QSqlQuery(db());
         q.setForwardOnly(true);
-        if (q.prepare(sql))
-            return q;
-    }
+        return q.prepare(sql);
+    };
+    if (attempt() || retryAfterLoss(q.lastError(), attempt))
+        return q;
     throw failure(q.lastError(), sql);
 }
 
@@ -736,18 +726,13 @@ QSqlQuery TDM::runAsText(const QString &sql, const QVariantList &binds) const
         return run(sql, binds);
     QSqlQuery q(db());
     q.setForwardOnly(true);
-    if (q.exec(text))
+    if (q.exec(text) || retryAfterLoss(q.lastError(), [&] {
+            q = QSqlQuery(db());
+            q.setForwardOnly(true);
+            const QString again = textWithValues(sql, binds);
+            return q.exec(again.isEmpty() ? text : again);
+        }))
         return q;
-    if (connectionLost(q.lastError()) && !inTransaction()) {
-        const QSqlError first = q.lastError();
-        if (!const_cast<TDM *>(this)->reconnect())
-            throw DbError::lost(currentServer(), first.text());
-        q = QSqlQuery(db());
-        q.setForwardOnly(true);
-        const QString again = textWithValues(sql, binds);
-        if (q.exec(again.isEmpty() ? text : again))
-            return q;
-    }
     throw failure(q.lastError(), sql);
 }
 
@@ -767,16 +752,6 @@ void TDM::shutdown()
         m_service->release();
         m_service.reset();
     }
-}
-
-namespace {
-ConnectionQuestion *g_connectionQuestion = nullptr;
-bool askConnection() { return g_connectionQuestion && g_connectionQuestion->ask(); }
-}
-
-ConnectionQuestion *TDM::setConnectionQuestion(ConnectionQuestion *question)
-{
-    return std::exchange(g_connectionQuestion, question);
 }
 
 static void status(const std::function<void(const QString &)> &progress, const QString &text)
@@ -835,15 +810,15 @@ QString TDM::localFileFault()
     return QStringLiteral("临时数据库文件“%1”已损坏，无法读取，请重新安装软件解决！").arg(QDir::toNativeSeparators(localFilePath()));
 }
 
-bool TDM::create(const std::function<void(const QString &)> &progress)
+TDM::StartResult TDM::create(const std::function<void(const QString &)> &progress)
 {
+    using Next = StartResult::Next;
+    using Message = StartResult::Message;
     if (!QFile::exists(localFilePath())) {
-        Msg::error(nullptr, QStringLiteral("错误"), QStringLiteral("没有找到临时数据库文件，请重新安装软件解决！"));
-        return false;
+        return {Next::End, Message::Error, QStringLiteral("错误"), QStringLiteral("没有找到临时数据库文件，请重新安装软件解决！")};
     }
     if (const QString fault = localFileFault(); !fault.isEmpty()) {
-        Msg::error(nullptr, QStringLiteral("错误"), fault);
-        return false;
+        return {Next::End, Message::Error, QStringLiteral("错误"), fault};
     }
     QString error;
     // The settings are read before the server starts: the local server
@@ -856,37 +831,31 @@ bool TDM::create(const std::function<void(const QString &)> &progress)
     if (haveSettings) {
         settings = ConnSettings::read(ConnSettings::filePath());
         if (!settings.portNumber(&port, &error) || !settings.stageNumber(&stage, &error)) {
-            Msg::failure(nullptr, error);
-            return false;
+            return {Next::End, Message::Failure, {}, error};
         }
         // Further servers matter only to a workstation of the network.
         if (stage != 1 && !settings.backupServers(port, &backup, &error)) {
-            Msg::failure(nullptr, error);
-            return false;
+            return {Next::End, Message::Failure, {}, error};
         }
     }
     // A workstation of the network runs no server of its own.
     const bool networkMode = haveSettings && stage != 1;
     if (!networkMode && !prepareServer(progress, port, &error)) {
-        Msg::failure(nullptr, error);
-        return false;
+        return {Next::End, Message::Failure, {}, error};
     }
     if (haveSettings) {
         ServerHost = settings.server;
         IsLocalServer = stage == 1;
         if (!connectTo(ConnParams::fromSettings(settings, IsLocalServer, backup), &error)) {
-            Msg::failure(nullptr, error);
             // A server that refused this workstation (password, certificate,
             // no encryption): the settings are put right in the dialog.
-            if (m_refusal == Refusal::None)
-                return false;
-            return askConnection() && isConnected();
+            return {m_refusal == Refusal::None ? Next::End : Next::AskConnection, Message::Failure, {}, error};
         }
         keepLearnedFingerprints();
-        return true;
+        return {Next::Connected, Message::None, {}, {}};
     }
     // No settings file: the connection dialog of the start-up asks for the server.
-    return askConnection() && isConnected();
+    return {Next::AskConnection, Message::None, {}, {}};
 }
 
 void TDM::keepLearnedFingerprints()
@@ -943,90 +912,6 @@ void DbTransaction::commit()
         --DM->m_transactions;
 }
 
-struct ApartRead::Sync {
-    QMutex mutex;
-    QWaitCondition cv;
-    bool done = false;
-};
-
-std::shared_ptr<ApartRead> ApartRead::start(const QString &sql, const QVariantList &binds,
-                                            std::function<void(QSqlQuery &)> read, std::function<void()> finished)
-{
-    std::shared_ptr<ApartRead> job(new ApartRead);
-    job->m_sync = std::make_shared<Sync>();
-    const QString name = TDM::connectionName() + QStringLiteral("_apart_") + QUuid::createUuid().toString(QUuid::Id128);
-    // The server the program works on now: a lost connection is made again
-    // first, so the worker does not go to a server that is gone.
-    bool local = true;
-    ServerAddress server;
-    Login login;
-    if (DM) {
-        if ((!DM->isConnected() || DM->localServerDown()) && !DM->inTransaction())
-            DM->reconnect();
-        local = DM->m_params.local;
-        server = DM->m_current;
-        // The same account as the data module's (an operator's after the login).
-        login.user = DM->m_params.user;
-        if (local) {
-            login.socket = DM->localSocket();
-            login.password = DM->m_params.userPassword;
-        } else {
-            login.password = login.user.isEmpty() ? DM->networkPassword() : DM->m_params.userPassword;
-            login.caFile = DM->certificateFile(server);
-        }
-    }
-    const QString serverName = DM ? DM->currentServer() : QString();
-    QThreadPool::globalInstance()->start([job, sql, binds, read = std::move(read), finished = std::move(finished), name,
-                                          local, server, login, serverName] {
-        QString error;
-        {
-            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-            applyParams(d, local, server, login);
-            if (!d.open()) {
-                const QSqlError e = d.lastError();
-                error = DbError::lost(serverName, e.text()).message();
-            } else {
-                QSqlQuery q(d);
-                q.exec(QStringLiteral("SET NAMES utf8mb4 COLLATE ") + Schema::collation());
-                q = QSqlQuery(d);
-                q.setForwardOnly(true);
-                bool ok = q.prepare(sql);
-                if (ok) {
-                    for (const QVariant &v : binds)
-                        q.addBindValue(v);
-                    ok = q.exec();
-                }
-                if (!ok)
-                    error = DbError(q.lastError(), serverName).message();
-                else
-                    try {
-                        read(q);
-                    } catch (const std::exception &e) {
-                        error = QString::fromUtf8(e.what());
-                    }
-            }
-            d.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        {
-            QMutexLocker lock(&job->m_sync->mutex);
-            job->m_error = error;
-            job->m_sync->done = true;
-            job->m_sync->cv.wakeAll();
-        }
-        if (finished)
-            QMetaObject::invokeMethod(qApp, finished, Qt::QueuedConnection);
-    });
-    return job;
-}
-
-void ApartRead::wait()
-{
-    QMutexLocker lock(&m_sync->mutex);
-    while (!m_sync->done)
-        m_sync->cv.wait(&m_sync->mutex);
-}
-
 TempDb::TempDb() : m_name(QStringLiteral("FDCon_Temp_") + QUuid::createUuid().toString(QUuid::Id128))
 {
     QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
@@ -1060,22 +945,4 @@ QSqlQuery TempDb::run(const QString &sql, const QVariantList &binds) const
     return q;
 }
 
-void FitToColumn(QLineEdit *edit, const QString &table, const QString &column)
-{
-    if (!edit || !DM || !DM->isConnected())
-        return;
-    int n = 0;
-    try {
-        n = DM->columnLength(table, column);
-    } catch (const DbError &) {
-        return;
-    }
-    // Not cut while typed or pasted: saving checks the limit (ColumnFit::check).
-    if (n > 0)
-        ColumnFit::setLimit(edit, n);
-}
-
 int StoredLength(const QString &text) { return int(text.toUcs4().size()); }
-
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }

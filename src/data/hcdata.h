@@ -16,7 +16,6 @@ class LocalDbService;
 namespace ClusterNode {
 struct SavedState;
 }
-class QLineEdit;
 class QTemporaryDir;
 
 // Shared run-time values.
@@ -100,14 +99,6 @@ struct ConnParams {
     QList<ServerAddress> servers() const;
 };
 
-// The start-up's question for a connection setting (its dialog).
-class ConnectionQuestion {
-public:
-    virtual ~ConnectionQuestion() = default;
-    // Sets up the connection; false when the operator ends instead.
-    virtual bool ask() = 0;
-};
-
 class TDM {
 public:
     TDM();
@@ -115,14 +106,21 @@ public:
     TDM(const TDM &) = delete;
     TDM &operator=(const TDM &) = delete;
 
+    // What the start-up ends with: the message to show first (an error box
+    // with title, or the standard box of a failure's own message), then
+    // connected, the program ends, or the connection dialog sets up the
+    // connection (no settings file, or a server that refused this workstation).
+    struct StartResult {
+        enum class Next { Connected, End, AskConnection };
+        enum class Message { None, Error, Failure };
+        Next next = Next::End;
+        Message message = Message::None;
+        QString title;
+        QString text;
+    };
     // Start-up: prepares and starts the local server, connects from the
-    // settings file or through the connection dialog. False: the program ends.
-    // progress receives the start-up's status lines.
-    bool create(const std::function<void(const QString &)> &progress = {});
-    // Asked when there is no settings file: sets up the connection; false
-    // when the operator ends instead. Set by the start-up (null: nobody is
-    // asked); returns the one before.
-    static ConnectionQuestion *setConnectionQuestion(ConnectionQuestion *question);
+    // settings file. progress receives the start-up's status lines.
+    StartResult create(const std::function<void(const QString &)> &progress = {});
 
     // The connection to persondata41.
     QSqlDatabase db() const;
@@ -220,7 +218,6 @@ public:
 
 private:
     friend class DbTransaction;
-    friend class ApartRead;
     bool openOn(const ServerAddress &s, QString *error);
     // Before a statement: a closed connection is made again or the lost-connection error thrown.
     void ensureOpen() const;
@@ -234,6 +231,10 @@ private:
     bool reviveLocalServer(QString *error);
     QString localSocket() const;
     bool runOnce(QSqlQuery &q, const QString &sql, const QVariantList &binds) const;
+    // After a failed attempt (first: its error): a connection lost outside a
+    // transaction is made again and again() runs once more, its result returned;
+    // otherwise false. Throws the lost-connection error when it cannot be made.
+    bool retryAfterLoss(const QSqlError &first, const std::function<bool()> &again) const;
     std::unique_ptr<LocalDbService> m_service;
     ConnParams m_params;
     ServerAddress m_current;
@@ -254,9 +255,6 @@ private:
 
 extern TDM *DM;
 
-// A box whose text is stored in table.column is marked with that column's
-// length; saving refuses a longer text by name (ColumnFit::check), nothing is cut.
-void FitToColumn(QLineEdit *edit, const QString &table, const QString &column);
 // Length of a text as the database counts it (characters, not UTF-16 units).
 int StoredLength(const QString &text);
 
@@ -274,25 +272,6 @@ private:
     quint64 m_generation = 0;
 };
 
-// A statement read on a connection of its own in a worker thread, so the
-// window stays usable meanwhile. read runs in the worker with the executed
-// statement; finished runs afterwards in the main thread.
-class ApartRead {
-public:
-    static std::shared_ptr<ApartRead> start(const QString &sql, const QVariantList &binds,
-                                            std::function<void(QSqlQuery &)> read, std::function<void()> finished);
-    // Blocks until the worker is done.
-    void wait();
-    // After the worker is done: the failure, empty when the rows were read.
-    QString error() const { return m_error; }
-
-private:
-    ApartRead() = default;
-    struct Sync;
-    std::shared_ptr<Sync> m_sync;
-    QString m_error;
-};
-
 // The local settings file, connected only for the length of one use.
 class TempDb {
 public:
@@ -304,11 +283,4 @@ public:
 
 private:
     QString m_name;
-};
-
-// Hourglass while alive; restored also when an exception leaves the scope.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
 };

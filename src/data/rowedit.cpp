@@ -1,6 +1,5 @@
 #include "data/rowedit.h"
 #include "data/hcdata.h"
-#include "ground/msgbox.h"
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
@@ -27,6 +26,26 @@ QStringList RowEdit::changedColumns(const QVariantMap &mine) const
 }
 
 namespace {
+// The screen's hourglass while alive, also when an exception leaves the scope.
+class Busy {
+public:
+    explicit Busy(const std::function<void(bool)> &f) : m_f(f)
+    {
+        if (m_f)
+            m_f(true);
+    }
+    ~Busy()
+    {
+        if (m_f)
+            m_f(false);
+    }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    const std::function<void(bool)> &m_f;
+};
+
 bool isNone(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
 bool isNumber(const QVariant &v)
@@ -228,7 +247,7 @@ RowEdit::Outcome RowEdit::save(const Screen &screen, const Work &work)
         QVariantMap read, written;
         Try t = Try::Saved;
         {
-            WaitCursor wait;
+            Busy busy(screen.busy);
             RetryOnConflict([&] {
                 conflicts.clear();
                 read.clear();
@@ -266,16 +285,15 @@ RowEdit::Outcome RowEdit::save(const Screen &screen, const Work &work)
         case Try::Conflicts:
             break;
         }
-        const auto answer = Msg::askButtons(screen.parent, QStringLiteral("提示"), question(conflicts, screen),
-                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+        const Answer answer = screen.ask ? screen.ask(question(conflicts, screen)) : Answer::Cancel;
+        if (answer != Answer::Mine && answer != Answer::Stored)
             return Outcome::Cancelled;
         for (const Conflict &c : conflicts) {
             m_stored.insert(c.column, c.stored);
-            if (answer == QMessageBox::No && screen.show)
+            if (answer == Answer::Stored && screen.show)
                 screen.show(c.column, c.stored);
         }
-        if (answer == QMessageBox::No) {
+        if (answer == Answer::Stored) {
             // The screen shows the stored values now: nothing of theirs to write.
             const QVariantMap now = screen.collect();
             for (const Conflict &c : conflicts)

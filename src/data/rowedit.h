@@ -3,14 +3,13 @@
 // columns this clerk changed. A column the clerk changed that was also changed
 // elsewhere since the row was shown is named to the clerk with both values;
 // the clerk keeps theirs, takes the stored one or does not save. No widgets
-// here: the screen lends its controls through the callbacks of Screen.
+// here: the screen lends its controls, its question and its hourglass through
+// the callbacks of Screen (data/editscreen.h fills the last two).
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
-
-class QWidget;
 
 class RowEdit {
 public:
@@ -33,8 +32,14 @@ public:
         QVariantMap stored;  // each changed column's stored value, as read or as the update checked it
         QVariantMap values;  // the columns about to be written; the work may add columns derived from them
     };
+    // The clerk's answer to the conflict question: keep theirs (Yes), take
+    // the stored values (No), or not save (Cancel).
+    enum class Answer { Mine, Stored, Cancel };
     struct Screen {
-        QWidget *parent = nullptr;
+        // Asks the conflict question (text: question()); unset: Cancel.
+        std::function<Answer(const QString &text)> ask;
+        // Called with true before the save's statements and with false after them.
+        std::function<void(bool)> busy;
         // The controls' values, every column the screen writes (may throw).
         std::function<QVariantMap()> collect;
         // The caption of a column's control; empty leaves the column out of the question.

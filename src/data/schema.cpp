@@ -6,8 +6,7 @@
 #include "ground/resources.h"
 #include "ground/passwordhash.h"
 #include "data/localservice.h"
-#include "maintenance/restoreaccess.h"
-#include "maintenance/restoredb.h"
+#include "data/restoreaccess.h"
 #include "ground/paths.h"
 #include <QCryptographicHash>
 #include <QFile>
@@ -408,7 +407,7 @@ bool Schema::ensure(QSqlDatabase admin, QString *error)
         return false;
     if (!exists && !createFilled(admin, error))
         return false;
-    return upgrade(admin, error) && (RestoreDb::clearLeftovers(admin), true) && Audit::ensure(admin, error) &&
+    return upgrade(admin, error) && (RestoreAccess::clearLeftovers(admin), true) && Audit::ensure(admin, error) &&
            ensureAccounts(admin, error);
 }
 

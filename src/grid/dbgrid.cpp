@@ -1209,6 +1209,20 @@ QList<GridColumn> DBGridEh::shownColumns() const
     return out;
 }
 
+QList<ColumnPlace> DBGridEh::placedColumns() const
+{
+    QList<ColumnPlace> out;
+    const QHeaderView *h = horizontalHeader();
+    const auto &cols = m_model->columns();
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (logical < 0 || logical >= cols.size() || h->isSectionHidden(logical))
+            continue;
+        out.append({cols[logical].field, h->sectionSize(logical), v});
+    }
+    return out;
+}
+
 int DBGridEh::currentRow() const
 {
     const QModelIndex i = currentIndex();

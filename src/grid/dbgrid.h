@@ -1,4 +1,5 @@
 #pragma once
+#include "data/gridcolumn.h"
 #include "data/listloader.h"
 #include "data/listread.h"
 #include <QAbstractTableModel>
@@ -13,14 +14,6 @@
 class QSqlQuery;
 class QLabel;
 class QHBoxLayout;
-
-struct GridColumn {
-    QString field;
-    QString title;
-    int width = 80;
-    bool visible = true;
-    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
-};
 
 enum class FooterKind { None, Text, Count, Sum };
 
@@ -142,6 +135,8 @@ public:
     void completeList();
     // Visible columns in the order shown, with their current widths.
     QList<GridColumn> shownColumns() const;
+    // Visible columns with their widths and positions (ColumnPlace).
+    QList<ColumnPlace> placedColumns() const;
     int currentRow() const;
     QVariant currentValue(const QString &field) const;
     QList<int> selectedRows() const;

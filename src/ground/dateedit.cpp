@@ -1,4 +1,5 @@
 #include "ground/dateedit.h"
+#include "ground/datetext.h"
 #include "ground/msgbox.h"
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -8,8 +9,7 @@
 #include <QRegularExpression>
 
 namespace {
-// Full-width digits and marks typed through an input method count as plain ones.
-QString plain(const QString &text) { return text.normalized(QString::NormalizationForm_KC).trimmed(); }
+using DateText::plain;
 
 // A text on its way to a whole date.
 bool partialDate(const QString &text)
@@ -37,19 +37,7 @@ void DateEdit::init()
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
 }
 
-QDate DateEdit::parse(const QString &text)
-{
-    static const QRegularExpression marked(
-        QStringLiteral("^(\\d{4})\\s*[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?$"));
-    static const QRegularExpression digits(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
-    const QString t = plain(text);
-    QRegularExpressionMatch m = marked.match(t);
-    if (!m.hasMatch())
-        m = digits.match(t);
-    if (!m.hasMatch())
-        return {};
-    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-}
+QDate DateEdit::parse(const QString &text) { return DateText::parse(text); }
 
 QString DateEdit::badDateMessage() { return QStringLiteral("请输入正确的日期格式！如：2008-08-08"); }
 

@@ -6,6 +6,7 @@
 #include "data/hcdata.h"
 #include "maintenance/dbtools.h"
 #include "reference/settings.h"
+#include "ground/waitcursor.h"
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>

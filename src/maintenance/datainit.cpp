@@ -4,6 +4,7 @@
 #include "data/hcdata.h"
 #include "maintenance/backup.h"
 #include "reference/settings.h"
+#include "ground/waitcursor.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>

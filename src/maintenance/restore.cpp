@@ -3,11 +3,11 @@
 #include "ground/systemtext.h"
 #include "ground/uiutil.h"
 #include "data/hcdata.h"
-#include "mainwindow/main.h"
 #include "maintenance/backup.h"
 #include "maintenance/dbtools.h"
 #include "maintenance/restoredb.h"
 #include "reference/settings.h"
+#include "ground/waitcursor.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -23,16 +23,6 @@
 
 namespace {
 Tfrmrestore::Ending *g_ending = nullptr;
-
-void endApplication()
-{
-    if (g_ending)
-        g_ending->endApplication();
-    else if (frmMain)
-        frmMain->EndWithoutQuestion();
-    else
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-}
 }
 
 Tfrmrestore::Ending *Tfrmrestore::setEnding(Ending *ending) { return std::exchange(g_ending, ending); }
@@ -224,11 +214,13 @@ void Tfrmrestore::SureBtnClick()
     }
     ProgressBar1->setValue(1000);
     // The lists show the restored data until the program ends.
-    if (frmMain)
-        frmMain->RefreshList();
+    emit restored();
     Msg::info(this, tip, QStringLiteral("数据恢复成功，请重新登陆软件！"));
     accept();
-    endApplication();
+    if (g_ending)
+        g_ending->endApplication();
+    else
+        emit ended();
 }
 
 void Tfrmrestore::reject()
@@ -245,8 +237,12 @@ void Tfrmrestore::closeEvent(QCloseEvent *e)
         QDialog::closeEvent(e);
 }
 
-void OpenRestore(QWidget *parent)
+void OpenRestore(QWidget *parent, const std::function<void()> &refresh, const std::function<void()> &end)
 {
     Tfrmrestore frm(parent);
+    if (refresh)
+        QObject::connect(&frm, &Tfrmrestore::restored, &frm, refresh);
+    if (end)
+        QObject::connect(&frm, &Tfrmrestore::ended, &frm, end);
     frm.exec();
 }

@@ -8,8 +8,9 @@ class QProgressBar;
 class QPushButton;
 class QToolButton;
 
-// Opens the restore screen modally (the caller checks "datarestore").
-void OpenRestore(QWidget *parent);
+// Opens the restore screen modally (the caller checks "datarestore"). After a
+// restore, refresh shows the restored data and end ends the program.
+void OpenRestore(QWidget *parent, const std::function<void()> &refresh, const std::function<void()> &end);
 
 // Restores the personnel database from a backup file, after a safety copy of
 // the data as they are.
@@ -32,14 +33,21 @@ public:
 
     void reject() override;
 
-    // What ends the program after a successful restore.
+    // What ends the program after a successful restore (tests count instead);
+    // unset, ended() is emitted.
     class Ending {
     public:
         virtual ~Ending() = default;
         virtual void endApplication() = 0;
     };
-    // Null: the program ends (tests count instead). Returns the one before.
+    // Returns the one before.
     static Ending *setEnding(Ending *ending);
+
+signals:
+    // After a successful restore: the lists are to show the restored data.
+    void restored();
+    // Then the program is to end.
+    void ended();
 
 protected:
     void closeEvent(QCloseEvent *e) override;

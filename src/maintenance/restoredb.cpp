@@ -3,7 +3,7 @@
 #include "data/hcdata.h"
 #include "data/schema.h"
 #include "ground/systemtext.h"
-#include "maintenance/restoreaccess.h"
+#include "data/restoreaccess.h"
 #include <QSqlError>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,28 +13,10 @@
 std::function<bool(RestoreDb::Step)> RestoreDb::stepHook;
 
 namespace {
-// Held on the data module's connection for the whole restore, so two
-// workstations never share the staging database; the server frees it when the
-// connection ends.
-const char *kLockName = "persondata41_restore";
-
-bool lock(QSqlDatabase db)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("select get_lock(?, 0)"));
-    q.addBindValue(QString::fromLatin1(kLockName));
-    if (q.exec() && q.next())
-        return q.value(0).toInt() == 1;
-    // A cluster node has no named locks: go on without the guard.
-    if (q.lastError().nativeErrorCode().toInt() == 1235)
-        return true;
-    throw DbError(q.lastError(), QString());
-}
-
 void unlock()
 {
     try {
-        DM->scalar(QStringLiteral("select release_lock(?)"), {QString::fromLatin1(kLockName)});
+        DM->scalar(QStringLiteral("select release_lock(?)"), {RestoreAccess::lockName()});
     } catch (const DbError &) {
         // a lost connection has freed it
     }
@@ -52,16 +34,6 @@ void serverBack()
 
 bool stopHere(RestoreDb::Step s) { return RestoreDb::stepHook && !RestoreDb::stepHook(s); }
 
-QString busyText()
-{
-    return QStringLiteral("另一台电脑正在恢复数据，请等它完成后再试！当前数据没有任何改变。");
-}
-
-QString callText(const QString &procedure)
-{
-    return QStringLiteral("call `%1`.`%2`()").arg(Schema::databaseName(), procedure);
-}
-
 // The loader account for one restore: the data module's connection unlocks it
 // with a new password; the staging database is made, loaded, checked,
 // brought up to date and dropped through it alone. Locked again at the end.
@@ -72,7 +44,7 @@ public:
     bool begin(QString *error)
     {
         try {
-            m_password = DM->scalar(callText(RestoreAccess::beginProcedure())).toString();
+            m_password = DM->scalar(RestoreAccess::callText(RestoreAccess::beginProcedure())).toString();
         } catch (const DbError &e) {
             // 1305: a server set up by an older version has no such procedure.
             *error = e.code() == 1305 ? notReady() : SystemText::explain(e.message());
@@ -97,7 +69,7 @@ public:
             return;
         m_begun = false;
         try {
-            DM->exec(callText(RestoreAccess::endProcedure()));
+            DM->exec(RestoreAccess::callText(RestoreAccess::endProcedure()));
         } catch (const DbError &) {
             // locked at the next start of the server computer's program
         }
@@ -257,40 +229,6 @@ bool RestoreDb::checkFile(const QString &file, QString *why)
     return true;
 }
 
-bool RestoreDb::clearLeftovers(QSqlDatabase admin, QString *error)
-{
-    auto fail = [error](const QSqlQuery &q) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    };
-    try {
-        if (!lock(admin)) {
-            if (error)
-                *error = busyText();
-            return false;
-        }
-    } catch (const DbError &e) {
-        if (error)
-            *error = e.message();
-        return false;
-    }
-    // The loader's lock is touched only when a restore left it open: the
-    // accounts are then as the last start left them.
-    QSqlQuery q(admin);
-    bool ok = q.exec(QStringLiteral("drop database if exists `%1`").arg(stagingDatabase())) &&
-              q.exec(QStringLiteral("select count(*) from mysql.global_priv where User='%1' and "
-                                    "coalesce(json_value(Priv, '$.account_locked'), '0') not in ('1', 'true')")
-                         .arg(RestoreAccess::loaderUser())) &&
-              q.next();
-    if (ok && q.value(0).toInt() > 0)
-        ok = q.exec(callText(RestoreAccess::endProcedure()));
-    if (!ok)
-        fail(q);
-    q.exec(QStringLiteral("select release_lock('%1')").arg(QLatin1String(kLockName)));
-    return ok;
-}
-
 RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTools::Progress &progress,
                                   const DbTools::OnTimeout &onTimeout)
 {
@@ -300,8 +238,8 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
     const QString stage = stagingDatabase();
     const QString dropStage = QStringLiteral("drop database if exists `%1`").arg(stage);
     try {
-        if (!lock(DM->db())) {
-            out.error = busyText();
+        if (!RestoreAccess::lock(DM->db())) {
+            out.error = RestoreAccess::busyText();
             return out;
         }
     } catch (const DbError &e) {
@@ -379,7 +317,7 @@ RestoreDb::Outcome RestoreDb::run(const QString &file, int seconds, const DbTool
         // backup's takes its place, in one statement run by the server's
         // own procedure (neither the loader nor the data module's account
         // can rename or drop a table of the personnel database).
-        DM->exec(callText(QStringLiteral("hc_swap_restore")));
+        DM->exec(RestoreAccess::callText(QStringLiteral("hc_swap_restore")));
     } catch (const DbError &e) {
         renameError = e.message();
     }

@@ -37,13 +37,6 @@ Outcome run(const QString &file, int seconds, const DbTools::Progress &progress 
 // or a server lost during the load. Empty for any other text.
 QString loadRefusal(const QString &toolText, const QString &file);
 
-// What a stopped restore left behind: the staging database (half a copy,
-// or the replaced data as "hcold_" tables) dropped, the loader account locked
-// when it was left open.
-// admin: a connection with the rights for both (the start's). False when
-// another workstation is restoring now or the server refused.
-bool clearLeftovers(QSqlDatabase admin, QString *error = nullptr);
-
 // The moments of a restore; tests stop there. The hook returning false ends
 // the restore on the spot, as if the program had been killed.
 enum class Step { Loaded, Checked, Swapped };

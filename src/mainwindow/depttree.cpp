@@ -1,7 +1,8 @@
 #include "mainwindow/depttree.h"
 #include "data/hcdata.h"
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "reference/settings.h"
+#include "ground/waitcursor.h"
 #include <QTreeWidget>
 
 namespace {

@@ -1,6 +1,6 @@
 #include "mainwindow/dispatch.h"
 #include "mainwindow/help.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "reference/dwmc.h"
 #include <QTreeWidget>
 #include "reference/qitacanshu.h"
@@ -149,7 +149,11 @@ QList<MainCommand> buildCommands()
       << cmd(B, "所学专业设置(&S)", "zhuanyeset", dict("specialty_set")) << cmd(B, "离职原因设置(&R)", "lizhiset", dict("ligang_set"))
       << cmd(B, "职称类型设置(&T)", "techset", dict("technical_set")) << cmd(B, "职务类型设置(&B)", "bussset", dict("business_set"))
       << cmd(B, "工种类型设置(&W)", "workset", dict("worktype_set"))
-      << cmd(B, "部门类型设置(&D)", "depaset", [](TfrmMain *m) { OpenDepartments(m); }, true);
+      << cmd(B, "部门类型设置(&D)", "depaset", [](TfrmMain *m) {
+          OpenDepartments(m);
+          // The main tree shows what the screen changed.
+          m->RefreshDepartmentTree();
+      }, true);
     // 档案管理
     c << cmd(M, "档案登记(&N)", "addnew", [](TfrmMain *m) { OpenRegistration(m); })
       << cmd(M, "修改(&M)", "modify", withCurrent("没有要修改的档案数据！", [](TfrmMain *m) { m->RequestEdit(); }))
@@ -202,7 +206,9 @@ QList<MainCommand> buildCommands()
       << cmd(T, "按总工龄统计(&G)", "zonggonglintong", chart(6));
     // 数据维护
     c << cmd(D, "数据备份(&B)", "databuckup", [](TfrmMain *m) { OpenBackup(m); })
-      << cmd(D, "数据恢复(&R)", "datarestore", [](TfrmMain *m) { OpenRestore(m); })
+      << cmd(D, "数据恢复(&R)", "datarestore", [](TfrmMain *m) {
+          OpenRestore(m, [m] { m->RefreshList(); }, [m] { m->EndWithoutQuestion(); });
+      })
       << cmd(D, "数据初始化(&D)", "datastart",
              [](TfrmMain *m) { RunDataInitialisation(m, [m] { m->RefreshList(); }); }, true)
       << cmd(D, "临时文件修复(&C)", "datacomp", [](TfrmMain *m) { RepairTempFile(m); });

@@ -1,8 +1,9 @@
 #include "mainwindow/gridviewset.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
-#include "mainwindow/captions.h"
-#include "mainwindow/captionstore.h"
+#include "data/captions.h"
+#include "data/captionstore.h"
+#include "ground/waitcursor.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

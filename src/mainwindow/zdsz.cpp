@@ -1,11 +1,13 @@
 #include "mainwindow/zdsz.h"
-#include "mainwindow/captionstore.h"
+#include "data/captionstore.h"
 #include "ground/columnfit.h"
 #include "ground/enterkey.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "ground/uiutil.h"
 #include "data/hcdata.h"
+#include "data/editscreen.h"
+#include "ground/waitcursor.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,5 +1,5 @@
 #pragma once
-#include "mainwindow/captionstore.h"
+#include "data/captionstore.h"
 #include <QDialog>
 
 class DBGridEh;

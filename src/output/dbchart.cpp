@@ -1,10 +1,11 @@
 #include "output/dbchart.h"
-#include "access/rights.h"
+#include "data/rights.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "data/hcdata.h"
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "output/exportservice.h"
+#include "ground/waitcursor.h"
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>

@@ -4,6 +4,7 @@
 #include "ground/paths.h"
 #include "data/auditlog.h"
 #include "data/hcdata.h"
+#include "ground/waitcursor.h"
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -245,16 +246,6 @@ QList<ExportColumn> ExportService::gridColumns(const DBGridEh *grid, int extraWi
 bool ExportService::writeGrid(const DBGridEh *grid, const QString &path, QString *error)
 {
     const QList<ExportColumn> cols = gridColumns(grid, 30);
-    const GridModel *m = grid ? grid->gridModel() : nullptr;
-    return writeRows(cols, m ? m->rowCount() : 0,
-                     [&](int r, int c) { return m->value(r, cols[c].field); }, path, error);
-}
-
-bool ExportService::writeFirstColumn(const DBGridEh *grid, const QString &path, QString *error)
-{
-    QList<ExportColumn> cols = gridColumns(grid, 0);
-    if (cols.size() > 1)
-        cols = cols.mid(0, 1);
     const GridModel *m = grid ? grid->gridModel() : nullptr;
     return writeRows(cols, m ? m->rowCount() : 0,
                      [&](int r, int c) { return m->value(r, cols[c].field); }, path, error);

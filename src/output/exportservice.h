@@ -38,8 +38,6 @@ bool writeRows(const QList<ExportColumn> &columns, int rowCount, const ValueFn &
                const QString &path, QString *error);
 // The shown columns of the grid in shown order (width on screen + 30), all rows in the grid's order.
 bool writeGrid(const DBGridEh *grid, const QString &path, QString *error);
-// The first shown column only, at its width on screen.
-bool writeFirstColumn(const DBGridEh *grid, const QString &path, QString *error);
 // Columns of the grid to export: shown, in shown order, without byte columns, width + extra.
 QList<ExportColumn> gridColumns(const DBGridEh *grid, int extraWidth);
 

@@ -2,6 +2,7 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "ground/waitcursor.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>

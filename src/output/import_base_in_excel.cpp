@@ -5,6 +5,7 @@
 #include "output/exporttoexcel.h"
 #include "output/importdata.h"
 #include "output/xlsreader.h"
+#include "ground/waitcursor.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

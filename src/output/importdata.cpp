@@ -1,7 +1,7 @@
 #include "output/importdata.h"
 #include "data/auditlog.h"
 #include "data/hcdata.h"
-#include "records/recordrules.h"
+#include "ground/seniority.h"
 #include <QDate>
 #include <QHash>
 #include <QJsonArray>
@@ -501,7 +501,8 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
     // A seniority column the sheet lacks is counted from its start date; empty without one.
     auto seniorityOf = [&](int r, const QString &column) -> std::optional<int> {
         const int startCol = column.compare(QLatin1String("gl"), Qt::CaseInsensitive) == 0 ? jobCol : employCol;
-        const int n = RecordRules::seniority(parseDate(startCol > 0 ? sheet.view(r, startCol).trimmed() : QStringView()));
+        const int n = Seniority::years(parseDate(startCol > 0 ? sheet.view(r, startCol).trimmed() : QStringView()),
+                                       QDate::currentDate());
         return n < 0 ? std::nullopt : std::optional<int>(n);
     };
     auto addRow = [&](int r, RowValues &out) {

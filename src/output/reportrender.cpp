@@ -827,14 +827,6 @@ QImage renderPage(const PreparedReport &r, int page, double dpi)
     return img;
 }
 
-QList<QImage> renderPages(const PreparedReport &r, double dpi)
-{
-    QList<QImage> out;
-    for (int i = 0; i < r.pageCount(); ++i)
-        out << renderPage(r, i, dpi);
-    return out;
-}
-
 bool renderPdf(const PreparedReport &r, const QString &path, QString *error)
 {
     if (r.isEmpty()) {

@@ -82,7 +82,6 @@ QString formatValue(const QVariant &v);
 // the page's top-left at the painter's origin.
 void paintPage(QPainter &p, const PreparedPage &page, double pxPerMm);
 QImage renderPage(const PreparedReport &r, int page, double dpi = 96);
-QList<QImage> renderPages(const PreparedReport &r, double dpi = 96);
 bool renderPdf(const PreparedReport &r, const QString &path, QString *error);
 
 }  // namespace Report

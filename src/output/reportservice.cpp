@@ -1,5 +1,5 @@
 #include "output/reportservice.h"
-#include "access/rights.h"
+#include "data/rights.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
@@ -8,6 +8,7 @@
 #include "output/reportdesigner.h"
 #include "output/reportpreview.h"
 #include "output/reportstock.h"
+#include "ground/waitcursor.h"
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
@@ -139,17 +140,6 @@ bool loadTemplate(QWidget *parent, const QString &templateName, ReportTemplate *
         showDamaged(parent, templateName, error);
         return false;
     }
-    return true;
-}
-
-bool prepareReport(const QString &templateName, const ReportData &data, const QMap<QString, QString> &namedTexts,
-                   PreparedReport *out, QString *error)
-{
-    ReportTemplate t;
-    if (!ReportTemplate::load(templatePath(templateName), &t, error))
-        return false;
-    applyNamedTexts(t, namedTexts);
-    *out = prepare(t, data);
     return true;
 }
 

@@ -61,9 +61,6 @@ bool previewTemplate(QWidget *parent, Report::ReportTemplate t, const QString &n
                      const QMap<QString, QString> &namedTexts = {});
 // Opens the designer on the template (no rights check here).
 bool design(QWidget *parent, const QString &templateName);
-// Preparation without a window (the preview and tests).
-bool prepareReport(const QString &templateName, const ReportData &data, const QMap<QString, QString> &namedTexts,
-                   Report::PreparedReport *out, QString *error);
 
 // The list family: "报表打印" (empty-list message, missing template, named
 // objects, preview) and "报表设计" (missing template, design right, designer).

@@ -3,6 +3,7 @@
 #include "data/hcdata.h"
 #include "records/recordlist.h"
 #include "records/records.h"
+#include "ground/waitcursor.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,11 +1,13 @@
 #include "records/baseedit.h"
-#include "access/rights.h"
+#include "data/rights.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "records/recordlinks.h"
 #include "records/recordlist.h"
 #include "records/records.h"
+#include "data/editscreen.h"
+#include "ground/waitcursor.h"
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -96,8 +98,7 @@ void TfrmBaseedit::showCurrent()
 
 RowEdit::Screen TfrmBaseedit::screen()
 {
-    RowEdit::Screen s;
-    s.parent = this;
+    RowEdit::Screen s = RowEditScreen(this);
     s.collect = [this] { return withPhoto(collectValues(), photo()); };
     s.caption = [this](const QString &column) {
         if (column == QLatin1String("photo") || column == QLatin1String("p_type"))

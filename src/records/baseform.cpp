@@ -5,6 +5,7 @@
 #include "data/hcdata.h"
 #include "records/recordlinks.h"
 #include "records/shengfenid.h"
+#include "data/editscreen.h"
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFileInfo>

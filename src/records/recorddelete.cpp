@@ -1,11 +1,12 @@
 // Deletion of personnel records and the seniority recalculation.
-#include "access/rights.h"
+#include "data/rights.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "records/recordlist.h"
 #include "records/recordrules.h"
 #include "records/records.h"
+#include "ground/waitcursor.h"
 #include <QCoreApplication>
 #include <QProgressDialog>
 #include <memory>

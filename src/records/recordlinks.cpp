@@ -1,6 +1,6 @@
 #include "records/recordlinks.h"
 #include "ground/modules.h"
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "output/reportservice.h"
 #include "reference/departpicker.h"
 #include "reference/dictionaries.h"

@@ -1,7 +1,8 @@
 #include "records/recordrules.h"
 #include "data/hcdata.h"
-#include "ground/dateedit.h"
+#include "ground/datetext.h"
 #include "ground/paths.h"
+#include "ground/seniority.h"
 #include <QBuffer>
 #include <QtEndian>
 #include <QFile>
@@ -68,12 +69,7 @@ QString proposeNextNumber()
     return proposeNumber(len, true, q.value(3).toString());
 }
 
-int seniority(const QDate &start, const QDate &today)
-{
-    if (!start.isValid())
-        return -1;
-    return today.year() - start.year();
-}
+int seniority(const QDate &start, const QDate &today) { return Seniority::years(start, today); }
 
 int recalculateSeniority(const QDate &today)
 {
@@ -536,7 +532,7 @@ QVariant typedDate(const QString &text, const QString &caption)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QVariant(QMetaType::fromType<QDate>());
-    const QDate d = DateEdit::parse(t);
+    const QDate d = DateText::parse(t);
     if (d.isValid())
         return d;
     throw RuleError(QStringLiteral("“%1”不是有效的日期：%2").arg(caption.simplified(), t));

@@ -4,6 +4,7 @@
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "records/recordlinks.h"
+#include "ground/waitcursor.h"
 #include <QComboBox>
 #include <QDate>
 #include <QGridLayout>

@@ -4,6 +4,8 @@
 #include "ground/uiutil.h"
 #include "data/hcdata.h"
 #include "reference/departstore.h"
+#include "data/editscreen.h"
+#include "ground/waitcursor.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,8 +84,7 @@ void Tfrmbm_set_add::BtnSaveClick()
             WaitCursor wait;
             r = DepartStore::add(m_in.parentId, m_in.parentName, name, &m_newId);
         } else {
-            RowEdit::Screen screen;
-            screen.parent = this;
+            RowEdit::Screen screen = RowEditScreen(this);
             screen.collect = [this] { return QVariantMap{{QStringLiteral("department"), m_edit->text().trimmed()}}; };
             screen.caption = [](const QString &) { return QStringLiteral("部门类型名称"); };
             screen.show = [this](const QString &, const QVariant &stored) { m_edit->setText(stored.toString()); };

@@ -5,7 +5,7 @@
 #include "reference/bm_set_add.h"
 #include "reference/departpicker.h"
 #include "reference/departstore.h"
-#include "mainwindow/main.h"
+#include "ground/waitcursor.h"
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -338,11 +338,6 @@ bool PickDepartment(QWidget *parent, QLineEdit *target)
 
 void OpenDepartments(QWidget *parent)
 {
-    {
-        TfrmDepartSet f(nullptr, parent);
-        f.exec();
-    }
-    // The main tree shows what the screen changed.
-    if (auto *m = qobject_cast<TfrmMain *>(parent))
-        m->RefreshDepartmentTree();
+    TfrmDepartSet f(nullptr, parent);
+    f.exec();
 }

@@ -6,6 +6,7 @@
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "reference/dictstore.h"
+#include "data/editscreen.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,8 +222,7 @@ void TDictEntryForm::BtnSaveClick()
     }
     const int id = model->value(m_row, kIdField).toInt();
     const QString old = model->value(m_row, m_kind.nameColumn).toString();
-    RowEdit::Screen screen;
-    screen.parent = this;
+    RowEdit::Screen screen = RowEditScreen(this);
     screen.collect = [this] { return QVariantMap{{m_kind.nameColumn, m_edit->text().trimmed()}}; };
     screen.caption = [this](const QString &) { return m_kind.word; };
     screen.show = [this](const QString &, const QVariant &stored) { m_edit->setText(stored.toString()); };

@@ -1,7 +1,7 @@
 #pragma once
 // Database work and texts of the lookup dictionaries, apart from the screens.
 #include "data/rowedit.h"
-#include "reference/dictionaries.h"
+#include "reference/dictkinds.h"
 
 namespace DictStore {
 enum class NameCheck { Ok, Empty, Quote };

@@ -4,6 +4,7 @@
 #include "data/hcdata.h"
 #include "reference/companyname.h"
 #include "reference/settings.h"
+#include "data/editscreen.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -106,8 +107,7 @@ const InfoBox kInfo[] = {{"fr", "法人代表"}, {"yx", "电子邮箱"}, {"dh", 
 RowEdit::Screen Tfrmdwmc::sharedScreen()
 {
     QLineEdit *boxes[] = {FrEdt, EmailEdt, PhoneEdt, CzEdt, AddressEdt};
-    RowEdit::Screen s;
-    s.parent = this;
+    RowEdit::Screen s = RowEditScreen(this);
     s.collect = [this, boxes] {
         QVariantMap v;
         for (int i = 0; i < 5; ++i)

@@ -7,6 +7,7 @@
 #include "data/servertls.h"
 #include <QFile>
 #include "reference/settings.h"
+#include "data/editscreen.h"
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -371,8 +372,7 @@ RowEdit::Screen Tfrmqitacanshu::sharedScreen()
                                    {"alerzhen", zj_alertEdt, "证件复审到期提前天数"},
                                    {"alerjia", xj_alertEdt, "销假到期提前天数"},
                                    {"id_length", BHWSEdt, "编号位数"}};
-    RowEdit::Screen s;
-    s.parent = this;
+    RowEdit::Screen s = RowEditScreen(this);
     s.collect = [switches, numbers] {
         QVariantMap v;
         for (const Switch &w : switches)

@@ -2,6 +2,9 @@
 #include "data/hcdata.h"
 #include <QLineEdit>
 
+// The kind is a brace-initialised table naming only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace Sub;
 
 namespace {

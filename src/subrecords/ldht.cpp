@@ -1,5 +1,8 @@
 #include "subrecords/ldht.h"
 
+// The kind is a brace-initialised table naming only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace Sub;
 
 namespace {

@@ -1,5 +1,5 @@
 #include "subrecords/qingjia.h"
-#include "access/rights.h"
+#include "data/rights.h"
 #include "grid/dbgrid.h"
 #include "data/hcdata.h"
 #include <QComboBox>
@@ -9,6 +9,9 @@
 #include <QSqlError>
 #include <QToolButton>
 #include <memory>
+
+// The kind is a brace-initialised table naming only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 using namespace Sub;
 

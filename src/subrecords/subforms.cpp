@@ -4,7 +4,7 @@
 #include "ground/dateedit.h"
 #include "ground/listkeys.h"
 #include "ground/toolicons.h"
-#include "access/rights.h"
+#include "data/rights.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "ground/uiutil.h"
@@ -13,6 +13,8 @@
 #include "output/reportservice.h"
 #include "records/recordrules.h"
 #include "subrecords/substore.h"
+#include "data/editscreen.h"
+#include "ground/waitcursor.h"
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -737,8 +739,7 @@ void TSubEntryForm::showFailure(const DbError &e)
 
 void TSubEntryForm::saveEdit()
 {
-    RowEdit::Screen screen;
-    screen.parent = this;
+    RowEdit::Screen screen = RowEditScreen(this);
     screen.collect = [this] {
         collectForWrite();
         return editValues();

@@ -14,8 +14,9 @@
 #include <QVariantList>
 #include <functional>
 
-// Kinds are written as brace-initialised tables that name only what differs.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+// Kinds are written as brace-initialised tables that name only what differs;
+// each file that writes one silences the warning about omitted members for
+// itself alone (a pragma below its includes).
 
 namespace Sub {
 

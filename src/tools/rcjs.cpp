@@ -1,6 +1,9 @@
 #include "tools/rcjs.h"
 #include "tools/txl.h"
 
+// The kind is a brace-initialised table naming only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace Sub;
 
 namespace {

@@ -1,5 +1,8 @@
 #include "tools/txl.h"
 
+// The kind is a brace-initialised table naming only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace Sub;
 
 // What the address book and the daily notes share: no join, no rights inside,

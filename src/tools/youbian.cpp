@@ -4,6 +4,7 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
+#include "ground/waitcursor.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "access/password.h"
 #include "access/passwordmodify.h"
 #include "access/quanxian.h"
-#include "access/rights.h"
+#include "data/rights.h"
 #include "access/rightslist.h"
 #include "ground/appconfig.h"
 #include "ground/msgbox.h"

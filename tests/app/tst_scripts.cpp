@@ -95,7 +95,7 @@ private slots:
         const QString runOut = run("run.sh");
         QVERIFY(runOut.contains("program-started"));
         const QStringList runBuilt = compiled(runOut);
-        QVERIFY(runBuilt.contains(m_root + "/src/app/main.cpp"));
+        QVERIFY(runBuilt.contains(m_root + "/src/app/launcher.cpp"));
         QVERIFY(runBuilt.contains(m_root + "/src/app/stage.cpp"));
         QCOMPARE(runBuilt.filter(m_root + "/tests/"), QStringList());
         QVERIFY(QFileInfo::exists(m_root + "/build/CMakeCache.txt"));

@@ -7,7 +7,7 @@
 #include "changes/lizhi.h"
 #include "changes/lizhi_history.h"
 #include "data/hcdata.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "testenv.h"
 #include "uitest.h"
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "data/operatoraccounts.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "records/baseadd.h"
 #include "records/baseedit.h"
 #include "reference/departstore.h"
@@ -63,11 +63,6 @@ class TestCluster : public QObject {
         return out;
     }
 
-    static void typeAndLeave(QWidget *w, const char *box, const QString &text)
-    {
-        type(w, box, text);
-        leave(w, box);
-    }
 
     // Two saves at the same moment on two nodes. A gate on the program's node
     // holds, uncommitted, what the program's statement (starting with waitFor)

@@ -1,3 +1,4 @@
+#include "app/loginnetset.h"
 #include "data/clusternode.h"
 #include "data/connsettings.h"
 #include "data/hcdata.h"
@@ -103,12 +104,12 @@ class TestClusterSetup : public QObject {
     bool programStart(int i, QString *shown)
     {
         AppPaths::setProgramDir(folder(i));
-        ConnSettings::write(ConnSettings::filePath(), {"127.0.0.1", QString::number(m_ports[i].sql), "1"});
+        ConnSettings::write(ConnSettings::filePath(), {"127.0.0.1", QString::number(m_ports[i].sql), "1", {}, {}, {}});
         UiHooks::reset();
         bool ok = false;
         {
             TDM dm;
-            ok = dm.create(nullptr) && dm.scalar("select count(*) from nation_set").toInt() > 0;
+            ok = StartDataModule(dm, nullptr) && dm.scalar("select count(*) from nation_set").toInt() > 0;
         }
         *shown = TestEnv::messages().join('\n');
         return ok;

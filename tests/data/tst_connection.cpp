@@ -271,19 +271,10 @@ private slots:
         DM->exec("insert into nation_set (nation) values ('丙族')");
         tx.commit();
         QCOMPARE(DM->scalar("select count(*) from nation_set where nation='丙族'").toInt(), 1);
-        // A read apart goes to the server that is connected.
-        int rows = 0;
-        auto job = ApartRead::start("select * from nation_set", {}, [&rows](QSqlQuery &q) {
-            while (q.next())
-                ++rows;
-        }, {});
-        job->wait();
-        QVERIFY2(job->error().isEmpty(), qPrintable(job->error()));
-        QCOMPARE(rows, 57);
     }
 
     // A list of servers: the first that answers is used, at the start and
-    // when the connection is lost; reads apart follow it.
+    // when the connection is lost.
     void firstServerThatAnswers()
     {
         // Nothing listens on the first port.
@@ -334,12 +325,6 @@ private slots:
         // The action that finds the first server gone goes on through the second.
         QCOMPARE(DM->scalar("select count(*) from nation_set where nation='第一台'").toInt(), 0);
         QCOMPARE(DM->currentServer(), QStringLiteral("127.0.0.1:%1").arg(port2));
-        int rows = -1;
-        auto job = ApartRead::start("select count(*) from nation_set where nation='第一台'", {},
-                                    [&rows](QSqlQuery &q) { rows = q.next() ? q.value(0).toInt() : -1; }, {});
-        job->wait();
-        QVERIFY2(job->error().isEmpty(), qPrintable(job->error()));
-        QCOMPARE(rows, 0);
         second.stop();
         QVERIFY2(service()->start(&error) && service()->waitReady(120000, &error), qPrintable(error));
         service()->closeAdmin();
@@ -353,7 +338,7 @@ private slots:
     void settingsFileKeepsTheFirstServerReadable()
     {
         const QString path = TestEnv::programDir() + "/list.ini";
-        ConnSettings s{"10.0.0.5", "3310", "0", "10.0.0.6; 10.0.0.7:3311"};
+        ConnSettings s{"10.0.0.5", "3310", "0", "10.0.0.6; 10.0.0.7:3311", {}, {}};
         QVERIFY(ConnSettings::write(path, s));
         IniFile ini(path);
         QVERIFY(ini.load());
@@ -374,7 +359,7 @@ private slots:
         QVERIFY(back.backupServers(3310, &list, nullptr));
         QCOMPARE(ConnSettings::serversText(list), QStringLiteral("10.0.0.6:3310; 10.0.0.7:3311"));
         // Back to one server: the list is emptied.
-        QVERIFY(ConnSettings::write(path, {"10.0.0.5", "3310", "0"}));
+        QVERIFY(ConnSettings::write(path, {"10.0.0.5", "3310", "0", {}, {}, {}}));
         QVERIFY(ConnSettings::read(path).backup.isEmpty());
     }
 

@@ -1,3 +1,4 @@
+#include "app/loginnetset.h"
 #include "app/programfolder.h"
 #include "data/connsettings.h"
 #include "data/hcdata.h"
@@ -115,10 +116,10 @@ private slots:
         s.closeAdmin();
 
         AppPaths::setProgramDir(m_folder);
-        QVERIFY(ConnSettings::write(ConnSettings::filePath(), {"127.0.0.1", QString::number(m_port), "1"}));
+        QVERIFY(ConnSettings::write(ConnSettings::filePath(), {"127.0.0.1", QString::number(m_port), "1", {}, {}, {}}));
         {
             TDM dm;
-            QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
+            QVERIFY2(StartDataModule(dm, nullptr), qPrintable(TestEnv::messages().join('\n')));
             QVERIFY(!dm.service()->startedByUs());
             QCOMPARE(dm.scalar("select count(*) from nation_set").toInt(), 56);
         }

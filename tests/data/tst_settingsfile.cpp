@@ -50,14 +50,14 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(ConnSettings::fileName());
-        QVERIFY(ConnSettings::write(path, {QStringLiteral("127.0.0.1"), QStringLiteral("3310"), QStringLiteral("1")}));
+        QVERIFY(ConnSettings::write(path, {QStringLiteral("127.0.0.1"), QStringLiteral("3310"), QStringLiteral("1"), {}, {}, {}}));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("[Ser_PersonSet]\r\nServer=Z6x6W4s2O4KaRtgBDuufDFim\r\ndk=ZVMrG9Uw7cs=\r\n"
                                          "Stage=Z6w=\r\n"));
         f.close();
         // Rewriting replaces the values in place.
-        QVERIFY(ConnSettings::write(path, {QStringLiteral("db-host"), QStringLiteral("3311"), QStringLiteral("0")}));
+        QVERIFY(ConnSettings::write(path, {QStringLiteral("db-host"), QStringLiteral("3311"), QStringLiteral("0"), {}, {}, {}}));
         const ConnSettings s = ConnSettings::read(path);
         QCOMPARE(s.server, QStringLiteral("db-host"));
         QCOMPARE(s.port, QStringLiteral("3311"));

@@ -27,11 +27,10 @@ class TestStartup : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     int m_port = 0;
-    ConnectionDialog m_dialog;
 
     void writeSettings(const QString &server, const QString &port, const QString &stage)
     {
-        QVERIFY(ConnSettings::write(ConnSettings::filePath(), {server, port, stage}));
+        QVERIFY(ConnSettings::write(ConnSettings::filePath(), {server, port, stage, {}, {}, {}}));
     }
     static QPushButton *button(QWidget *w, const char *name) { return w->findChild<QPushButton *>(name); }
     // The folder's server running apart, as the server computer a
@@ -51,8 +50,6 @@ class TestStartup : public QObject {
 private slots:
     void initTestCase()
     {
-        // The start-up's connection dialog, as the program sets it.
-        TDM::setConnectionQuestion(&m_dialog);
         UiHooks::enable(true);
         AppConfig::set(QStringLiteral("Startup/StatusPauseMs"), 0);
         AppPaths::setProgramDir(m_dir.path());
@@ -68,7 +65,7 @@ private slots:
     void missingLocalFileEndsAtOnce()
     {
         TDM dm;
-        QVERIFY(!dm.create(nullptr));
+        QVERIFY(!StartDataModule(dm, nullptr));
         QCOMPARE(TestEnv::messages(), QStringList{"错误|没有找到临时数据库文件，请重新安装软件解决！"});
         QVERIFY(!QFile::exists(m_dir.filePath("data")));
     }
@@ -81,7 +78,7 @@ private slots:
         {
             TSplashForm splash;
             TDM dm;
-            QVERIFY2(dm.create([&splash](const QString &t) { splash.SetStatusText(t); }), qPrintable(TestEnv::messages().join('\n')));
+            QVERIFY2(StartDataModule(dm, [&splash](const QString &t) { splash.SetStatusText(t); }), qPrintable(TestEnv::messages().join('\n')));
             QCOMPARE(splash.statusText(), QStringLiteral("MySql服务启动完成，准备启动软件..."));
             QVERIFY(IsLocalServer);
             QVERIFY(dm.service()->startedByUs());
@@ -98,7 +95,7 @@ private slots:
         QCOMPARE(LocalDbService(m_dir.path()).runningPid(), 0);
         {
             TDM dm;
-            QVERIFY(dm.create(nullptr));
+            QVERIFY(StartDataModule(dm, nullptr));
             QCOMPARE(dm.scalar("select count(*) from nation_set").toInt(), 57);
             LocalDbService other(m_dir.path());
             QVERIFY(other.runningPid() > 0);
@@ -135,7 +132,7 @@ private slots:
         f.write(content);
         f.close();
         TDM dm;
-        QVERIFY(!dm.create(nullptr));
+        QVERIFY(!StartDataModule(dm, nullptr));
         QCOMPARE(UiHooks::shown().size(), 1);
         QCOMPARE(UiHooks::shown()[0].title, QStringLiteral("错误"));
         QVERIFY2(UiHooks::shown()[0].text.contains(expected), qPrintable(UiHooks::shown()[0].text));
@@ -155,7 +152,7 @@ private slots:
         bool created;
         {
             TDM dm;
-            created = dm.create(nullptr);
+            created = StartDataModule(dm, nullptr);
         }
         QFile::remove(path);
         QVERIFY(QFile::rename(path + ".good", path));
@@ -187,7 +184,7 @@ private slots:
         {
             EarlyServer::start();
             TDM dm;
-            QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
+            QVERIFY2(StartDataModule(dm, nullptr), qPrintable(TestEnv::messages().join('\n')));
             QVERIFY(dm.service()->startedByUs());
             QCOMPARE(serversOfFolder(), 1);
             QCOMPARE(dm.scalar("select count(*) from nation_set").toInt(), 57);
@@ -200,7 +197,7 @@ private slots:
         writeSettings("127.0.0.1", QString::number(taken.serverPort()), "1");
         EarlyServer::start();
         TDM dm;
-        QVERIFY(!dm.create(nullptr));
+        QVERIFY(!StartDataModule(dm, nullptr));
         QCOMPARE(UiHooks::shown().size(), 1);
         QVERIFY2(UiHooks::shown()[0].text.startsWith(QStringLiteral("数据库服务启动失败")), qPrintable(UiHooks::shown()[0].text));
     }
@@ -305,7 +302,7 @@ private slots:
         QVERIFY(pid > 0);
         {
             TDM dm;
-            QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
+            QVERIFY2(StartDataModule(dm, nullptr), qPrintable(TestEnv::messages().join('\n')));
             QVERIFY(!dm.service()->startedByUs());
             QCOMPARE(dm.service()->runningPid(), pid);
         }
@@ -377,7 +374,7 @@ private slots:
         QVERIFY(taken.listen(QHostAddress::Any, 0));
         writeSettings("127.0.0.1", QString::number(taken.serverPort()), "1");
         TDM dm;
-        QVERIFY(!dm.create(nullptr));
+        QVERIFY(!StartDataModule(dm, nullptr));
         QCOMPARE(UiHooks::shown().size(), 1);
         const QString text = UiHooks::shown()[0].text;
         QVERIFY2(text.startsWith(QStringLiteral("数据库服务启动失败")), qPrintable(text));
@@ -411,7 +408,7 @@ private slots:
         const qint64 logBefore = QFileInfo(LocalDbService(m_dir.path()).errorLogPath()).size();
         {
             TDM dm;
-            QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
+            QVERIFY2(StartDataModule(dm, nullptr), qPrintable(TestEnv::messages().join('\n')));
             QVERIFY(!IsLocalServer);
             QVERIFY(dm.isConnected());
             // Before the login the network account reaches the operator list alone.
@@ -429,7 +426,7 @@ private slots:
         writeSettings("127.0.0.1", QString::number(port), "1");
         {
             TDM dm;
-            QVERIFY(!dm.create(nullptr));
+            QVERIFY(!StartDataModule(dm, nullptr));
             QCOMPARE(UiHooks::shown().size(), 1);
         }
         shared.stop();
@@ -439,7 +436,7 @@ private slots:
     {
         writeSettings("no-such-host.invalid", QString::number(m_port), "0");
         TDM dm;
-        QVERIFY(!dm.create(nullptr));
+        QVERIFY(!StartDataModule(dm, nullptr));
         QCOMPARE(UiHooks::shown().size(), 1);
         QCOMPARE(UiHooks::shown()[0].icon, Msg::Icon::Error);
     }
@@ -469,7 +466,7 @@ private slots:
             QVERIFY(button(w, "BtnSaveInI")->isEnabled());
             button(w, "BtnSaveInI")->click();
         });
-        QVERIFY(!dm.create(nullptr));  // saved: the program ends
+        QVERIFY(!StartDataModule(dm, nullptr));  // saved: the program ends
         QCOMPARE(TestEnv::messages(),
                  (QStringList{"提醒|请填写服务器电脑名称或IP地址！", "提醒|请填写端口，默认是3310！",
                               "提示|无法连接到服务器，请检查MySql服务是否开启？",
@@ -490,7 +487,7 @@ private slots:
             button(w, "BtnConnect")->click();
             w->close();
         });
-        QVERIFY(dm.create(nullptr));
+        QVERIFY(StartDataModule(dm, nullptr));
         QVERIFY(dm.isConnected());
         QVERIFY(!QFile::exists(ConnSettings::filePath()));
     }
@@ -513,7 +510,7 @@ private slots:
             QVERIFY(button(w, "BtnSaveInI")->isEnabled());
             button(w, "BtnSaveInI")->click();
         });
-        QVERIFY(!dm.create(nullptr));
+        QVERIFY(!StartDataModule(dm, nullptr));
         QCOMPARE(TestEnv::messages(),
                  (QStringList{"提醒|备用服务器“127.0.0.1:x”的写法不正确，请填写“服务器电脑名或IP”或“服务器电脑名或IP:端口”！",
                               "提醒|与服务器数据库连接成功，请保存设置！",
@@ -528,10 +525,10 @@ private slots:
     void startGoesOnWithTheFirstServerThatAnswers()
     {
         QVERIFY(ConnSettings::write(ConnSettings::filePath(),
-                                    {"no-such-host.invalid", QString::number(m_port), "0", "127.0.0.1"}));
+                                    {"no-such-host.invalid", QString::number(m_port), "0", "127.0.0.1", {}, {}}));
         ServerComputer server(m_dir.path(), m_port);
         TDM dm;
-        QVERIFY2(dm.create(nullptr), qPrintable(TestEnv::messages().join('\n')));
+        QVERIFY2(StartDataModule(dm, nullptr), qPrintable(TestEnv::messages().join('\n')));
         QVERIFY(!IsLocalServer);
         QCOMPARE(dm.currentServer(), QStringLiteral("127.0.0.1:%1").arg(m_port));
         QCOMPARE(dm.scalar("call hc_operator_names()").toString(), QStringLiteral("管理员"));
@@ -543,7 +540,7 @@ private slots:
     void refusedWorkstationOpensTheDialog()
     {
         QVERIFY(TestEnv::stageProgramFolder(m_dir.path()));
-        ConnSettings settings{"127.0.0.1", QString::number(m_port), "0"};
+        ConnSettings settings{"127.0.0.1", QString::number(m_port), "0", {}, {}, {}};
         settings.password = QStringLiteral("not-the-password");
         QVERIFY(ConnSettings::write(ConnSettings::filePath(), settings));
         QFile f(ConnSettings::filePath());
@@ -557,7 +554,7 @@ private slots:
             shownPassword = w->findChild<QLineEdit *>("EdtPassword")->text();
             button(w, "BtnExit")->click();
         });
-        QVERIFY(!dm.create(nullptr));
+        QVERIFY(!StartDataModule(dm, nullptr));
         QCOMPARE(shownPassword, settings.password);
         const QStringList shown = TestEnv::messages();
         QVERIFY2(shown.size() == 1 && shown[0].contains(TDM::wrongPasswordText(QStringLiteral("127.0.0.1:%1").arg(m_port))),
@@ -570,7 +567,7 @@ private slots:
     {
         TDM dm;
         TestEnv::whenModal([](QWidget *w) { button(w, "BtnExit")->click(); });
-        QVERIFY(!dm.create(nullptr));
+        QVERIFY(!StartDataModule(dm, nullptr));
         QVERIFY(!dm.isConnected());
     }
 

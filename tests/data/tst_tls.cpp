@@ -102,18 +102,7 @@ private slots:
         QVERIFY(!q.value(1).toString().isEmpty());
         QCOMPARE(DM->fingerprints().value(ConnSettings::fingerprintKey(here())), serverFingerprint());
         QVERIFY(DM->learnedFingerprints());
-        // The list reader's connection of its own is encrypted too.
-        QString cipher;
-        auto job = ApartRead::start("show session status like 'Ssl_cipher'", {},
-                                    [&cipher](QSqlQuery &r) {
-                                        if (r.next())
-                                            cipher = r.value(1).toString();
-                                    },
-                                    {});
-        job->wait();
-        QVERIFY2(job->error().isEmpty(), qPrintable(job->error()));
-        QVERIFY(!cipher.isEmpty());
-        // And so is the connection the lists stream on.
+        // The connection the lists stream on is encrypted too.
         struct Sink : ListSink {
             QString *out;
             explicit Sink(QString *o) : out(o) {}
@@ -137,7 +126,7 @@ private slots:
     // enciphered, in a file only its owner reads; a file without them reads as before.
     void settingsKeepPasswordAndFingerprints()
     {
-        ConnSettings s{"server-1", "3310", "0"};
+        ConnSettings s{"server-1", "3310", "0", {}, {}, {}};
         s.password = QStringLiteral("Abc23xyz");
         s.certs = ConnSettings::fingerprintsText({{"server-1:3310", serverFingerprint()}});
         QVERIFY(ConnSettings::write(ConnSettings::filePath(), s));
@@ -148,7 +137,7 @@ private slots:
         const ConnSettings back = ConnSettings::read(ConnSettings::filePath());
         QCOMPARE(back.password, s.password);
         QCOMPARE(back.fingerprints().value("server-1:3310"), serverFingerprint());
-        QVERIFY(ConnSettings::write(ConnSettings::filePath(), {"server-1", "3310", "0"}));
+        QVERIFY(ConnSettings::write(ConnSettings::filePath(), {"server-1", "3310", "0", {}, {}, {}}));
         QVERIFY(ConnSettings::read(ConnSettings::filePath()).password.isEmpty());
         QVERIFY(ConnSettings::read(ConnSettings::filePath()).fingerprints().isEmpty());
     }
@@ -191,7 +180,7 @@ private slots:
         QVERIFY(DM->connectTo(network(), &error));
         const QHash<QString, QString> first = DM->fingerprints();
         const QString old = serverFingerprint();
-        ConnSettings s{"127.0.0.1", QString::number(TestEnv::port()), "0"};
+        ConnSettings s{"127.0.0.1", QString::number(TestEnv::port()), "0", {}, {}, {}};
         s.certs = ConnSettings::fingerprintsText(first);
         QVERIFY(ConnSettings::write(ConnSettings::filePath(), s));
         const QByteArray before = bytesOf(ConnSettings::filePath());

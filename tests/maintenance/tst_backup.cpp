@@ -5,7 +5,7 @@
 #include "data/schema.h"
 #include "data/localservice.h"
 #include "mainwindow/dispatch.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "maintenance/backup.h"
 #include "maintenance/datainit.h"
 #include "maintenance/dbtools.h"

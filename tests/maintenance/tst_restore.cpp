@@ -6,7 +6,7 @@
 #include "data/localservice.h"
 #include "data/schema.h"
 #include "grid/dbgrid.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "maintenance/backup.h"
 #include "maintenance/dbtools.h"
 #include "maintenance/restore.h"
@@ -149,9 +149,12 @@ class TestRestore : public QObject {
         const QByteArray s = stat.readAll();
         return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
     }
-    static void restoreOnScreen(const QString &file, const QString &seconds = "300")
+    // main: the main window whose list shows the restored data, as the menu command opens it.
+    static void restoreOnScreen(const QString &file, const QString &seconds = "300", TfrmMain *main = nullptr)
     {
         Tfrmrestore frm;
+        if (main)
+            QObject::connect(&frm, &Tfrmrestore::restored, main, &TfrmMain::RefreshList);
         UiHooks::pathNext(file);
         frm.SelectFileBtnClick();
         frm.Edttime->setText(seconds);
@@ -354,7 +357,7 @@ private slots:
         // Waiting longer is asked again each time the time has passed.
         for (int i = 0; i < 100; ++i)
             UiHooks::answerNext(wait ? QMessageBox::Yes : QMessageBox::No);
-        restoreOnScreen(file, "1");
+        restoreOnScreen(file, "1", &w);
         QVERIFY(tool != 0);
         const QStringList m = TestEnv::messages();
         QVERIFY(m.size() >= 3);

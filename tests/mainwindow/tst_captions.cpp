@@ -1,7 +1,7 @@
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "mainwindow/gridviewset.h"
 #include "mainwindow/zdsz.h"
 #include "testenv.h"

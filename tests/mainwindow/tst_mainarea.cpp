@@ -2,7 +2,7 @@
 #include "data/hcdata.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "reference/birthday.h"
 #include "reference/departset.h"
 #include "testenv.h"

@@ -7,9 +7,9 @@
 #include "data/listread.h"
 #include <QSemaphore>
 #include <atomic>
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "mainwindow/depttree.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "reference/birthday.h"
 #include <memory>
 #include "testenv.h"

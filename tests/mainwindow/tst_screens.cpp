@@ -3,7 +3,7 @@
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "mainwindow/dispatch.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "output/reportpreview.h"
 #include "output/reportrender.h"
 #include "records/baseadd.h"

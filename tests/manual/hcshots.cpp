@@ -8,7 +8,7 @@
 #include "data/hcdata.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "output/reportpreview.h"
 #include "reference/birthday.h"
 #include "output/reportservice.h"

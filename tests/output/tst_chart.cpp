@@ -4,6 +4,7 @@
 #include "output/dbchart.h"
 #include "output/xlsxreader.h"
 #include "testenv.h"
+#include "zippart.h"
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -22,7 +23,6 @@
 #include <QTreeWidget>
 #include <QValueAxis>
 #include <QtTest>
-#include <zip.h>
 
 // The statistics: groups and bands counted from the active records, the
 // percentages, the screen's chart and table, its rights check, the saved
@@ -95,23 +95,6 @@ class TestChart : public QObject {
     }
     // Chart texts as read (blanks are drawn as no-break spaces).
     static QString plain(QString s) { return s.replace(QChar(0x00A0), u' '); }
-    static QByteArray zipPart(const QString &path, const char *name)
-    {
-        int err = 0;
-        zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-        if (!z)
-            return {};
-        QByteArray out;
-        if (zip_file_t *f = zip_fopen(z, name, 0)) {
-            char buf[8192];
-            zip_int64_t n;
-            while ((n = zip_fread(f, buf, sizeof buf)) > 0)
-                out.append(buf, n);
-            zip_fclose(f);
-        }
-        zip_discard(z);
-        return out;
-    }
     void addSexCase()
     {
         for (const char *b : {"1", "2", "3"})

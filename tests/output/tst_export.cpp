@@ -6,6 +6,7 @@
 #include "output/exporttoexcel.h"
 #include "output/xlsxreader.h"
 #include "testenv.h"
+#include "zippart.h"
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <zip.h>
 
 // The export workbook read back: captions, typed cells, order, the shown
 // columns of a list, borders, bold captions and widths, and the export screens.
@@ -25,23 +25,6 @@ class TestExport : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
 
-    static QByteArray zipPart(const QString &path, const char *name)
-    {
-        int err = 0;
-        zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-        if (!z)
-            return {};
-        QByteArray out;
-        if (zip_file_t *f = zip_fopen(z, name, 0)) {
-            char buf[8192];
-            zip_int64_t n;
-            while ((n = zip_fread(f, buf, sizeof buf)) > 0)
-                out.append(buf, n);
-            zip_fclose(f);
-        }
-        zip_discard(z);
-        return out;
-    }
     static WorkSheet readBack(const QString &path)
     {
         QFile f(path);

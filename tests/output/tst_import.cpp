@@ -8,6 +8,7 @@
 #include "output/importdata.h"
 #include "output/xlsreader.h"
 #include "testenv.h"
+#include "zippart.h"
 #include <QDate>
 #include <QFile>
 #include <QLabel>
@@ -536,18 +537,11 @@ private slots:
         QVERIFY(QFile::exists(path));
 
         // the clerk changes the numbers and names in the workbook
+        const char *part = "xl/worksheets/sheet1.xml";  // texts are written inline
+        QByteArray strings = zipPart(path, part);
         int err = 0;
         zip_t *z = zip_open(QFile::encodeName(path).constData(), 0, &err);
         QVERIFY(z);
-        const char *part = "xl/worksheets/sheet1.xml";  // texts are written inline
-        QByteArray strings;
-        if (zip_file_t *f = zip_fopen(z, part, 0)) {
-            char buf[8192];
-            zip_int64_t n;
-            while ((n = zip_fread(f, buf, sizeof buf)) > 0)
-                strings.append(buf, n);
-            zip_fclose(f);
-        }
         QVERIFY(strings.contains("R001"));
         strings.replace("R001", "N001").replace("R002", "N002");
         strings.replace("张三", "张三丰").replace("Li 四", "Li 四一");

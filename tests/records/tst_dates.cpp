@@ -1,7 +1,7 @@
 #include "data/hcdata.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "records/baseadd.h"
 #include "records/baseedit.h"
 #include "records/shengfenid.h"

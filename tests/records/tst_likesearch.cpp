@@ -3,7 +3,7 @@
 #include "data/likepattern.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "records/basesearch.h"
 #include "records/systemsearch.h"
 #include "subrecords/dangfei.h"

@@ -1,7 +1,7 @@
 #include "data/hcdata.h"
 #include "ground/msgbox.h"
 #include "grid/dbgrid.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "records/base_add_pz.h"
 #include "records/baseadd.h"
 #include "records/baseedit.h"

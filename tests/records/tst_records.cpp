@@ -2,7 +2,7 @@
 #include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "records/baseadd.h"
 #include "records/baseedit.h"
 #include "records/basesearch.h"
@@ -141,8 +141,7 @@ private slots:
     void captionsAsTextAndBoxesWithinColumns()
     {
         // A caption set by the operator holding markup stays text.
-        DM->exec("update zdsz set zd_name=?, sg=0 where biao='baseinfo' and zd='NativePlace'",
-                 {QStringLiteral("<img src=\"/etc/hostname\">籍贯")});
+        renameField("NativePlace", QStringLiteral("<img src=\"/etc/hostname\">籍贯"));
         TfrmBaseAdd frm;
         QLabel *caption = nullptr;
         for (QLabel *l : frm.findChildren<QLabel *>())
@@ -639,7 +638,7 @@ private slots:
 
     void screenshot()
     {
-        DM->exec("update zdsz set zd_name='民族类别', sg=0 where zd='Nation'");
+        renameField("Nation", QStringLiteral("民族类别"));
         TfrmBaseAdd frm;
         QCOMPARE(frm.labelOf("NationCmb"), QString("民族类别"));
         QCOMPARE(frm.labelOf("JiGuanEdt"), QString("籍    贯"));

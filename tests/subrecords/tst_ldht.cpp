@@ -67,7 +67,7 @@ private slots:
 
     void listScreen()
     {
-        DM->exec("update zdsz set zd_name='入职日期', sg=0 where zd='EmployDate'");
+        renameField("EmployDate", QStringLiteral("入职日期"));
         DM->exec("insert into ldht (BID, StartDate, EndDate, Start2, Cizhi) values "
                  "('001','2020-01-01','2023-01-01','2023-01-02','甲'), ('003','2019-01-01','2021-01-01',NULL,'乙'), "
                  "('999','2019-01-01','2021-01-01',NULL,'孤')");

@@ -40,11 +40,6 @@ class TestQingjiaDangfei : public QObject {
         DM->exec("insert into baseinfo (BID, Name, sflz, Department, EmployDate) values (?, ?, ?, ?, '2010-03-01')",
                  {bid, name, sflz, dept});
     }
-    static void typeAndLeave(QWidget *w, const char *box, const QString &text)
-    {
-        type(w, box, text);
-        leave(w, box);
-    }
     static QDateEdit *date(QWidget *w, const char *box) { return w->findChild<QDateEdit *>(QString::fromLatin1(box)); }
     static QComboBox *combo(QWidget *w, const char *box) { return w->findChild<QComboBox *>(QString::fromLatin1(box)); }
     static QString toolbar(QWidget *f)
@@ -121,7 +116,7 @@ private slots:
 
     void leaveListAndTheReturnButtonFollowsTheRow()
     {
-        DM->exec("update zdsz set zd_name='科室', sg=0 where zd='Department'");
+        renameField("Department", QStringLiteral("科室"));
         DM->exec("insert into qingjia (BID, Qjrq, Qjts, Yuanyin, Pizhunren, Xjrq, Zt) values "
                  "('001','2025-06-01',3,'病假','赵','2025-06-04','已销假'), ('002','2025-06-02',2,'事假','钱','2025-06-04','未销假'), "
                  "('001','2025-06-08',1,'事假','赵','2025-06-09','已销假'), ('999','2025-06-01',1,'孤','', '2025-06-02','未销假')");
@@ -172,7 +167,7 @@ private slots:
 
     void grantProposedReturnOneOpenLeaveAndReturn()
     {
-        DM->exec("update zdsz set zd_name='科室', sg=0 where zd='Department'");
+        renameField("Department", QStringLiteral("科室"));
         Tfrmqingjia f;
         f.show();
         int id = 0;
@@ -499,7 +494,7 @@ private slots:
 
     void duesListAndEntryScreen()
     {
-        DM->exec("update zdsz set zd_name='入职日期', sg=0 where zd='EmployDate'");
+        renameField("EmployDate", QStringLiteral("入职日期"));
         DM->exec("insert into dfgl (BID, JF_StartDate, JF_EndDate, JF_Money, Pre_Jfsj, Ljjfcs, Bz) values "
                  "('001','2025-01-01','2025-03-31',12.5,NULL,0,'一季度'), ('002','2025-01-01','2025-06-30',30,NULL,0,'')");
         Tfrmdangfeimanage f;

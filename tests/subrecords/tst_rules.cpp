@@ -36,11 +36,6 @@ class TestRules : public QObject {
         DM->exec("insert into baseinfo (BID, Name, sflz, Department) values (?, ?, ?, '生产部')", {bid, name, sflz});
         return DM->scalar("select last_insert_id()").toInt();
     }
-    static void typeAndLeave(QWidget *w, const char *box, const QString &text)
-    {
-        type(w, box, text);
-        leave(w, box);
-    }
     // Another workstation: its own connection, made and used in the calling thread.
     static QSqlDatabase connectOther(const QString &name)
     {

@@ -257,8 +257,8 @@ private slots:
         QFETCH(QString, columns);
         QFETCH(QString, sum);
         const Screens &k = kinds()[kind];
-        DM->exec("update zdsz set zd_name='入职日期', sg=0 where biao='baseinfo' and zd='EmployDate'");
-        DM->exec("update zdsz set zd_name='科室', sg=0 where biao='baseinfo' and zd='Department'");
+        renameField("EmployDate", QStringLiteral("入职日期"));
+        renameField("Department", QStringLiteral("科室"));
         DM->exec(k.seed);
         auto f = k.list();
         QCOMPARE(f->objectName(), "Tfrm" + kind);
@@ -377,8 +377,8 @@ private slots:
         QFETCH(QString, lookup);
         QFETCH(QString, resigned);
         QFETCH(QString, picked);
-        DM->exec("update zdsz set zd_name='入职日期', sg=0 where biao='baseinfo' and zd='EmployDate'");
-        DM->exec("update zdsz set zd_name='科室', sg=0 where biao='baseinfo' and zd='Department'");
+        renameField("EmployDate", QStringLiteral("入职日期"));
+        renameField("Department", QStringLiteral("科室"));
         const Screens &k = kinds()[kind];
         auto f = k.list();
         std::unique_ptr<TSubEntryForm> e(k.entry(f.get(), true));

@@ -5,7 +5,7 @@
 #include "data/hcdata.h"
 #include "data/connsettings.h"
 #include "data/localservice.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include "data/schema.h"
 #include "data/operatoraccounts.h"
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 #include "data/hcdata.h"
-#include "mainwindow/main.h"
+#include "mainwindow/mainwindow.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>

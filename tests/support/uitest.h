@@ -42,6 +42,20 @@ inline void leave(QWidget *w, const char *box)
     QCoreApplication::sendEvent(e, &out);
 }
 
+// Types into the box and leaves it.
+inline void typeAndLeave(QWidget *w, const char *box, const QString &text)
+{
+    type(w, box, text);
+    leave(w, box);
+}
+
+// A field's caption as renamed on the captions screen (zdsz; sg cleared).
+inline void renameField(const char *zd, const QString &caption)
+{
+    DM->exec(QStringLiteral("update zdsz set zd_name=?, sg=0 where biao='baseinfo' and zd=?"),
+             {caption, QString::fromLatin1(zd)});
+}
+
 // The text of a box, a drop-down or a memo.
 inline QString text(QWidget *w, const char *box)
 {

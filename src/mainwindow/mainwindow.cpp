@@ -1,5 +1,5 @@
-#include "mainwindow/main.h"
-#include "access/rights.h"
+#include "mainwindow/mainwindow.h"
+#include "data/rights.h"
 #include "grid/dbgrid.h"
 #include "ground/listkeys.h"
 #include "ground/msgbox.h"
@@ -8,7 +8,7 @@
 #include "data/clock.h"
 #include "data/hcdata.h"
 #include "data/personquery.h"
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "mainwindow/depttree.h"
 #include "mainwindow/dispatch.h"
 #include "mainwindow/gridviewset.h"
@@ -47,6 +47,7 @@
 #include "access/login.h"
 #include "records/recordlist.h"
 #include "records/records.h"
+#include "ground/waitcursor.h"
 
 TfrmMain *frmMain = nullptr;
 
@@ -638,14 +639,6 @@ void TfrmMain::UpdateHeadCount()
 
 QString TfrmMain::currentKey() const { return m_grid->currentValue(QStringLiteral("BID")).toString(); }
 
-QStringList TfrmMain::selectedKeys() const
-{
-    QStringList keys;
-    for (int r : m_grid->selectedRows())
-        keys << m_grid->gridModel()->value(r, QStringLiteral("BID")).toString();
-    return keys;
-}
-
 // --- commands -----------------------------------------------------------------------
 
 QAction *TfrmMain::commandAction(const QString &id) const { return m_actions.value(id); }
@@ -684,7 +677,6 @@ bool TfrmMain::takeCurrentKey(const QString &emptyMessage)
 
 void TfrmMain::RequestEdit()
 {
-    emit editRequested();
     if (onEditRequested)
         onEditRequested();
     else
@@ -745,7 +737,7 @@ void TfrmMain::SaveGrid()
 {
     try {
         WaitCursor wait;
-        GridColumns::save(m_grid);
+        GridColumns::save(m_grid->placedColumns());
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
         return;

@@ -16,7 +16,7 @@ int main(int argc, char *argv[])
     // The server of a folder used before starts while the program sets itself up.
     if (claim == SingleInstance::Claim::Mine)
         EarlyServer::start();
-    const QByteArray library = QFile::encodeName(QDir(AppPaths::installDir()).filePath(QStringLiteral("lib/libhccore.so")));
+    const QByteArray library = QFile::encodeName(QDir(AppPaths::installDir()).filePath(QStringLiteral("lib/libhcui.so")));
     void *program = dlopen(library.constData(), RTLD_NOW | RTLD_GLOBAL);
     using Run = int (*)(int, char **, int);
     Run run = program ? reinterpret_cast<Run>(dlsym(program, "hcRunProgram")) : nullptr;

@@ -1,4 +1,4 @@
-#include "access/rights.h"
+#include "data/rights.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include <QRegularExpression>

@@ -1,5 +1,8 @@
-#include "maintenance/restoreaccess.h"
+#include "data/restoreaccess.h"
+#include "data/hcdata.h"
 #include "data/schema.h"
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 const char *kDefiner = "'hcrestoreadm'@'localhost'";
@@ -64,4 +67,70 @@ QStringList RestoreAccess::statements()
     // Who may call them: the operators with the restore right (OperatorAccounts::grants()).
     }
     return out;
+}
+
+namespace {
+// Held on the data module's connection for the whole restore, so two
+// workstations never share the staging database; the server frees it when the
+// connection ends.
+const char *kLockName = "persondata41_restore";
+}
+
+QString RestoreAccess::lockName() { return QString::fromLatin1(kLockName); }
+
+bool RestoreAccess::lock(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select get_lock(?, 0)"));
+    q.addBindValue(QString::fromLatin1(kLockName));
+    if (q.exec() && q.next())
+        return q.value(0).toInt() == 1;
+    // A cluster node has no named locks: go on without the guard.
+    if (q.lastError().nativeErrorCode().toInt() == 1235)
+        return true;
+    throw DbError(q.lastError(), QString());
+}
+
+QString RestoreAccess::busyText()
+{
+    return QStringLiteral("另一台电脑正在恢复数据，请等它完成后再试！当前数据没有任何改变。");
+}
+
+QString RestoreAccess::callText(const QString &procedure)
+{
+    return QStringLiteral("call `%1`.`%2`()").arg(Schema::databaseName(), procedure);
+}
+
+bool RestoreAccess::clearLeftovers(QSqlDatabase admin, QString *error)
+{
+    auto fail = [error](const QSqlQuery &q) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    };
+    try {
+        if (!lock(admin)) {
+            if (error)
+                *error = busyText();
+            return false;
+        }
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
+    // The loader's lock is touched only when a restore left it open: the
+    // accounts are then as the last start left them.
+    QSqlQuery q(admin);
+    bool ok = q.exec(QStringLiteral("drop database if exists `%1`").arg(Schema::stagingDatabase())) &&
+              q.exec(QStringLiteral("select count(*) from mysql.global_priv where User='%1' and "
+                                    "coalesce(json_value(Priv, '$.account_locked'), '0') not in ('1', 'true')")
+                         .arg(RestoreAccess::loaderUser())) &&
+              q.next();
+    if (ok && q.value(0).toInt() > 0)
+        ok = q.exec(callText(RestoreAccess::endProcedure()));
+    if (!ok)
+        fail(q);
+    q.exec(QStringLiteral("select release_lock('%1')").arg(QLatin1String(kLockName)));
+    return ok;
 }

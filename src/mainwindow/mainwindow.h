@@ -57,9 +57,8 @@ public:
     void AfterRecordSaved(const QString &bid);
     // The head count panel from the list's row count.
     void UpdateHeadCount();
-    // BID of the current row; BIDs of the selected rows.
+    // BID of the current row.
     QString currentKey() const;
-    QStringList selectedKeys() const;
     // Rebuilds the department tree (after captions or departments change).
     void ReloadTree();
     // The departments read anew; the nodes open and chosen stay so where they
@@ -87,7 +86,8 @@ public:
     bool takeCurrentKey(const QString &emptyMessage);
     // False (and message shown) when the main list has no rows.
     bool requireRows(const QString &emptyMessage);
-    // The editing screen for SelectedKey (hook filled by the record screens).
+    // Opens the editing screen for SelectedKey (OpenEditing); onEditRequested,
+    // when set (tests), runs instead.
     std::function<void()> onEditRequested;
     void RequestEdit();
 
@@ -111,9 +111,6 @@ public:
     QLabel *backgroundImage() const { return Image1; }
     QString panelText(int panel) const;
     QToolBar *toolBar() const { return ToolBar1; }
-
-signals:
-    void editRequested();
 
 protected:
     void showEvent(QShowEvent *e) override;

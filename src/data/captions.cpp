@@ -1,7 +1,6 @@
-#include "mainwindow/captions.h"
+#include "data/captions.h"
 #include "data/hcdata.h"
-#include "mainwindow/captionstore.h"
-#include <QHeaderView>
+#include <QSqlQuery>
 
 QString FieldCaption(const QString &column)
 {
@@ -77,19 +76,13 @@ QList<GridColumn> GridColumns::load()
     return cols;
 }
 
-void GridColumns::save(const DBGridEh *grid)
+void GridColumns::save(const QList<ColumnPlace> &places)
 {
-    // The header's columns collected first: nothing of the grid is read inside the transaction.
-    const QHeaderView *h = grid->horizontalHeader();
-    const auto &cols = grid->gridModel()->columns();
-    QList<Place> places;
-    for (int v = 0; v < h->count(); ++v) {
-        const int logical = h->logicalIndex(v);
-        if (logical < 0 || logical >= cols.size() || h->isSectionHidden(logical))
-            continue;
-        places.append({cols[logical].field, h->sectionSize(logical), v});
-    }
-    savePlaces(places);
+    DbTransaction tx;
+    for (const ColumnPlace &p : places)
+        DM->exec(QStringLiteral("update fieldshow set f_width=?, index_id=? where field_name=? and table_name='baseinfo'"),
+                 {p.width, p.position, p.field});
+    tx.commit();
 }
 
 bool GridColumns::isMandatory(const QString &caption)

@@ -1,4 +1,4 @@
-#include "mainwindow/captionstore.h"
+#include "data/captionstore.h"
 #include "data/hcdata.h"
 #include <QList>
 #include <QPair>
@@ -35,14 +35,5 @@ void Captions::setShown(const QStringList &shown, const QStringList &hidden)
         DM->exec(QStringLiteral("update fieldshow set is_show=1 where f_name=? and table_name='baseinfo'"), {title});
     for (const QString &title : hidden)
         DM->exec(QStringLiteral("update fieldshow set is_show=0 where f_name=? and table_name='baseinfo'"), {title});
-    tx.commit();
-}
-
-void GridColumns::savePlaces(const QList<Place> &places)
-{
-    DbTransaction tx;
-    for (const Place &p : places)
-        DM->exec(QStringLiteral("update fieldshow set f_width=?, index_id=? where field_name=? and table_name='baseinfo'"),
-                 {p.width, p.position, p.field});
     tx.commit();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -21,4 +22,22 @@ QString endProcedure();
 // The loader's lock and password are left as they are: a start must not
 // lock out a restore that another workstation is running.
 QStringList statements();
+
+// The named lock a restore holds on its connection for the whole restore, so
+// two workstations never share the staging database.
+QString lockName();
+// Takes the lock on db at once; false when another connection holds it. A
+// cluster node has no named locks: true without it. Throws DbError.
+bool lock(QSqlDatabase db);
+// The message when another workstation is restoring.
+QString busyText();
+// The statement that calls a procedure of the personnel database.
+QString callText(const QString &procedure);
+
+// What a stopped restore left behind: the staging database (half a copy,
+// or the replaced data as "hcold_" tables) dropped, the loader account locked
+// when it was left open.
+// admin: a connection with the rights for both (the start's). False when
+// another workstation is restoring now or the server refused.
+bool clearLeftovers(QSqlDatabase admin, QString *error = nullptr);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "grid/dbgrid.h"
+#include "data/gridcolumn.h"
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -22,10 +22,10 @@ Qt::Alignment alignmentOf(const QString &field);
 // (position i takes the i-th row); positions without a row keep their
 // built-in definition. Throws DbError.
 QList<GridColumn> load();
-// Stores width and position of every visible column of the grid (positions
-// counted over all columns, hidden ones too); hidden columns are not written.
+// Stores width and position of the grid's visible columns
+// (DBGridEh::placedColumns); hidden columns are not written.
 // One transaction; throws DbError.
-void save(const DBGridEh *grid);
+void save(const QList<ColumnPlace> &places);
 // The captions that may never be hidden.
 bool isMandatory(const QString &caption);
 }

@@ -15,15 +15,3 @@ void restoreDefaults();
 // hidden, in the order given, in one transaction. Throws DbError.
 void setShown(const QStringList &shown, const QStringList &hidden);
 }
-
-namespace GridColumns {
-// A visible column of the main grid: its field, width and position (counted
-// over all columns, hidden ones too).
-struct Place {
-    QString field;
-    int width = 0;
-    int position = 0;
-};
-// Stores width and position of each column given, in one transaction. Throws DbError.
-void savePlaces(const QList<Place> &places);
-}

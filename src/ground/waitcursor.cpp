@@ -1,0 +1,5 @@
+#include "ground/waitcursor.h"
+#include <QApplication>
+
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
