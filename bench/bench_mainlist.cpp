@@ -32,7 +32,7 @@ void ensure(int n)
     DM->exec("update baseset set IsBirth=1, ishetong=1, iszhen=1, isjia=1");
     g_filled = n;
     TfrmMain w;
-    w.LoadGirdView();
+    w.LoadGridView();
     g_listSql = "select " + w.listColumns() + " from baseinfo where sflz=0 order by id";
     delete g_floor;
     g_floor = new FloorClient;
@@ -211,7 +211,7 @@ static void BM_ShowAllInWindow(benchmark::State &state)
 {
     ensure(int(state.range(0)));
     TfrmMain w;
-    w.LoadGirdView();
+    w.LoadGridView();
     for (auto _ : state) {
         w.ShowAll();
         w.completeList();  // the whole list, also when its rest is read apart

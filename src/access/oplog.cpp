@@ -1,4 +1,5 @@
 #include "access/oplog.h"
+#include "data/clock.h"
 #include "data/auditlog.h"
 #include "data/hcdata.h"
 #include "grid/dbgrid.h"
@@ -198,9 +199,9 @@ TfrmOplog::TfrmOplog(QWidget *parent, int pid, const QString &personText) : QDia
     setObjectName(QStringLiteral("frmoplog"));
     setWindowTitle(pid > 0 ? QStringLiteral("变更记录 - %1").arg(personText) : QStringLiteral("操作日志"));
     resize(1000, 600);
-    FromDate = new DateEdit(QDate::currentDate().addMonths(-1), this);
+    FromDate = new DateEdit(Clock::today().addMonths(-1), this);
     FromDate->setObjectName(QStringLiteral("FromDate"));
-    ToDate = new DateEdit(QDate::currentDate(), this);
+    ToDate = new DateEdit(Clock::today(), this);
     ToDate->setObjectName(QStringLiteral("ToDate"));
     OperatorBox = new QComboBox(this);
     OperatorBox->setObjectName(QStringLiteral("OperatorBox"));

@@ -78,7 +78,7 @@ Tfrmdiaodong::Tfrmdiaodong(const QString &bid, QWidget *parent) : QDialog(parent
     IDEdt = v.id;
     NameEdt = v.name;
     DiaoDongDTime = v.date;
-    OpreatorEdt = v.operatorBox;
+    OperatorEdt = v.operatorBox;
     Dept1Edt = v.department;
     GongzongEdt = v.workType;
     ZhiwuEdt = v.business;
@@ -174,7 +174,7 @@ void Tfrmdiaodong::SureBtnClick()
     };
     ChangeStore::Transfer t;
     t.date = DiaoDongDTime->date();
-    t.operatorName = OpreatorEdt->text();
+    t.operatorName = OperatorEdt->text();
     t.memo = RemarkEdt->text().trimmed();
     // The department as the boxes were collected (a stored value taken in the question included).
     screen.collect = [this, &t] {

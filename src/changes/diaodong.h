@@ -22,7 +22,7 @@ public:
     explicit Tfrmdiaodong(const QString &bid, QWidget *parent = nullptr);
     bool found() const { return m_person.id >= 0; }
 
-    QLineEdit *IDEdt, *NameEdt, *OpreatorEdt, *Dept1Edt, *GongzongEdt, *ZhiwuEdt, *ZhichengEdt, *DeptEdt, *RemarkEdt;
+    QLineEdit *IDEdt, *NameEdt, *OperatorEdt, *Dept1Edt, *GongzongEdt, *ZhiwuEdt, *ZhichengEdt, *DeptEdt, *RemarkEdt;
     QDateEdit *DiaoDongDTime;
     QComboBox *WorkTypeCmb, *ZhiWuCmb, *ZhiChengCmb;
     QToolButton *BtnSelectDept;

@@ -125,7 +125,7 @@ Tfrmfuzhi::Tfrmfuzhi(QWidget *parent) : QDialog(parent)
     ZhiWuCmb = dictBox(after, "ZhiWuCmb", "business_set", 100);
     FuzhiDTime = dateBox(after, "FuzhiDTime");
     RemarkEdt = typedBox(after, "RemarkEdt", 500);
-    OpreatorEdt = shownBox(after, "OpreatorEdt");
+    OperatorEdt = shownBox(after, "OpreatorEdt");
     addRow(ag, QStringLiteral("编    号："), IDEdt);
     addRow(ag, QStringLiteral("姓    名："), NameEdt);
     addRow(ag, QStringLiteral("部    门："), DeptEdt, BtnSelectDept);
@@ -134,7 +134,7 @@ Tfrmfuzhi::Tfrmfuzhi(QWidget *parent) : QDialog(parent)
     addRow(ag, QStringLiteral("职    务："), ZhiWuCmb);
     addRow(ag, QStringLiteral("复职日期："), FuzhiDTime);
     addRow(ag, QStringLiteral("复职原因："), RemarkEdt);
-    addRow(ag, QStringLiteral("登 记 人："), OpreatorEdt);
+    addRow(ag, QStringLiteral("登 记 人："), OperatorEdt);
 
     QHBoxLayout *buttons = okCancel(this, &SureBtn, &BitBtn2, "BitBtn2");
 
@@ -196,7 +196,7 @@ void Tfrmfuzhi::AllBtnClick()
         box->setCurrentIndex(-1);
         box->setEditText(keep);
     }
-    OpreatorEdt->setText(CurrentOperator);
+    OperatorEdt->setText(CurrentOperator);
     try {
         loadResigned(QString());
     } catch (const DbError &e) {
@@ -301,7 +301,7 @@ void Tfrmfuzhi::SureBtnClick()
     r.changed = m_row.changedColumns(r.typed);
     r.date = FuzhiDTime->date();
     r.reason = RemarkEdt->text().trimmed();
-    r.operatorName = OpreatorEdt->text().trimmed();
+    r.operatorName = OperatorEdt->text().trimmed();
     QString problem;
     try {
         WaitCursor wait;

@@ -25,7 +25,7 @@ public:
     QLineEdit *SearchEdt;
     QPushButton *SearchBtn, *AllBtn;
     DBGridEh *DBGridEh1;
-    QLineEdit *IDEdt, *NameEdt, *DeptEdt, *RemarkEdt, *OpreatorEdt;
+    QLineEdit *IDEdt, *NameEdt, *DeptEdt, *RemarkEdt, *OperatorEdt;
     QComboBox *WorkTypeCmb, *ZhiChengCmb, *ZhiWuCmb;
     QDateEdit *FuzhiDTime;
     QToolButton *BtnSelectDept;

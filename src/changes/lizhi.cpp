@@ -70,7 +70,7 @@ Tfrmlizhi::Tfrmlizhi(const QString &bid, QWidget *parent) : QDialog(parent)
     IDEdt = v.id;
     NameEdt = v.name;
     LizhiDTime = v.date;
-    OpreatorEdt = v.operatorBox;
+    OperatorEdt = v.operatorBox;
     DeptEdt = v.department;
     GongzongEdt = v.workType;
     ZhiwuEdt = v.business;
@@ -117,7 +117,7 @@ void Tfrmlizhi::SureBtnClick()
     if (!ColumnFit::check(this))
         return;
     RowEdit::Screen screen = RowEditScreen(this);
-    const ChangeStore::Resignation resignation{LizhiDTime->date(), reason, OpreatorEdt->text()};
+    const ChangeStore::Resignation resignation{LizhiDTime->date(), reason, OperatorEdt->text()};
     RowEdit::Outcome r;
     try {
         r = ChangeStore::resign(m_row, m_person, screen, resignation);

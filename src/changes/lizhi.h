@@ -20,7 +20,7 @@ public:
     explicit Tfrmlizhi(const QString &bid, QWidget *parent = nullptr);
     bool found() const { return m_person.id >= 0; }
 
-    QLineEdit *IDEdt, *NameEdt, *OpreatorEdt, *DeptEdt, *GongzongEdt, *ZhiwuEdt, *ZhichengEdt;
+    QLineEdit *IDEdt, *NameEdt, *OperatorEdt, *DeptEdt, *GongzongEdt, *ZhiwuEdt, *ZhichengEdt;
     QDateEdit *LizhiDTime;
     QComboBox *ResonCmb;
     QPushButton *SureBtn, *BitBtn2;

@@ -1,4 +1,5 @@
 #include "maintenance/backup.h"
+#include "data/clock.h"
 #include "ground/msgbox.h"
 #include "ground/paths.h"
 #include "ground/systemtext.h"
@@ -254,7 +255,7 @@ void Tfrmbackup::SureBtnClick()
     }
     if (!Msg::ask(this, QStringLiteral("提示"), QStringLiteral("确实要开始备份数据吗？")))
         return;
-    const QString file = Backup::inFolder(folder, Backup::fileName(QDate::currentDate()));
+    const QString file = Backup::inFolder(folder, Backup::fileName(Clock::today()));
     const int seconds = Edttime->text().toInt();
     m_busy = true;
     SureBtn->setEnabled(false);
@@ -323,7 +324,7 @@ bool Data_BackUP(QWidget *parent, const QString &folder)
         }
         if (QDir::cleanPath(folder) == QDir::cleanPath(Backup::defaultFolder()))
             QDir().mkpath(folder);
-        const QString file = Backup::inFolder(folder, Backup::fileName(QDate::currentDate()));
+        const QString file = Backup::inFolder(folder, Backup::fileName(Clock::today()));
         ok = Backup::dumpShowingProgress(parent, QStringLiteral("数据备份"), QStringLiteral("正在备份数据，请稍候..."), file,
                                          back1, &message);
     }

@@ -38,7 +38,7 @@
 #include "access/likai.h"
 #include "access/passwordmodify.h"
 #include "access/oplog.h"
-#include "access/oprator.h"
+#include "access/operators.h"
 #include "access/quanxian.h"
 #include "maintenance/backup.h"
 #include "maintenance/datainit.h"

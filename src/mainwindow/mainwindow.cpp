@@ -343,7 +343,7 @@ bool TfrmMain::FormShow()
     m_panels[4]->setText(QString::fromUtf8(weekdays[today.dayOfWeek() % 7]));
     m_panels[6]->setText(QStringLiteral("  农历：") + Lunar::lunarDateToStr(today) + QStringLiteral("      ") + Lunar::feast(today));
 
-    LoadGirdView();
+    LoadGridView();
     LoadDataForDeptTree();
     ShowAll();
     runReminders();
@@ -385,7 +385,7 @@ void TfrmMain::runReminders()
     }
 }
 
-void TfrmMain::LoadGirdView()
+void TfrmMain::LoadGridView()
 {
     try {
         m_grid->setColumns(GridColumns::load());
@@ -708,7 +708,7 @@ void TfrmMain::OpenBirthdayReminder()
 {
     ShowListArea(false);
     if (!frmBithSearch) {
-        TfrmBithSearch *b = OpenBirthdayScreen(this);
+        TfrmBirthSearch *b = OpenBirthdayScreen(this);
         // However the screen goes (its button, Escape, the title bar, hidden
         // or destroyed), the tree and the list come back.
         connect(b, &QDialog::finished, this, [this] { ShowListArea(true); });

@@ -99,7 +99,7 @@ public:
     void SaveGrid();
     void SaveTreeWidth();
     void ToggleBackground();
-    void LoadGirdView();
+    void LoadGridView();
     // "合计：" under the first shown column, the row count under the second.
     void placeFooters();
     void LoadDataForDeptTree();

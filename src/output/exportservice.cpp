@@ -43,7 +43,7 @@ const Member kMembers[] = {
     {"Tfrmlizhisearch", kNoData, "确实要导出离职信息到EXCEL文件吗？", "员工离职信息"},
     {"Tfrmlizhi_history", kNoData, "确实要导出离职历史信息到EXCEL文件吗？", "离职员工历史档案资料"},
     {"Tfrmfuzhisearch", kNoData, "确实要导出人员复职信息到EXCEL文件吗？", "员工复职信息"},
-    {"TfrmBithSearch", "表格内没有可导出的数据！", "", "生日提醒"},
+    {"TfrmBirthSearch", "表格内没有可导出的数据！", "", "生日提醒"},
     {"TfrmTXL", kNoData, "确实要导出通讯录信息到EXCEL文件吗？", "通讯录信息"},
     {"TfrmRCJS", kNoData, "确实要导出日常记事信息到EXCEL文件吗？", "日常记事资料"},
 };

@@ -1,4 +1,5 @@
 #include "output/importdata.h"
+#include "data/clock.h"
 #include "data/auditlog.h"
 #include "data/hcdata.h"
 #include "ground/seniority.h"
@@ -502,7 +503,7 @@ int store(const WorkSheet &sheet, const Layout &layout, QString *error, const Pr
     auto seniorityOf = [&](int r, const QString &column) -> std::optional<int> {
         const int startCol = column.compare(QLatin1String("gl"), Qt::CaseInsensitive) == 0 ? jobCol : employCol;
         const int n = Seniority::years(parseDate(startCol > 0 ? sheet.view(r, startCol).trimmed() : QStringView()),
-                                       QDate::currentDate());
+                                       Clock::today());
         return n < 0 ? std::nullopt : std::optional<int>(n);
     };
     auto addRow = [&](int r, RowValues &out) {

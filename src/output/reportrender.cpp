@@ -1,4 +1,5 @@
 #include "output/reportrender.h"
+#include "data/clock.h"
 #include "grid/dbgrid.h"
 #include <QDate>
 #include <QDateTime>
@@ -622,7 +623,7 @@ QString expandText(const QString &text, const ReportData &data, int row, int pag
         else if (up == QLatin1String("TOTALPAGES"))
             out += QString::number(totalPages);
         else if (up == QLatin1String("DATE"))
-            out += QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+            out += Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
         else if (up == QLatin1String("TIME"))
             out += QTime::currentTime().toString(QStringLiteral("hh:mm"));
         else if (up == QLatin1String("LINE"))

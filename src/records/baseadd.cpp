@@ -1,4 +1,5 @@
 #include "records/baseadd.h"
+#include "data/clock.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "records/recordlist.h"
@@ -33,7 +34,7 @@ void TfrmBaseAdd::FormShow()
     // The birth date is typed (or taken from the identity number), never assumed.
     dateBox(QStringLiteral("BirthDate"))->clearDate();
     for (const char *n : {"CJGZDate", "RegDate", "InDanWeiDate"})
-        dateBox(QString::fromLatin1(n))->setDate(QDate::currentDate());
+        dateBox(QString::fromLatin1(n))->setDate(Clock::today());
     m_tabs->setCurrentIndex(0);
     applyCaptions();
     fillLists();

@@ -1,4 +1,5 @@
 #include "records/baseform.h"
+#include "data/clock.h"
 #include "ground/columnfit.h"
 #include "ground/msgbox.h"
 #include "ground/screenfit.h"
@@ -181,7 +182,7 @@ void DateBox::mousePressEvent(QMouseEvent *e)
     // The calendar of an empty box opens on this month; the box stays empty
     // until a day is chosen.
     if (empty && calendarWidget() && calendarWidget()->isVisible())
-        calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+        calendarWidget()->setCurrentPage(Clock::today().year(), Clock::today().month());
 }
 
 // --- TRecordForm --------------------------------------------------------------
@@ -358,7 +359,7 @@ TRecordForm::TRecordForm(bool editing, QWidget *parent) : QDialog(parent), m_edi
     }
     connect(findChild<QPushButton *>(QStringLiteral("SelectBtn")), &QPushButton::clicked, this, &TRecordForm::SelectBtnClick);
     connect(findChild<QPushButton *>(QStringLiteral("ClearBtn")), &QPushButton::clicked, this, &TRecordForm::ClearBtnClick);
-    connect(findChild<QPushButton *>(QStringLiteral("BtnCamra")), &QPushButton::clicked, this, &TRecordForm::BtnCamraClick);
+    connect(findChild<QPushButton *>(QStringLiteral("BtnCamra")), &QPushButton::clicked, this, &TRecordForm::BtnCameraClick);
     connect(findChild<QPushButton *>(QStringLiteral("BtnBigPic")), &QPushButton::clicked, this, &TRecordForm::BtnBigPicClick);
     connect(deptBtn, &QToolButton::clicked, this, &TRecordForm::BtnSelectDeptClick);
     connect(dateBox(QStringLiteral("CJGZDate")), &QDateEdit::editingFinished, this, [this] {
@@ -747,7 +748,7 @@ void TRecordForm::SelectBtnClick()
 
 void TRecordForm::ClearBtnClick() { setPhoto(Photo()); }
 
-void TRecordForm::BtnCamraClick()
+void TRecordForm::BtnCameraClick()
 {
     QImage img;
     if (RecordLinks::takePicture(this, &img) && !img.isNull())

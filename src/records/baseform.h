@@ -51,7 +51,7 @@ public:
 public slots:
     void SelectBtnClick();
     void ClearBtnClick();
-    void BtnCamraClick();
+    void BtnCameraClick();
     void BtnBigPicClick();
     void BtnSelectDeptClick();
 

@@ -1,4 +1,5 @@
 #include "records/basesearch.h"
+#include "data/clock.h"
 #include "data/personquery.h"
 #include "ground/dateedit.h"
 #include "ground/msgbox.h"
@@ -102,10 +103,10 @@ Tfrmbasesearch::Tfrmbasesearch(QWidget *parent) : QDialog(parent)
     m_text = new QLineEdit(box);
     m_text->setObjectName(QStringLiteral("SearchStrEdt"));
     g->addWidget(m_text, 1, 1, 1, 3);
-    m_from = dateEdit(box, "DTP1", QDate::currentDate().addDays(-7));
+    m_from = dateEdit(box, "DTP1", Clock::today().addDays(-7));
     m_zhi = new QLabel(QStringLiteral("至"), box);
     m_zhi->setObjectName(QStringLiteral("Label4"));
-    m_to = dateEdit(box, "DTP2", QDate::currentDate());
+    m_to = dateEdit(box, "DTP2", Clock::today());
     g->addWidget(m_from, 2, 1);
     g->addWidget(m_zhi, 2, 2);
     g->addWidget(m_to, 2, 3);
@@ -247,7 +248,7 @@ Tfrmbasesearch_gaoji::Tfrmbasesearch_gaoji(QWidget *parent) : QDialog(parent)
     auto *root = new QVBoxLayout(this);
     auto *box = new QGroupBox(QStringLiteral("多条件查询"), this);
     auto *g = new QGridLayout(box);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     int n = 0;
     for (const AdvItem &a : kAdv) {
         auto *chk = new QCheckBox(QString::fromUtf8(a.caption), box);

@@ -1,5 +1,6 @@
 // Deletion of personnel records and the seniority recalculation.
 #include "data/rights.h"
+#include "data/clock.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -86,7 +87,7 @@ void RecalculateSeniority(QWidget *parent)
         return;
     try {
         WaitCursor wait;
-        recalculateSeniority(QDate::currentDate());
+        recalculateSeniority(Clock::today());
     } catch (const DbError &e) {
         Msg::failure(parent, e.message());
         return;

@@ -2,6 +2,7 @@
 // Rules of the personnel record table baseinfo: personnel numbers, the
 // number proposal, seniority, photographs, the number change cascade,
 // saving, deletion and recalculation. No widgets here.
+#include "data/clock.h"
 #include "data/rowedit.h"
 #include <functional>
 #include <QByteArray>
@@ -44,9 +45,9 @@ QString proposeNextNumber();
 
 // --- seniority -----------------------------------------------------------
 // Calendar years only; an empty start date gives -1 (keep what is stored).
-int seniority(const QDate &start, const QDate &today = QDate::currentDate());
+int seniority(const QDate &start, const QDate &today = Clock::today());
 // Recomputes gl and bdwgl of every active record; returns rows touched.
-int recalculateSeniority(const QDate &today = QDate::currentDate());
+int recalculateSeniority(const QDate &today = Clock::today());
 
 // --- the tables linked by personnel number, in cascade order -------------
 const QStringList &linkedTables();
@@ -119,7 +120,7 @@ int deleteRecordsChecked(const QList<RecordKey> &keys, const std::function<void(
 // date not in the past, a start of work or in the unit before the birth.
 enum class DateFault { None, BirthMissing, BirthNotPast, JobBeforeBirth, EmployBeforeBirth };
 DateFault checkLifeDates(const QDate &birth, const QDate &job, const QDate &employ, bool birthRequired,
-                         const QDate &today = QDate::currentDate());
+                         const QDate &today = Clock::today());
 
 // Parses a typed date ("" = NULL) as the date boxes do. Throws RuleError naming the field.
 QVariant typedDate(const QString &text, const QString &caption);

@@ -19,7 +19,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-QPointer<TfrmBithSearch> frmBithSearch;
+QPointer<TfrmBirthSearch> frmBithSearch;
 QPointer<Tfrmbirthset> frmbirthset;
 
 Birthday::Window Birthday::window(const QDate &start, const QDate &end)
@@ -54,16 +54,16 @@ QString Birthday::dayText(const QDate &d)
     return QString::number(d.month()) + QStringLiteral(" 月") + QString::number(d.day()) + QStringLiteral(" 日");
 }
 
-TfrmBithSearch *OpenBirthdayScreen(QWidget *mainWindow)
+TfrmBirthSearch *OpenBirthdayScreen(QWidget *mainWindow)
 {
     if (!frmBithSearch) {
-        frmBithSearch = new TfrmBithSearch(mainWindow);
+        frmBithSearch = new TfrmBirthSearch(mainWindow);
         frmBithSearch->show();
     }
     return frmBithSearch;
 }
 
-TfrmBithSearch::TfrmBithSearch(QWidget *parent) : QDialog(parent)
+TfrmBirthSearch::TfrmBirthSearch(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmBithSearch"));
     setWindowTitle(QStringLiteral("生日提醒"));
@@ -124,12 +124,12 @@ TfrmBithSearch::TfrmBithSearch(QWidget *parent) : QDialog(parent)
     lay->addWidget(DBGrid1->container(), 1);
     setFixedSize(640, 460);
 
-    connect(DT1, &QDateEdit::dateChanged, this, &TfrmBithSearch::updateDateTexts);
-    connect(DT2, &QDateEdit::dateChanged, this, &TfrmBithSearch::updateDateTexts);
-    connect(SearchBtn, &QPushButton::clicked, this, &TfrmBithSearch::SearchBtnClick);
-    connect(ToExcelBtn, &QPushButton::clicked, this, &TfrmBithSearch::ToExcelBtnClick);
-    connect(PrintBtn, &QPushButton::clicked, this, &TfrmBithSearch::PrintBtnClick);
-    connect(AlertSetBtn, &QPushButton::clicked, this, &TfrmBithSearch::AlertSetBtnClick);
+    connect(DT1, &QDateEdit::dateChanged, this, &TfrmBirthSearch::updateDateTexts);
+    connect(DT2, &QDateEdit::dateChanged, this, &TfrmBirthSearch::updateDateTexts);
+    connect(SearchBtn, &QPushButton::clicked, this, &TfrmBirthSearch::SearchBtnClick);
+    connect(ToExcelBtn, &QPushButton::clicked, this, &TfrmBirthSearch::ToExcelBtnClick);
+    connect(PrintBtn, &QPushButton::clicked, this, &TfrmBirthSearch::PrintBtnClick);
+    connect(AlertSetBtn, &QPushButton::clicked, this, &TfrmBirthSearch::AlertSetBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::close);
     connect(this, &QDialog::finished, this, &QObject::deleteLater);
 
@@ -146,24 +146,24 @@ TfrmBithSearch::TfrmBithSearch(QWidget *parent) : QDialog(parent)
     LoadList();
 }
 
-TfrmBithSearch::~TfrmBithSearch()
+TfrmBirthSearch::~TfrmBirthSearch()
 {
     if (frmbirthset)
         frmbirthset->close();
 }
 
-void TfrmBithSearch::SetAlertDays(int days)
+void TfrmBirthSearch::SetAlertDays(int days)
 {
     GroupBox1->setTitle(QStringLiteral("提前 ") + QString::number(days) + QStringLiteral(" 天提醒"));
 }
 
-void TfrmBithSearch::updateDateTexts()
+void TfrmBirthSearch::updateDateTexts()
 {
     StartDateEdt->setText(Birthday::dayText(DT1->date()));
     EndDateEdt->setText(Birthday::dayText(DT2->date()));
 }
 
-bool TfrmBithSearch::LoadList()
+bool TfrmBirthSearch::LoadList()
 {
     updateDateTexts();
     const Birthday::Window w = Birthday::window(DT1->date(), DT2->date());
@@ -182,7 +182,7 @@ bool TfrmBithSearch::LoadList()
     return true;
 }
 
-void TfrmBithSearch::SearchBtnClick()
+void TfrmBirthSearch::SearchBtnClick()
 {
     if (DT2->date() < DT1->date()) {
         Msg::info(this, QStringLiteral("提醒"), QStringLiteral("起始日期不能大于结束日期！"));
@@ -193,16 +193,16 @@ void TfrmBithSearch::SearchBtnClick()
         Msg::info(this, QStringLiteral("提醒"), QStringLiteral("指定时间段内没有过生日的人员！"));
 }
 
-void TfrmBithSearch::ToExcelBtnClick()
+void TfrmBirthSearch::ToExcelBtnClick()
 {
     if (DBGrid1->gridModel()->rowCount() == 0) {
         Msg::info(this, QStringLiteral("提示"), QStringLiteral("表格内没有可导出的数据！"));
         return;
     }
-    ExportService::exportList(this, DBGrid1, ExportMembers::list(QStringLiteral("TfrmBithSearch")));
+    ExportService::exportList(this, DBGrid1, ExportMembers::list(QStringLiteral("TfrmBirthSearch")));
 }
 
-void TfrmBithSearch::PrintBtnClick()
+void TfrmBirthSearch::PrintBtnClick()
 {
     if (DBGrid1->gridModel()->rowCount() == 0) {
         Msg::info(this, QStringLiteral("提示"), QStringLiteral("表格内没有要打印的人员生日提醒资料！"));
@@ -211,7 +211,7 @@ void TfrmBithSearch::PrintBtnClick()
     Reports::printList(this, Reports::birthalert(), DBGrid1);
 }
 
-void TfrmBithSearch::AlertSetBtnClick()
+void TfrmBirthSearch::AlertSetBtnClick()
 {
     if (!frmbirthset) {
         frmbirthset = new Tfrmbirthset(this);

@@ -30,11 +30,11 @@ QString dayText(const QDate &d);
 }
 
 // The birthday list: a non-modal child window of the main window.
-class TfrmBithSearch : public QDialog {
+class TfrmBirthSearch : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmBithSearch(QWidget *parent = nullptr);
-    ~TfrmBithSearch() override;
+    explicit TfrmBirthSearch(QWidget *parent = nullptr);
+    ~TfrmBirthSearch() override;
 
     QPushButton *ToExcelBtn;
     QPushButton *PrintBtn;
@@ -75,8 +75,8 @@ public:
 };
 
 // The open screens (one of each at a time).
-extern QPointer<TfrmBithSearch> frmBithSearch;
+extern QPointer<TfrmBirthSearch> frmBithSearch;
 extern QPointer<Tfrmbirthset> frmbirthset;
 
 // Opens the birthday screen unless it is open; returns it.
-TfrmBithSearch *OpenBirthdayScreen(QWidget *mainWindow);
+TfrmBirthSearch *OpenBirthdayScreen(QWidget *mainWindow);

@@ -1,7 +1,7 @@
 #include "access/likai.h"
 #include "access/login.h"
 #include "access/operlist.h"
-#include "access/oprator.h"
+#include "access/operators.h"
 #include "access/password.h"
 #include "access/passwordmodify.h"
 #include "access/quanxian.h"
@@ -240,7 +240,7 @@ private slots:
         UiHooks::reset();
         CurrentOperator = "张三";
         {
-            TfrmOprator frm;
+            TfrmOperator frm;
             frm.show();
             frm.DBGridEh1->selectRowIndex(1);
             frm.ShowLockState();
@@ -305,7 +305,7 @@ private slots:
     {
         insertOperator("张三", "zs");
         CurrentOperator = admin;
-        TfrmOprator frm;
+        TfrmOperator frm;
         frm.show();
         frm.DBGridEh1->selectRowIndex(1);
         click(&frm, "ResetBtn");
@@ -602,7 +602,7 @@ private slots:
         QFETCH(QString, focus);
         QFETCH(int, operators);
         insertOperator("张三", "zs");
-        TfrmOprator frm;
+        TfrmOperator frm;
         frm.show();
         QCOMPARE(frm.windowTitle(), QStringLiteral("添加或删除操作员"));
         QCOMPARE(frm.DBGridEh1->rowCount(), 2);
@@ -630,7 +630,7 @@ private slots:
 
     void operatorEnterKeys()
     {
-        TfrmOprator frm;
+        TfrmOperator frm;
         frm.show();
         frm.UserEdt->setFocus();
         QTest::keyClick(frm.UserEdt, Qt::Key_Return);
@@ -664,7 +664,7 @@ private slots:
         insertOperator("张三", "zs");
         insertOperator("李四", "ls");
         CurrentOperator = loggedIn;
-        TfrmOprator frm;
+        TfrmOperator frm;
         frm.show();
         frm.DBGridEh1->selectRowIndex(row);
         if (yes)

@@ -1,5 +1,5 @@
-#include "data/clock.h"
 #include "grid/dbgrid.h"
+#include "data/clock.h"
 #include "ground/msgbox.h"
 #include "changes/changestore.h"
 #include "changes/diaodong.h"
@@ -90,7 +90,7 @@ private slots:
             QVERIFY(f.found());
             QCOMPARE(f.Dept1Edt->text(), QStringLiteral("生产部"));
             QCOMPARE(f.WorkTypeCmb->currentText(), QStringLiteral("车工"));
-            QCOMPARE(f.OpreatorEdt->text(), QStringLiteral("管理员"));
+            QCOMPARE(f.OperatorEdt->text(), QStringLiteral("管理员"));
             f.DeptEdt->setText(" 销售部/一科 ");
             f.WorkTypeCmb->setEditText("");
             f.ZhiWuCmb->setEditText(" 科长 ");

@@ -1,5 +1,5 @@
-#include "data/clock.h"
 #include "grid/dbgrid.h"
+#include "data/clock.h"
 #include "ground/modules.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -545,7 +545,7 @@ private slots:
 
         // A hidden column made visible is read for the rows already listed.
         DM->exec("update fieldshow set is_show=1 where field_name='grjl'");
-        w.LoadGirdView();
+        w.LoadGridView();
         QVERIFY(m->holds("grjl"));
         int col = -1;
         for (int c = 0; c < m->columns().size(); ++c)

@@ -1,5 +1,5 @@
-#include "data/clock.h"
 #include "grid/dbgrid.h"
+#include "data/clock.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
 #include "reference/birthday.h"
@@ -44,7 +44,7 @@ private slots:
     void windowCrossesYearEnd()
     {
         DM->exec("update baseset set AlerDays=7");
-        TfrmBithSearch *b = OpenBirthdayScreen(nullptr);
+        TfrmBirthSearch *b = OpenBirthdayScreen(nullptr);
         QCOMPARE(OpenBirthdayScreen(nullptr), b);  // one at a time
         QCOMPARE(b->GroupBox1->title(), QStringLiteral("提前 7 天提醒"));
         QCOMPARE(b->StartDateEdt->text(), QStringLiteral("12 月28 日"));
@@ -58,7 +58,7 @@ private slots:
 
     void searchCases()
     {
-        TfrmBithSearch *b = OpenBirthdayScreen(nullptr);
+        TfrmBirthSearch *b = OpenBirthdayScreen(nullptr);
         b->DT1->setDate(QDate(2024, 2, 29));
         b->DT2->setDate(QDate(2024, 2, 29));
         b->SearchBtnClick();
@@ -77,7 +77,7 @@ private slots:
 
     void settingsScreen()
     {
-        TfrmBithSearch *b = OpenBirthdayScreen(nullptr);
+        TfrmBirthSearch *b = OpenBirthdayScreen(nullptr);
         b->AlertSetBtnClick();
         QVERIFY(frmbirthset);
         Tfrmbirthset *s = frmbirthset;

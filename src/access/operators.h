@@ -10,10 +10,10 @@ class OperatorList;
 void OpenOperatorScreen(QWidget *parent);
 
 // Adds and deletes operators.
-class TfrmOprator : public QDialog {
+class TfrmOperator : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmOprator(QWidget *parent = nullptr);
+    explicit TfrmOperator(QWidget *parent = nullptr);
 
     OperatorList *DBGridEh1;
     QLineEdit *UserEdt;

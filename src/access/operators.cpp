@@ -1,4 +1,4 @@
-#include "access/oprator.h"
+#include "access/operators.h"
 #include "ground/columnfit.h"
 #include "ground/enterkey.h"
 #include "access/operlist.h"
@@ -18,7 +18,7 @@ namespace {
 const QString kSuperUser = QStringLiteral("管理员");
 }
 
-TfrmOprator::TfrmOprator(QWidget *parent) : QDialog(parent)
+TfrmOperator::TfrmOperator(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmOprator"));
     setWindowTitle(QStringLiteral("添加或删除操作员"));
@@ -70,15 +70,15 @@ TfrmOprator::TfrmOprator(QWidget *parent) : QDialog(parent)
 
     AccessUi::enterFocuses(UserEdt, PassEdt);
     AccessUi::enterFocuses(PassEdt, AddBtn);
-    connect(AddBtn, &QPushButton::clicked, this, &TfrmOprator::AddBtnClick);
-    connect(DelBtn, &QPushButton::clicked, this, &TfrmOprator::DelBtnClick);
+    connect(AddBtn, &QPushButton::clicked, this, &TfrmOperator::AddBtnClick);
+    connect(DelBtn, &QPushButton::clicked, this, &TfrmOperator::DelBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(UnlockBtn, &QPushButton::clicked, this, &TfrmOprator::UnlockBtnClick);
-    connect(ResetBtn, &QPushButton::clicked, this, &TfrmOprator::ResetBtnClick);
+    connect(UnlockBtn, &QPushButton::clicked, this, &TfrmOperator::UnlockBtnClick);
+    connect(ResetBtn, &QPushButton::clicked, this, &TfrmOperator::ResetBtnClick);
     connect(DBGridEh1, &QAbstractItemView::clicked, this, [this] { ShowLockState(); });
 }
 
-void TfrmOprator::showEvent(QShowEvent *e)
+void TfrmOperator::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (!m_shown) {
@@ -87,7 +87,7 @@ void TfrmOprator::showEvent(QShowEvent *e)
     }
 }
 
-void TfrmOprator::FormShow()
+void TfrmOperator::FormShow()
 {
     try {
         DBGridEh1->reload();
@@ -97,7 +97,7 @@ void TfrmOprator::FormShow()
     ShowLockState();
 }
 
-void TfrmOprator::ShowLockState()
+void TfrmOperator::ShowLockState()
 {
     const QString name = DBGridEh1->currentName();
     bool locked = false;
@@ -109,7 +109,7 @@ void TfrmOprator::ShowLockState()
     LockLbl->setText(locked ? QStringLiteral("操作员〖%1〗已被锁定").arg(name) : QString());
 }
 
-bool TfrmOprator::superOnly(const QString &title)
+bool TfrmOperator::superOnly(const QString &title)
 {
     if (CurrentOperator.trimmed() == kSuperUser)
         return true;
@@ -117,7 +117,7 @@ bool TfrmOprator::superOnly(const QString &title)
     return false;
 }
 
-void TfrmOprator::UnlockBtnClick()
+void TfrmOperator::UnlockBtnClick()
 {
     const QString title = QStringLiteral("提示");
     const QString name = DBGridEh1->currentName();
@@ -137,7 +137,7 @@ void TfrmOprator::UnlockBtnClick()
     Msg::info(this, title, QStringLiteral("操作员〖%1〗已解除锁定！").arg(name));
 }
 
-void TfrmOprator::ResetBtnClick()
+void TfrmOperator::ResetBtnClick()
 {
     const QString title = QStringLiteral("提示");
     const QString name = DBGridEh1->currentName();
@@ -166,7 +166,7 @@ void TfrmOprator::ResetBtnClick()
     Msg::info(this, title, QStringLiteral("操作员〖%1〗的密码已重新设置！").arg(name));
 }
 
-void TfrmOprator::AddBtnClick()
+void TfrmOperator::AddBtnClick()
 {
     const QString title = QStringLiteral("提示");
     const QString name = UserEdt->text().trimmed();
@@ -206,7 +206,7 @@ void TfrmOprator::AddBtnClick()
     UserEdt->setFocus();
 }
 
-void TfrmOprator::DelBtnClick()
+void TfrmOperator::DelBtnClick()
 {
     const QString title = QStringLiteral("提示");
     const int id = DBGridEh1->currentId();
@@ -236,6 +236,6 @@ void TfrmOprator::DelBtnClick()
 
 void OpenOperatorScreen(QWidget *parent)
 {
-    TfrmOprator frm(parent);
+    TfrmOperator frm(parent);
     frm.exec();
 }
