@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -59,20 +60,22 @@ void ensure(int n)
     DM->exec("update baseset set IsBirth=1, ishetong=1, iszhen=1, isjia=1");
 }
 
-// The last statement of the list reader as the server logged it.
+// The last statement of the list reader as the server logged it (the log is
+// the server administrator's: the program's account may not switch it).
 std::string loggedList(const std::function<void()> &click)
 {
-    DM->exec("set global log_output='TABLE'");
-    DM->exec("truncate table mysql.general_log");
-    DM->exec("set global general_log=1");
+    QSqlQuery admin(TestEnv::admin());
+    admin.exec("set global log_output='TABLE'");
+    admin.exec("truncate table mysql.general_log");
+    admin.exec("set global general_log=1");
     click();
     g_window->completeList();
-    DM->exec("set global general_log=0");
-    QSqlQuery q = DM->run("select convert(argument using utf8mb4) from mysql.general_log where command_type='Query' "
-                          "and argument like 'select `id`%' order by event_time desc limit 1");
-    if (!q.next())
+    admin.exec("set global general_log=0");
+    if (!admin.exec("select convert(argument using utf8mb4) from mysql.general_log where command_type='Query' "
+                    "and argument like 'select `id`%' order by event_time desc limit 1") ||
+        !admin.next())
         qFatal("the list statement is not in the general log");
-    return q.value(0).toString().toStdString();
+    return admin.value(0).toString().toStdString();
 }
 
 double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
