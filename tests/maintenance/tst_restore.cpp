@@ -251,8 +251,24 @@ private slots:
                         h.exec("select count(*) from baseinfo");
                     }
                     const qint64 pid = DM->service()->runningPid();
-                    killer = std::thread([pid] {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                    const QString adminName = TestEnv::admin().connectionName();
+                    killer = std::thread([pid, adminName] {
+                        // Killed once the swap waits for the holder's lock, however
+                        // long the machine takes to get there.
+                        {
+                            QSqlDatabase w = QSqlDatabase::cloneDatabase(adminName, "swapwatch");
+                            if (w.open()) {
+                                QSqlQuery q(w);
+                                for (int i = 0; i < 400; ++i) {
+                                    if (q.exec("select count(*) from information_schema.processlist "
+                                               "where state like '%metadata lock%'") &&
+                                        q.next() && q.value(0).toInt() > 0)
+                                        break;
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                                }
+                            }
+                        }
+                        QSqlDatabase::removeDatabase("swapwatch");
                         ::kill(pid_t(pid), SIGKILL);
                     });
                     return true;
