@@ -1,3 +1,4 @@
+#include "data/clock.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "data/hcdata.h"
@@ -74,7 +75,7 @@ long long floorRun(const QByteArray &sql)
 
 QByteArray withWindow(QString sql)
 {
-    const Sub::Window w = Sub::window(Sub::today(), kAlertDays);
+    const Sub::Window w = Sub::window(Clock::today(), kAlertDays);
     sql.replace(sql.indexOf('?'), 1, "'" + w.from.toString(Qt::ISODate) + "'");
     sql.replace(sql.indexOf('?'), 1, "'" + w.to.toString(Qt::ISODate) + "'");
     return sql.toUtf8();
@@ -136,7 +137,7 @@ static void BM_ReturnReminderCount(benchmark::State &state)
     ensure(int(state.range(0)));
     int n = 0;
     for (auto _ : state)
-        n = Reminders::leaveCount(Sub::today(), kAlertDays);
+        n = Reminders::leaveCount(Clock::today(), kAlertDays);
     state.counters["count"] = n;
 }
 

@@ -1,5 +1,6 @@
 #include "changes/changeparts.h"
 #include "ground/columnfit.h"
+#include "data/clock.h"
 #include "data/hcdata.h"
 #include "reference/dictionaries.h"
 #include "subrecords/subkind.h"
@@ -50,7 +51,7 @@ QDateEdit *Changes::dateBox(QWidget *parent, const char *name)
     d->setObjectName(QString::fromLatin1(name));
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setDate(Sub::today());
+    d->setDate(Clock::today());
     return d;
 }
 

@@ -5,6 +5,7 @@
 #include "changes/changeparts.h"
 #include "changes/changestore.h"
 #include "ground/columnfit.h"
+#include "data/clock.h"
 #include "data/hcdata.h"
 #include "records/recordrules.h"
 #include "reference/departpicker.h"
@@ -185,7 +186,7 @@ void Tfrmfuzhi::loadResigned(const QString &text)
 
 void Tfrmfuzhi::AllBtnClick()
 {
-    FuzhiDTime->setDate(Sub::today());
+    FuzhiDTime->setDate(Clock::today());
     for (auto [box, table] : {std::pair{WorkTypeCmb, "worktype_set"}, {ZhiChengCmb, "technical_set"}, {ZhiWuCmb, "business_set"}}) {
         const QString keep = box->currentText();
         box->clear();

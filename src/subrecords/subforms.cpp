@@ -1,4 +1,5 @@
 #include "subrecords/subforms.h"
+#include "data/clock.h"
 #include "data/likepattern.h"
 #include "ground/enterkey.h"
 #include "ground/dateedit.h"
@@ -430,7 +431,7 @@ void TSubListForm::RunReminder(int index)
     const Reminder &r = m_kind.reminders[index];
     WaitCursor wait;
     try {
-        const Window w = Sub::window(Sub::today(), alertDays(m_kind.alertDays));
+        const Window w = Sub::window(Clock::today(), alertDays(m_kind.alertDays));
         loadList(reminderCondition(r), {w.from, w.to});
     } catch (const DbError &e) {
         Msg::failure(this, e.message());
@@ -508,7 +509,7 @@ TSubEntryForm::TSubEntryForm(const Kind &kind, TSubListForm *list, bool add, QWi
             auto *d = new DateEdit(this);
             d->setCalendarPopup(true);
             d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            d->setDate(Sub::today().addDays(f.dayOffset));
+            d->setDate(Clock::today().addDays(f.dayOffset));
             w = d;
             break;
         }
@@ -631,7 +632,7 @@ QToolButton *TSubEntryForm::calendarButton(QLineEdit *e)
     b->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, cal, [e, cal] {
         const QDate d = parseDateText(e->text());
-        cal->setSelectedDate(d.isValid() ? d : Sub::today());
+        cal->setSelectedDate(d.isValid() ? d : Clock::today());
     });
     connect(cal, &QCalendarWidget::clicked, e, [e, menu](QDate d) {
         e->setText(d.toString(QStringLiteral("yyyy-MM-dd")));
@@ -1093,7 +1094,7 @@ void TSubEntryForm::resetForNext()
         if (f.keepOnReset)
             continue;
         if (auto *d = qobject_cast<QDateEdit *>(m_boxes.value(f.control)))
-            d->setDate(Sub::today().addDays(f.dayOffset));
+            d->setDate(Clock::today().addDays(f.dayOffset));
         else if (auto *c = qobject_cast<QComboBox *>(m_boxes.value(f.control))) {
             c->setCurrentIndex(c->isEditable() ? -1 : 0);
             if (c->isEditable())
@@ -1199,8 +1200,8 @@ TSubSearchForm::TSubSearchForm(const Kind &kind, TSubListForm *list, QWidget *pa
 
     // On showing: fuzzy, the last seven days and today, no item chosen.
     Opt1->setChecked(true);
-    DTP2->setDate(Sub::today());
-    DTP1->setDate(Sub::today().addDays(-7));
+    DTP2->setDate(Clock::today());
+    DTP1->setDate(Clock::today().addDays(-7));
     for (const SearchItem &s : kind.search)
         TiaoJianCmb->addItem(s.caption);
     TiaoJianCmb->setCurrentIndex(-1);

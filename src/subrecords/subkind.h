@@ -2,7 +2,6 @@
 // The description of one member of the list/entry/search family: its table,
 // grid columns, entry boxes, checks, search items, reminders and texts. The
 // screens in subforms.h are written once and read everything from here.
-#include "data/clock.h"
 #include "grid/dbgrid.h"
 #include "ground/msgbox.h"
 #include "output/reportservice.h"
@@ -144,8 +143,6 @@ struct Window {
 Window window(const QDate &today, int days);
 // Days ahead from the shared settings row (column of the kind). Throws DbError.
 int alertDays(const QString &column);
-// "Today" of the reminders and the entry screens' dates.
-inline QDate today() { return Clock::today(); }
 
 // The list statement: the kind's columns, its join, an optional condition.
 QString listSql(const Kind &k, const QString &condition = {});

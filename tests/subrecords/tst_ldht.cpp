@@ -367,7 +367,7 @@ private slots:
                                            "", "没有即将到期的第五次续签合同！"};
         QCOMPARE(TestEnv::messages(), names.isEmpty() ? QStringList{msg("提示", QString::fromUtf8(none[item]))} : QStringList{});
         // The start-up count of the same reminder counts the same rows.
-        QCOMPARE(Reminders::contractCounts(Sub::today(), days).at(item), names.size());
+        QCOMPARE(Reminders::contractCounts(Clock::today(), days).at(item), names.size());
     }
 
     void exportAndPrint()

@@ -404,13 +404,13 @@ private slots:
         QCOMPARE(shown(f.grid(), "Name"), names);
         QCOMPARE(TestEnv::messages(), QStringList{});
         // The start-up count uses the same definition.
-        QCOMPARE(Reminders::leaveCount(Sub::today(), days), names.size());
+        QCOMPARE(Reminders::leaveCount(Clock::today(), days), names.size());
         // Nothing due: the list is empty and says so.
         DM->exec("update qingjia set Zt='已销假'");
         click(&f, "XiaoJiaAlertBtn");
         QCOMPARE(f.grid()->gridModel()->rowCount(), 0);
         QCOMPARE(TestEnv::messages(), QStringList{msg("提示", "没有销假要到期的请假记录！")});
-        QCOMPARE(Reminders::leaveCount(Sub::today(), days), 0);
+        QCOMPARE(Reminders::leaveCount(Clock::today(), days), 0);
     }
 
     void searchByDaysAndStatus_data()

@@ -335,7 +335,7 @@ private slots:
             shownResigned << shown(resigned.grid(), "bid")[r] + "|" + shown(resigned.grid(), "Name")[r];
         QCOMPARE(shownResigned, resignations);
         // The reminder counts each open leave once.
-        QCOMPARE(Sub::reminderCounts(SubKinds::qingjia(), Sub::window(Sub::today(), 30)).value(0), then == "delete" ? 1 : 2);
+        QCOMPARE(Sub::reminderCounts(SubKinds::qingjia(), Sub::window(Clock::today(), 30)).value(0), then == "delete" ? 1 : 2);
     }
 
     // ------------------------------------------------------------- upgrade

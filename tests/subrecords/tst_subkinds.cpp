@@ -862,7 +862,7 @@ private slots:
         QCOMPARE(shown(f->grid(), "Name"), names);
         QCOMPARE(TestEnv::messages(), none.isEmpty() ? QStringList() : QStringList{msg("提示", none)});
         // The start-up count uses the same window and rows.
-        QCOMPARE(Reminders::certificateCounts(Sub::today(), days).at(item), names.size());
+        QCOMPARE(Reminders::certificateCounts(Clock::today(), days).at(item), names.size());
     }
 
     // The wages entry screen and the certificates list render; with HC_SHOTS
